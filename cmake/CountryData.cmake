@@ -1,0 +1,1 @@
+# Country files: generated from the GeoNames extracts at build time.

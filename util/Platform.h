@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+// What the program asks of the desktop: message boxes, file dialogs, the shell and a few paths.
+// Implemented with Qt in app/ and by a scripted fake in the tests; handed to whoever needs it.
+class Platform
+{
+public:
+    enum class Icon { None, Question, Stop, Error };
+    enum class Answer { Yes, No, Cancel };
+
+    virtual ~Platform() = default;
+
+    // Modal Yes/No/Cancel question; returns the button pressed (closing the box counts as Cancel).
+    virtual Answer ask(const QString &text, const QString &title, Icon icon) = 0;
+    // Modal box with one OK button; an empty title leaves the window system's default caption.
+    virtual void showMessage(const QString &text, const QString &title, Icon icon) = 0;
+    // The standard error box: stop icon, OK, caption "Brivola", full stop added where due.
+    virtual void showError(const QString &text) = 0;
+
+    // File dialogs: filter in the "Text (*.ext)" form; the default extension without a dot.
+    virtual std::optional<QString> chooseOpenFile(const QString &filter,
+                                                  const QString &defaultSuffix) = 0;
+    virtual std::optional<QString> chooseSaveFile(const QString &filter,
+                                                  const QString &defaultSuffix) = 0;
+    // Opens a file or web address with its default program; the result is not examined.
+    virtual void openUrl(const QString &address) = 0;
+
+    // Full path of the running executable.
+    virtual QString executablePath() const = 0;
+    // The per-user application data folder, or nothing when it cannot be located.
+    virtual std::optional<QString> userDataFolder() const = 0;
+};
