@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+class QWidget;
+
+// Per-user settings of one window: named properties and the window's placement, kept in an INI
+// file named after the executable in the user's configuration folder, one group per window
+// class. Restored when the window is shown, saved when it closes; never saved before it was
+// restored once, so a run that never showed the window cannot overwrite what is stored.
+class FormStorage
+{
+public:
+    FormStorage(QWidget *window, const QString &section, const QString &executablePath);
+
+    // An integer property; a stored text that is no whole number restores as 0.
+    void addInteger(const QString &key, std::function<int()> read, std::function<void(int)> write);
+    // A flag stored as True or False.
+    void addFlag(const QString &key, std::function<bool()> read, std::function<void(bool)> write);
+    // A text stored unchanged.
+    void addText(const QString &key, std::function<QString()> read,
+                 std::function<void(const QString &)> write);
+
+    // Missing entries leave their property as it is.
+    void restore();
+    void save();
+    bool hasUnsavedRestore() const { return m_restored && !m_savedSinceRestore; }
+
+    // The settings file for an executable: <config folder>/<name without extension>.ini
+    static QString settingsFile(const QString &executablePath);
+
+private:
+    struct Property
+    {
+        QString key;
+        std::function<QString()> read;
+        std::function<void(const QString &)> write;
+    };
+
+    void restorePlacement(class QSettings &settings);
+    void savePlacement(class QSettings &settings) const;
+
+    QWidget *m_window;
+    QString m_section;
+    QString m_file;
+    std::vector<Property> m_properties;
+    bool m_restored = false;
+    bool m_savedSinceRestore = false;
+};

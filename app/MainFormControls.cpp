@@ -1,0 +1,168 @@
+// The main window's controls: positions, sizes, captions, glyphs and tab order.
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QValidator>
+
+#include "app/MainUnit.h"
+#include "tally/TallyTable.h"
+
+namespace {
+
+constexpr int clientWidth = 725;
+constexpr int clientHeight = 457;
+constexpr int bodyFontPixels = 11;
+constexpr int entryFontPixels = 24;
+constexpr int typedLengthLimit = 5;
+
+// Limits what is typed or pasted to five characters; text set by the program is taken whole,
+// and a longer text can still be shortened.
+class TypedLengthValidator : public QValidator
+{
+public:
+    explicit TypedLengthValidator(QLineEdit *edit) : QValidator(edit), m_edit(edit) {}
+    State validate(QString &input, int &) const override
+    {
+        const bool fits = input.size() <= typedLengthLimit || input.size() <= m_edit->text().size();
+        return fits ? Acceptable : Invalid;
+    }
+
+private:
+    QLineEdit *m_edit;
+};
+
+QFrame *makePanel(QWidget *parent, const char *name, int height)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setFrameShape(QFrame::NoFrame);
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+// A button at a fixed place. Buttons that the Tab key skips still take the focus on a click.
+QPushButton *makeButton(QWidget *panel, const char *name, const QString &caption, QRect place,
+                        bool isTabStop, QStyle::StandardPixmap glyph = QStyle::SP_CustomBase)
+{
+    auto *button = new QPushButton(caption, panel);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(place);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setFocusPolicy(isTabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    if (glyph != QStyle::SP_CustomBase)
+        button->setIcon(panel->style()->standardIcon(glyph));
+    return button;
+}
+
+} // namespace
+
+void TMainForm::buildControls()
+{
+    QFont bodyFont = font();
+    bodyFont.setPixelSize(bodyFontPixels);
+    setFont(bodyFont);
+    resize(clientWidth, clientHeight);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildTopPanel();
+    ListView1 = new QTreeView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(&tally());
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->header()->setSectionsMovable(false);
+    // The marked row stays visible while the list does not have the focus.
+    QPalette palette = ListView1->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    ListView1->setPalette(palette);
+    const int widths[] = {100, 100, 100, 75, 75};
+    for (int column = 0; column < TallyTable::ColumnCount; ++column)
+        ListView1->setColumnWidth(column, widths[column]);
+    buildBottomPanel();
+    layout->addWidget(Panel1);
+    layout->addWidget(ListView1, 1);
+    layout->addWidget(Panel2);
+
+    tally().setDecimalSeparator(QLocale::system().decimalPoint());
+    setTabOrder(PlzEd, ListView1);
+    setTabOrder(ListView1, LandCombo);
+    setTabOrder(LandCombo, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, BitBtn3);
+    setTabOrder(BitBtn3, BitBtn4);
+    setTabOrder(BitBtn4, CSVExportBtn);
+    setTabOrder(CSVExportBtn, BitBtn5);
+}
+
+void TMainForm::buildTopPanel()
+{
+    Panel1 = makePanel(this, "Panel1", 49);
+    Label1 = new QLabel(QStringLiteral("PLZ erfassen:"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(8, 16, 66, 13);
+    PlzEd = new QLineEdit(Panel1);
+    PlzEd->setObjectName(QStringLiteral("PlzEd"));
+    PlzEd->setGeometry(80, 8, 161, 37);
+    QFont entryFont = PlzEd->font();
+    entryFont.setPixelSize(entryFontPixels);
+    entryFont.setBold(true);
+    PlzEd->setFont(entryFont);
+    QPalette red = PlzEd->palette();
+    red.setColor(QPalette::Text, Qt::red);
+    PlzEd->setPalette(red);
+    PlzEd->setValidator(new TypedLengthValidator(PlzEd));
+    EintragenBtn =
+        makeButton(Panel1, "EintragenBtn", QStringLiteral("OK"), {248, 8, 75, 25}, false);
+    ShowMapsBtn =
+        makeButton(Panel1, "ShowMapsBtn", QStringLiteral("Postleitzahlen im Google Maps ansehen"),
+                   {376, 8, 233, 25}, false, QStyle::SP_DialogApplyButton);
+}
+
+void TMainForm::buildBottomPanel()
+{
+    Panel2 = makePanel(this, "Panel2", 105);
+    DelOneBtn = makeButton(Panel2, "DelOneBtn", QStringLiteral("Postleitzahl 1 Mal entfernen"),
+                           {8, 8, 201, 25}, false, QStyle::SP_DialogCancelButton);
+    DelCompletePLZBtn =
+        makeButton(Panel2, "DelCompletePLZBtn", QStringLiteral("Postleitzahl komplett entfernen"),
+                   {216, 8, 201, 25}, false, QStyle::SP_DialogCancelButton);
+    LandCombo = new QComboBox(Panel2);
+    LandCombo->setObjectName(QStringLiteral("LandCombo"));
+    LandCombo->setGeometry(424, 8, 145, 21);
+    LandCombo->addItems(
+        {QStringLiteral("Deutschland"), QStringLiteral("Österreich"), QStringLiteral("Schweiz")});
+    AboutBtn = makeButton(Panel2, "AboutBtn", QStringLiteral("Über das Programm..."),
+                          {8, 40, 201, 25}, false, QStyle::SP_DialogHelpButton);
+    BitBtn1 =
+        makeButton(Panel2, "BitBtn1", QStringLiteral("CSV Import..."), {424, 40, 145, 25}, true);
+    CSVExportBtn = makeButton(Panel2, "CSVExportBtn", QStringLiteral("CSV Export..."),
+                              {576, 40, 145, 25}, true);
+    BitBtn2 =
+        makeButton(Panel2, "BitBtn2", QStringLiteral("Daten öffnen..."), {8, 72, 201, 25}, true);
+    BitBtn3 = makeButton(Panel2, "BitBtn3", QStringLiteral("Daten speichern..."),
+                         {216, 72, 201, 25}, true);
+    BitBtn4 = makeButton(Panel2, "BitBtn4", QStringLiteral("Daten neu"), {424, 72, 145, 25}, true);
+    BitBtn5 = makeButton(Panel2, "BitBtn5", QStringLiteral("CSV Format..."), {580, 72, 145, 25},
+                         true, QStyle::SP_BrowserReload);
+}

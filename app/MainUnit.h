@@ -1,0 +1,121 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+#include <QWidget>
+
+#include "geo/CoordinateTable.h"
+
+class FormStorage;
+class Platform;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeView;
+class TallyTable;
+struct TallyRow;
+
+// The main window: the input field, the tally list and the buttons. Every handler turns a key or
+// click into one core call and moves the focus; the work lives in the core library.
+class TMainForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(Platform &platform, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    TallyTable &tally() { return *m_tally; }
+
+    // Controls, named as in the window's definition.
+    QFrame *Panel1;
+    QLabel *Label1;
+    QLineEdit *PlzEd;
+    QPushButton *EintragenBtn;
+    QPushButton *ShowMapsBtn;
+    QTreeView *ListView1;
+    QFrame *Panel2;
+    QPushButton *DelOneBtn;
+    QPushButton *DelCompletePLZBtn;
+    QComboBox *LandCombo;
+    QPushButton *AboutBtn;
+    QPushButton *BitBtn1;
+    QPushButton *CSVExportBtn;
+    QPushButton *BitBtn2;
+    QPushButton *BitBtn3;
+    QPushButton *BitBtn4;
+    QPushButton *BitBtn5;
+
+    // The program folder, ending in "/".
+    QString progpath;
+
+    // Creation: first country, program folder, tally restored, empty coordinate table.
+    void FormCreate();
+    // First showing: focus to the input field.
+    void FormShow();
+    // The application data folder, ending in "/"; with create, missing folders are made.
+    QString GetProgramDir(bool create);
+
+    // Input field key press: Enter (U+000D) counts the code in the field.
+    void PlzEdKeyPress(QObject *sender, QChar &key);
+    // "OK" button: does what Enter does.
+    void EintragenBtnClick();
+    // Enters a code count times, as if typed; used by the CSV import.
+    void addplznow(const QString &code, qint32 count);
+
+    // "Postleitzahl 1 Mal entfernen" button: takes one count from the selected row after asking.
+    void DelOneBtnClick();
+    // "Postleitzahl komplett entfernen" button: removes the selected row after asking.
+    void DelCompletePLZBtnClick();
+    // "Daten neu" button: clears the table after asking.
+    void BitBtn4Click();
+    // Recomputes every percentage over the total, saves and re-sorts.
+    void UpdateProzente();
+    // The list's comparison: count of the second row minus count of the first.
+    void ListView1Compare(QObject *sender, const TallyRow &item1, const TallyRow &item2, int data,
+                          int &compare);
+
+    // Country list: a choice by the user reloads the coordinate table at once.
+    void LandComboChange();
+    // Empties the coordinate table and loads the chosen country's file.
+    void ReadInFiles();
+    // Looks a code up in the coordinate table, loading it first when it was not loaded yet.
+    bool getlatlon(QString &lat, QString &lon, const QString &plz);
+
+    // "Daten öffnen..." button: replaces the table with a chosen tally file.
+    void BitBtn2Click();
+    // "Daten speichern..." button: writes the table to a chosen tally file.
+    void BitBtn3Click();
+    // Replaces the table with a tally file's rows; a file that cannot be opened changes nothing.
+    void OpenFile(const QString &fname);
+    // Writes the whole table to a tally file.
+    void SaveFile(const QString &fname);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildTopPanel();
+    void buildBottomPanel();
+    void connectHandlers();
+    // Runs a handler and shows what it throws in the standard error box: no error crosses a
+    // signal or event.
+    void guarded(const std::function<void()> &handler);
+    void onClick(QPushButton *button, void (TMainForm::*handler)());
+    int selectedRow() const;
+    QString autosavePath();
+
+    Platform &m_platform;
+    TallyTable *m_tally;
+    std::unique_ptr<CoordinateTable> m_coordinates;
+    std::unique_ptr<FormStorage> m_storage;
+    bool m_wasShown = false;
+};

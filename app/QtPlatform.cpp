@@ -1,0 +1,104 @@
+#include "app/QtPlatform.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "util/Errors.h"
+
+namespace {
+
+QMessageBox::Icon messageBoxIcon(Platform::Icon icon)
+{
+    switch (icon) {
+    case Platform::Icon::Question:
+        return QMessageBox::Question;
+    case Platform::Icon::Stop:
+    case Platform::Icon::Error:
+        return QMessageBox::Critical;
+    case Platform::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+std::optional<QString> runFileDialog(QFileDialog::AcceptMode mode, const QString &filter,
+                                     const QString &defaultSuffix)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+Platform::Answer QtPlatform::ask(const QString &text, const QString &title, Icon icon)
+{
+    QMessageBox box(messageBoxIcon(icon), title, text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QApplication::activeWindow());
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+void QtPlatform::showMessage(const QString &text, const QString &title, Icon icon)
+{
+    // No owner window, as the allocation messages have none.
+    QMessageBox box(messageBoxIcon(icon), title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+void QtPlatform::showError(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Brivola"), standardErrorText(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+std::optional<QString> QtPlatform::chooseOpenFile(const QString &filter,
+                                                  const QString &defaultSuffix)
+{
+    return runFileDialog(QFileDialog::AcceptOpen, filter, defaultSuffix);
+}
+
+std::optional<QString> QtPlatform::chooseSaveFile(const QString &filter,
+                                                  const QString &defaultSuffix)
+{
+    return runFileDialog(QFileDialog::AcceptSave, filter, defaultSuffix);
+}
+
+void QtPlatform::openUrl(const QString &address)
+{
+    const QUrl url =
+        QFileInfo::exists(address) ? QUrl::fromLocalFile(address) : QUrl::fromUserInput(address);
+    QDesktopServices::openUrl(url);
+}
+
+QString QtPlatform::executablePath() const
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+std::optional<QString> QtPlatform::userDataFolder() const
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "util/Platform.h"
+
+// The platform on a Qt desktop: QMessageBox, QFileDialog, QDesktopServices, QStandardPaths.
+class QtPlatform : public Platform
+{
+public:
+    Answer ask(const QString &text, const QString &title, Icon icon) override;
+    void showMessage(const QString &text, const QString &title, Icon icon) override;
+    void showError(const QString &text) override;
+    std::optional<QString> chooseOpenFile(const QString &filter,
+                                          const QString &defaultSuffix) override;
+    std::optional<QString> chooseSaveFile(const QString &filter,
+                                          const QString &defaultSuffix) override;
+    void openUrl(const QString &address) override;
+    QString executablePath() const override;
+    std::optional<QString> userDataFolder() const override;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "tally/TallyRow.h"
+
+class TallyTable;
+
+// The tally file, ".plz" files and the automatic save file alike: no header, little-endian.
+//
+// | offset | size     | field                                                   |
+// |--------|----------|---------------------------------------------------------|
+// | 0      | 4        | row count N, signed 32-bit                              |
+// | 4      | variable | N rows, each five texts: PLZ, Anzahl, Prozent, Lat, Lon |
+//
+// Each text is a length-prefixed UTF-16LE string (util/BlockStrings.h). Bytes after the N-th
+// row carry no meaning.
+
+// The whole file's bytes for these rows.
+QByteArray encodeTallyFile(const std::vector<TallyRow> &rows);
+
+// Replaces the file with these rows. The new content is written beside it and renamed into
+// place, so a failure never leaves half a file. Throws FileError when that fails.
+void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows);
+
+// Replaces every row of the table with the file's rows. A file that cannot be opened changes
+// nothing. A file that ends early keeps the complete rows read before and throws FileError;
+// the table is re-sorted in every case.
+void openTallyFile(const QString &path, TallyTable &table);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include "tally/TallyRow.h"
+
+// The tally table: the rows in display order, kept in descending order of count by a re-sort at
+// the end of every operation that changes it. The list in the main window only shows it.
+class TallyTable : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { PlzColumn, AnzahlColumn, ProzentColumn, LatColumn, LonColumn, ColumnCount };
+
+    explicit TallyTable(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    const std::vector<TallyRow> &rows() const { return m_rows; }
+    const TallyRow &row(int index) const { return m_rows[static_cast<std::size_t>(index)]; }
+    int size() const { return static_cast<int>(m_rows.size()); }
+
+    void appendRow(const TallyRow &row);
+    void setField(int row, Column column, const QString &text);
+    void removeRowAt(int row);
+    void removeAllRows();
+    // Takes one count from a row; a row left with 0 or less is removed. Throws ConversionError
+    // when the count is no whole number, leaving the row as it was.
+    void takeOneCount(int row);
+
+    // The separator that percentage texts are written with (the user's locale).
+    void setDecimalSeparator(const QString &separator) { m_decimalSeparator = separator; }
+    const QString &decimalSeparator() const { return m_decimalSeparator; }
+    std::optional<QString> percentageOf(qint32 count, qint64 divisor) const;
+
+    // Sum of all counts that are whole numbers; 64 bits, so it never wraps.
+    qint64 totalCount() const;
+    // Rewrites every row's percentage as its count x 100 / divisor. Rows whose count is no
+    // whole number keep theirs; a divisor of 0 leaves every row as it is.
+    void recomputePercentages(qint64 divisor);
+    // Percentages over the sum of all counts.
+    void updatePercentages() { recomputePercentages(totalCount()); }
+
+    // Stable sort by count, highest first; rows whose count is no whole number go last.
+    // Inside a batch it waits for the batch's end.
+    void resort();
+    // A batch suspends the re-sort (and, in the window, the redraw); its end re-sorts once.
+    void beginBatch();
+    void endBatch();
+    bool isInBatch() const { return m_batchDepth > 0; }
+
+signals:
+    void batchStarted();
+    void batchFinished();
+
+private:
+    std::vector<TallyRow> m_rows;
+    QString m_decimalSeparator = QStringLiteral(".");
+    int m_batchDepth = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+class QIODevice;
+
+// One text as stored in tally files:
+//
+// | offset | size | field                                   |
+// |--------|------|-----------------------------------------|
+// | 0      | 4    | length L in UTF-16 units, signed, LE    |
+// | 4      | 2·L  | the units, UTF-16LE, no terminator      |
+
+// Appends one text to the bytes of a file being written.
+void blockwriteStrU(QByteArray &file, QStringView text);
+
+// Reads one text from a file positioned at it. Throws FileError "Read beyond end of file" when
+// the file ends first or the length is negative, "I/O error %d" on other read failures.
+QString blockreadStrU(QIODevice &file);
+
+// Reads a signed 32-bit little-endian number; fails like blockreadStrU.
+qint32 readInt32(QIODevice &file);
