@@ -1,0 +1,152 @@
+#include "geo/CoordinateTable.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include <QFile>
+
+#include "geo/CountryFileParser.h"
+#include "util/Cp1252.h"
+
+namespace {
+
+constexpr qint64 readBlockBytes = 64 * 1024;
+
+// Country files are Windows-1252; the table decodes one byte with one look-up.
+const std::array<char16_t, 256> &cp1252Table()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> units{};
+        for (int byte = 0; byte < 256; ++byte)
+            units[static_cast<std::size_t>(byte)] =
+                cp1252::toUnicode(static_cast<unsigned char>(byte));
+        return units;
+    }();
+    return table;
+}
+
+// Stores a decoded copy of `bytes` (at most maxTextBytes long) in `p`.
+void copyDecoded(char16_t *&p, QByteArrayView bytes)
+{
+    const auto &table = cp1252Table();
+    std::array<char16_t, CountryFileParser::maxTextBytes> units;
+    const auto length = std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), units.size());
+    for (std::size_t i = 0; i < length; ++i)
+        units[i] = table[static_cast<unsigned char>(bytes[static_cast<qsizetype>(i)])];
+    strpwcopy(p, QStringView(units.data(), static_cast<qsizetype>(length)));
+}
+
+QString countryFileName(int countryIndex)
+{
+    switch (countryIndex) {
+    case 0:
+        return QStringLiteral("de.txt");
+    case 1:
+        return QStringLiteral("at.txt");
+    case 2:
+        return QStringLiteral("ch.txt");
+    default:
+        return QString();
+    }
+}
+
+// Equality of two null-terminated strings, the key given as a view without its terminator.
+bool equalsTerminated(const char16_t *stored, QStringView key)
+{
+    for (const QChar unit : key) {
+        if (*stored != unit.unicode())
+            return false;
+        ++stored;
+    }
+    return *stored == u'\0';
+}
+
+} // namespace
+
+void strpwcopy(char16_t *&p, QStringView s)
+{
+    const auto length = static_cast<std::size_t>(s.size());
+    p = new char16_t[length + 1]();
+    std::copy_n(s.utf16(), length, p);
+}
+
+CoordinateTable::CoordinateTable(const QString &programFolder, Platform *platform)
+    : progpath(programFolder), plzs(sizeof(TPlz), reinterpret_cast<void **>(&aplz), platform)
+{
+}
+
+CoordinateTable::~CoordinateTable()
+{
+    releaseRecords();
+}
+
+void CoordinateTable::ReadInFiles(int countryIndex)
+{
+    releaseRecords();
+    plzs.Clear();
+    // Set before opening: a file that cannot be read is tried again only by the next load.
+    Readedfiles = true;
+    const QString name = countryFileName(countryIndex);
+    if (!name.isEmpty())
+        loadFile(progpath + name);
+}
+
+bool CoordinateTable::getlatlon(QString &lat, QString &lon, const QString &plz, int countryIndex)
+{
+    if (!Readedfiles)
+        ReadInFiles(countryIndex);
+    // Stored codes are null-terminated, so the key ends at its first NUL as well.
+    QStringView key(plz);
+    const qsizetype nul = key.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        key = key.first(nul);
+    plzs.First();
+    while (plzs.WhileNext()) {
+        if (equalsTerminated(aplz->plz, key)) {
+            lat = QString::fromUtf16(aplz->lat);
+            lon = QString::fromUtf16(aplz->lon);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CoordinateTable::releaseRecords()
+{
+    plzs.First();
+    while (plzs.WhileNext()) {
+        delete[] aplz->plz;
+        delete[] aplz->lat;
+        delete[] aplz->lon;
+    }
+}
+
+void CoordinateTable::loadFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    CountryFileParser parser([this](QByteArrayView code, QByteArrayView lat, QByteArrayView lon) {
+        return addRecord(code, lat, lon);
+    });
+    const auto block = std::make_unique<char[]>(readBlockBytes);
+    for (;;) {
+        // A read error ends the load like the end of the file.
+        const qint64 got = file.read(block.get(), readBlockBytes);
+        if (got <= 0 || !parser.feed(QByteArrayView(block.get(), got)))
+            break;
+    }
+    parser.finish();
+}
+
+bool CoordinateTable::addRecord(QByteArrayView code, QByteArrayView lat, QByteArrayView lon)
+{
+    // Out of memory has been reported by the array; one message is enough, so stop the load.
+    if (!plzs.Add())
+        return false;
+    copyDecoded(aplz->plz, code);
+    copyDecoded(aplz->lat, lat);
+    copyDecoded(aplz->lon, lon);
+    return true;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <functional>
+
+#include <QByteArrayView>
+
+// Cuts the bytes of a country file into records (code, latitude, longitude) as they stream in,
+// keeping only what the current line needs: columns 4 (latitude), 5 (longitude) and 7 (codes,
+// comma-separated). Lines end at LF; every CR is dropped (so CR LF ends a line too and a lone
+// CR vanishes); 0x1A ends the file. Texts are handed out as raw bytes, cut at their first NUL.
+// Bounds against garbage: columns past 99 and codes past the 100th of a line are ignored, and a
+// text longer than maxTextBytes is garbage (a line with such a latitude or longitude gives no
+// records, such a code is skipped), so memory stays fixed however long a line is.
+class CountryFileParser
+{
+public:
+    static constexpr int maxColumns = 100;
+    static constexpr int maxCodes = 100;
+    static constexpr int maxTextBytes = 255;
+
+    // Gets each record in file order; returning false stops the load.
+    using RecordSink =
+        std::function<bool(QByteArrayView code, QByteArrayView lat, QByteArrayView lon)>;
+
+    explicit CountryFileParser(RecordSink sink);
+
+    // Takes the next block of the file; false once the file has ended (0x1A) or the sink stopped.
+    bool feed(QByteArrayView block);
+    // End of the input: the last line needs no line end.
+    void finish();
+
+private:
+    // One column's text, capped in size and cut at its first NUL.
+    class Text
+    {
+    public:
+        void append(char byte);
+        void clear();
+        bool isUsable() const { return m_length > 0 && !m_overlong; }
+        QByteArrayView view() const { return QByteArrayView(m_bytes.data(), m_length); }
+
+    private:
+        std::array<char, maxTextBytes> m_bytes{};
+        int m_length = 0;
+        bool m_cut = false;
+        bool m_overlong = false;
+    };
+
+    void takeByte(char byte);
+    void endColumn();
+    void endCode();
+    void endLine();
+    bool isKeptColumn() const { return m_column == 4 || m_column == 5 || m_column == 7; }
+
+    RecordSink m_sink;
+    Text m_lat;
+    Text m_lon;
+    Text m_code;
+    int m_column = 0;
+    int m_codeNumber = 0;
+    bool m_ended = false;
+};
