@@ -1,0 +1,167 @@
+// The tally file: exact bytes, round trip, and files that end early or lie about lengths.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include "io/TallyFile.h"
+#include "tally/TallyTable.h"
+#include "util/Errors.h"
+
+namespace {
+
+QByteArray le32(qint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray text(const QString &s)
+{
+    QByteArray bytes = le32(static_cast<qint32>(s.size()));
+    for (QChar c : s) {
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+QByteArray row(const QStringList &fields)
+{
+    QByteArray bytes;
+    for (const QString &f : fields)
+        bytes += text(f);
+    return bytes;
+}
+
+} // namespace
+
+class TallyFileTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void exactBytes();
+    void roundTrip();
+    void damagedFiles_data();
+    void damagedFiles();
+    void missingFileChangesNothing();
+    void openedRowsAreSorted();
+    void failedSaveIsReported();
+
+private:
+    QString write(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("t.plz"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write fixture");
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+void TallyFileTest::exactBytes()
+{
+    const QByteArray expected = QByteArray::fromHex("01000000"
+                                                    "05000000"
+                                                    "31003200330034003500"
+                                                    "01000000"
+                                                    "3100"
+                                                    "06000000"
+                                                    "310030003000"
+                                                    "2c0030003000"
+                                                    "00000000"
+                                                    "00000000");
+    QCOMPARE(expected.size(), 48);
+    QCOMPARE(encodeTallyFile({{"12345", "1", "100,00", "", ""}}), expected);
+    QCOMPARE(encodeTallyFile({}), QByteArray(4, '\0'));
+}
+
+void TallyFileTest::roundTrip()
+{
+    const std::vector<TallyRow> rows = {
+        {"10115,10117", "4", "80,00", "52.5323", "13.3846"},
+        {"20095", "1", "20,00", "", ""},
+        {QString::fromUtf16(u"Ö\U0001F600"), "abc", "", "x", ""},
+    };
+    const QString path = m_dir.filePath(QStringLiteral("round.plz"));
+    saveTallyFile(path, rows);
+    TallyTable table;
+    table.appendRow({"old", "1", "", "", ""});
+    openTallyFile(path, table);
+    QCOMPARE(table.rows(), rows);
+    // Saving over an existing file replaces all of it.
+    saveTallyFile(path, {});
+    openTallyFile(path, table);
+    QCOMPARE(table.size(), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(4, '\0'));
+}
+
+void TallyFileTest::damagedFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rowsKept");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray one = row({"1", "2", "3", "4", "5"});
+    const QString beyond = QStringLiteral("Read beyond end of file");
+    QTest::newRow("empty file") << QByteArray() << 0 << beyond;
+    QTest::newRow("three bytes") << QByteArray(3, '\1') << 0 << beyond;
+    QTest::newRow("zero rows") << le32(0) + one << 0 << QString();
+    QTest::newRow("negative count") << le32(-3) + one << 0 << QString();
+    QTest::newRow("more rows announced") << le32(3) + one + one << 2 << beyond;
+    QTest::newRow("ends inside a row") << le32(2) + one + one.left(10) << 1 << beyond;
+    QTest::newRow("negative length") << le32(1) + le32(-1) << 0 << beyond;
+    QTest::newRow("length past the end") << le32(1) + le32(0x7FFFFFFF) + "ab" << 0 << beyond;
+    QTest::newRow("bytes after the rows") << le32(1) + one + "junk" << 1 << QString();
+}
+
+void TallyFileTest::damagedFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rowsKept);
+    QFETCH(QString, error);
+    TallyTable table;
+    table.appendRow({"old", "1", "", "", ""});
+    QString raised;
+    try {
+        openTallyFile(write(bytes), table);
+    } catch (const FileError &e) {
+        raised = e.text();
+    }
+    QCOMPARE(raised, error);
+    QCOMPARE(table.size(), rowsKept);
+    QVERIFY(!table.isInBatch());
+}
+
+void TallyFileTest::missingFileChangesNothing()
+{
+    TallyTable table;
+    table.appendRow({"old", "1", "", "", ""});
+    openTallyFile(m_dir.filePath(QStringLiteral("missing.plz")), table);
+    openTallyFile(m_dir.path(), table); // a folder
+    QCOMPARE(table.size(), 1);
+}
+
+void TallyFileTest::openedRowsAreSorted()
+{
+    TallyTable table;
+    openTallyFile(write(le32(2) + row({"9er", "9", "", "", ""}) + row({"10er", "10", "", "", ""})),
+                  table);
+    QCOMPARE(table.row(0).PLZ, QStringLiteral("10er"));
+}
+
+void TallyFileTest::failedSaveIsReported()
+{
+    const QString path = m_dir.filePath(QStringLiteral("no/such/folder/t.plz"));
+    QVERIFY_THROWS_EXCEPTION(FileError, saveTallyFile(path, {}));
+}
+
+QTEST_GUILESS_MAIN(TallyFileTest)
+#include "tst_tallyfile.moc"
