@@ -1,0 +1,195 @@
+#include <QFile>
+#include <QString>
+#include <QTest>
+
+#include "tools/GeoNamesConverter.h"
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(BRIVOLA_TEST_DATA "/geonames/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+QByteArray row(const QByteArray &code, const QByteArray &latitude, const QByteArray &longitude)
+{
+    return "DE\t" + code + "\tOrt\tLand\tLA\t\t\t\t\t" + latitude + '\t' + longitude + "\t4\n";
+}
+
+} // namespace
+
+class TestGeoNamesConverter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesGoldenCountryFile();
+    void mergesLiechtensteinIntoSwissFile();
+    void readsRowVariants_data();
+    void readsRowVariants();
+    void skipsUnusableRows_data();
+    void skipsUnusableRows();
+    void splitsLinesAtCodeLimit();
+    void asciiName_data();
+    void asciiName();
+    void coordinateText_data();
+    void coordinateText();
+};
+
+// The fixture holds a code with three localities (mean), two codes at one rounded point whose
+// larger one comes first, a leading zero, umlauts, ß, a letter outside Windows-1252 and three
+// unusable rows.
+void TestGeoNamesConverter::writesGoldenCountryFile()
+{
+    const QByteArray expected = fixture("expected-de.txt");
+    for (int run = 0; run < 2; ++run) {
+        GeoNamesConverter converter;
+        converter.addExtract(fixture("de-extract.txt"));
+        QCOMPARE(converter.countryFile(), expected);
+        QCOMPARE(converter.skippedRows(), 3);
+        QCOMPARE(converter.codeCount(), 7);
+    }
+}
+
+// Liechtenstein's codes lie among the Swiss ones; the order of the extracts does not matter.
+void TestGeoNamesConverter::mergesLiechtensteinIntoSwissFile()
+{
+    GeoNamesConverter swissFirst;
+    swissFirst.addExtract(fixture("ch-extract.txt"));
+    swissFirst.addExtract(fixture("li-extract.txt"));
+    QCOMPARE(swissFirst.countryFile(), fixture("expected-ch.txt"));
+
+    GeoNamesConverter liechtensteinFirst;
+    liechtensteinFirst.addExtract(fixture("li-extract.txt"));
+    liechtensteinFirst.addExtract(fixture("ch-extract.txt"));
+    QCOMPARE(liechtensteinFirst.countryFile(), swissFirst.countryFile());
+}
+
+void TestGeoNamesConverter::readsRowVariants_data()
+{
+    QTest::addColumn<QByteArray>("extract");
+    QTest::addColumn<QByteArray>("expected");
+
+    const auto line = [](const char *codes) -> QByteArray {
+        return QByteArray("1\tLA\tOrt\tOrt\t47.5000\t9.2500\tLand\t") + codes + '\n';
+    };
+    QTest::newRow("CR LF line ends")
+        << QByteArray("DE\t8000\tOrt\tLand\tLA\t\t\t\t\t47.5\t9.25\r\n") << line("8000");
+    QTest::newRow("no accuracy column, no last LF")
+        << QByteArray("DE\t8000\tOrt\tLand\tLA\t\t\t\t\t47.5\t9.25") << line("8000");
+    QTest::newRow("negative degrees")
+        << row("0001", "-47.5", "-9.25")
+        << QByteArray("1\tLA\tOrt\tOrt\t-47.5000\t-9.2500\tLand\t0001\n");
+    QTest::newRow("same code in two rows: mean")
+        << QByteArray(row("8000", "47.4", "9.2") + row("8000", "47.6", "9.3")) << line("8000");
+    QTest::newRow("codes sort as text")
+        << QByteArray(row("9", "47.5", "9.25") + row("10", "47.5", "9.25")) << line("10,9");
+}
+
+void TestGeoNamesConverter::readsRowVariants()
+{
+    QFETCH(QByteArray, extract);
+    QFETCH(QByteArray, expected);
+    GeoNamesConverter converter;
+    converter.addExtract(extract);
+    QCOMPARE(converter.skippedRows(), 0);
+    QCOMPARE(converter.countryFile(), expected);
+}
+
+void TestGeoNamesConverter::skipsUnusableRows_data()
+{
+    QTest::addColumn<QByteArray>("extract");
+
+    QTest::newRow("no longitude column") << QByteArray("DE\t8000\tOrt\tLand\tLA\t\t\t\t\t47.5\n");
+    QTest::newRow("empty code") << row("", "47.5", "9.25");
+    QTest::newRow("comma in code") << row("8000,8001", "47.5", "9.25");
+    QTest::newRow("decimal comma") << row("8000", "47,5", "9.25");
+    QTest::newRow("text after number") << row("8000", "47.5x", "9.25");
+    QTest::newRow("empty longitude") << row("8000", "47.5", "");
+    QTest::newRow("not a number") << row("8000", "nan", "9.25");
+    QTest::newRow("latitude beyond pole") << row("8000", "90.5", "9.25");
+    QTest::newRow("empty line") << QByteArray("\n");
+}
+
+void TestGeoNamesConverter::skipsUnusableRows()
+{
+    QFETCH(QByteArray, extract);
+    GeoNamesConverter converter;
+    converter.addExtract(QByteArray(extract + row("9000", "47.1", "9.1")));
+    QCOMPARE(converter.skippedRows(), 1);
+    QCOMPARE(converter.countryFile(), QByteArray("1\tLA\tOrt\tOrt\t47.1000\t9.1000\tLand\t9000\n"));
+}
+
+// The program reads at most 100 codes of one line: the 101st code at a place opens a new line.
+void TestGeoNamesConverter::splitsLinesAtCodeLimit()
+{
+    GeoNamesConverter converter;
+    QByteArray extract;
+    QStringList codes;
+    for (int code = 100; code <= 200; ++code) {
+        extract += row(QByteArray::number(code), "47.5", "9.25");
+        codes += QString::number(code);
+    }
+    converter.addExtract(extract);
+    const QList<QByteArray> lines = converter.countryFile().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].split('\t').at(7), codes.first(100).join(u',').toLatin1());
+    QCOMPARE(lines[1], QByteArray("2\tLA\tOrt\tOrt\t47.5000\t9.2500\tLand\t200"));
+    QCOMPARE(lines[2], QByteArray());
+}
+
+void TestGeoNamesConverter::asciiName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain") << QStringLiteral("Wil SG (Kt. St. Gallen)")
+                           << QStringLiteral("Wil SG (Kt. St. Gallen)");
+    QTest::newRow("small umlauts and sharp s") << QStringLiteral("Tüßling, Bärnau, Rödental")
+                                               << QStringLiteral("Tuessling, Baernau, Roedental");
+    QTest::newRow("capital umlauts") << QStringLiteral("Ärzen Öhringen Überlingen ẞ")
+                                     << QStringLiteral("Aerzen Oehringen Ueberlingen SS");
+    QTest::newRow("accents") << QStringLiteral("Genève Saint-Légier-La Chiésaz Neuchâtel")
+                             << QStringLiteral("Geneve Saint-Legier-La Chiesaz Neuchatel");
+    QTest::newRow("carons") << QStringLiteral("Šentilj Žabljak")
+                            << QStringLiteral("Sentilj Zabljak");
+    QTest::newRow("decomposed umlaut")
+        << QStringLiteral("Mu\u0308nchen") << QStringLiteral("Muenchen");
+    QTest::newRow("no ASCII base letter")
+        << QStringLiteral("Łobez Ærø") << QStringLiteral("?obez ?r?");
+    QTest::newRow("beyond 16 bits") << QStringLiteral("A\U0001F600B") << QStringLiteral("A?B");
+}
+
+void TestGeoNamesConverter::asciiName()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(GeoNamesConverter::asciiName(name), expected);
+}
+
+void TestGeoNamesConverter::coordinateText_data()
+{
+    QTest::addColumn<double>("degrees");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("pads to four decimals") << 13.38 << QStringLiteral("13.3800");
+    QTest::newRow("rounds up") << 52.532499 << QStringLiteral("52.5325");
+    QTest::newRow("rounds down") << 6.63284 << QStringLiteral("6.6328");
+    QTest::newRow("negative") << -3.14159 << QStringLiteral("-3.1416");
+    QTest::newRow("zero") << 0.0 << QStringLiteral("0.0000");
+    QTest::newRow("tiny negative is no negative zero") << -0.00004 << QStringLiteral("0.0000");
+    QTest::newRow("negative zero") << -0.0 << QStringLiteral("0.0000");
+}
+
+void TestGeoNamesConverter::coordinateText()
+{
+    QFETCH(double, degrees);
+    QFETCH(QString, expected);
+    QCOMPARE(GeoNamesConverter::coordinateText(degrees), expected);
+}
+
+QTEST_GUILESS_MAIN(TestGeoNamesConverter)
+#include "tst_geonamesconverter.moc"

@@ -1,0 +1,203 @@
+#include "tools/GeoNamesConverter.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include <QStringList>
+
+#include "util/Cp1252.h"
+
+namespace {
+
+// Extract columns, counted from 0.
+constexpr int codeColumn = 1;
+constexpr int placeColumn = 2;
+constexpr int stateNameColumn = 3;
+constexpr int stateCodeColumn = 4;
+constexpr int latitudeColumn = 9;
+constexpr int longitudeColumn = 10;
+
+// One line of the country file.
+struct PlaceLine
+{
+    QString latitude;
+    QString longitude;
+    QString placeName;
+    QString stateName;
+    QString stateCode;
+    QStringList codes;
+};
+
+std::vector<QByteArrayView> splitAtTabs(QByteArrayView line)
+{
+    std::vector<QByteArrayView> columns;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == '\t') {
+            columns.push_back(line.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    return columns;
+}
+
+// The whole field must be a finite number within ±limit; from_chars ignores the locale.
+bool parseDegrees(QByteArrayView field, double limit, double &degrees)
+{
+    const char *end = field.data() + field.size();
+    const auto [stop, error] = std::from_chars(field.data(), end, degrees);
+    return error == std::errc() && stop == end && std::isfinite(degrees) &&
+           std::fabs(degrees) <= limit;
+}
+
+// Spelt-out forms of the letters that German writes without their dots in plain ASCII.
+QStringView spelledOut(char16_t unit)
+{
+    switch (unit) {
+    case u'ä':
+        return u"ae";
+    case u'ö':
+        return u"oe";
+    case u'ü':
+        return u"ue";
+    case u'Ä':
+        return u"Ae";
+    case u'Ö':
+        return u"Oe";
+    case u'Ü':
+        return u"Ue";
+    case u'ß':
+        return u"ss";
+    case u'\u1E9E':
+        return u"SS";
+    default:
+        return {};
+    }
+}
+
+// A letter with accents as its ASCII base letter, or '?' when it has none.
+QChar withoutAccents(QChar character)
+{
+    const QString parts = QString(character).normalized(QString::NormalizationForm_D);
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        if (!parts[i].isMark())
+            return u'?';
+    }
+    return parts[0].unicode() < 0x80 ? parts[0] : QChar(u'?');
+}
+
+QString lineText(int id, const PlaceLine &line)
+{
+    return QString::number(id) % u'\t' % line.stateCode % u'\t' %
+           GeoNamesConverter::asciiName(line.placeName) % u'\t' % line.placeName % u'\t' %
+           line.latitude % u'\t' % line.longitude % u'\t' % line.stateName % u'\t' %
+           line.codes.join(u',') % u'\n';
+}
+
+} // namespace
+
+void GeoNamesConverter::addExtract(QByteArrayView utf8)
+{
+    qsizetype start = 0;
+    while (start < utf8.size()) {
+        qsizetype end = utf8.indexOf('\n', start);
+        if (end < 0)
+            end = utf8.size();
+        QByteArrayView line = utf8.sliced(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!addRow(line))
+            ++m_skippedRows;
+        start = end + 1;
+    }
+}
+
+bool GeoNamesConverter::addRow(QByteArrayView line)
+{
+    const std::vector<QByteArrayView> columns = splitAtTabs(line);
+    if (columns.size() <= static_cast<std::size_t>(longitudeColumn))
+        return false;
+    const QString code = QString::fromUtf8(columns[codeColumn]);
+    double latitude = 0;
+    double longitude = 0;
+    // A comma would split the code in the country file's code list.
+    if (code.isEmpty() || code.contains(u',') ||
+        !parseDegrees(columns[latitudeColumn], 90, latitude) ||
+        !parseDegrees(columns[longitudeColumn], 180, longitude))
+        return false;
+
+    CodeRows &rows = m_codes[code];
+    if (rows.rowCount == 0) {
+        rows.placeName = QString::fromUtf8(columns[placeColumn]);
+        rows.stateName = QString::fromUtf8(columns[stateNameColumn]);
+        rows.stateCode = QString::fromUtf8(columns[stateCodeColumn]);
+    }
+    rows.latitudeSum += latitude;
+    rows.longitudeSum += longitude;
+    ++rows.rowCount;
+    return true;
+}
+
+QByteArray GeoNamesConverter::countryFile() const
+{
+    // Codes are visited in ascending order, so a line is opened by its smallest code, and the
+    // lines come out in the order of their smallest codes.
+    std::vector<PlaceLine> lines;
+    std::map<std::pair<QString, QString>, std::size_t> openLineAt;
+    for (const auto &[code, rows] : m_codes) {
+        const QString latitude = coordinateText(rows.latitudeSum / rows.rowCount);
+        const QString longitude = coordinateText(rows.longitudeSum / rows.rowCount);
+        const auto open = openLineAt.find({latitude, longitude});
+        if (open != openLineAt.end() && lines[open->second].codes.size() < maxCodesPerLine) {
+            lines[open->second].codes.append(code);
+            continue;
+        }
+        openLineAt[{latitude, longitude}] = lines.size();
+        lines.push_back({latitude, longitude, rows.placeName, rows.stateName, rows.stateCode,
+                         QStringList{code}});
+    }
+
+    QString text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += lineText(static_cast<int>(i) + 1, lines[i]);
+    return cp1252::encode(text);
+}
+
+QString GeoNamesConverter::asciiName(QStringView name)
+{
+    const QString composed = name.toString().normalized(QString::NormalizationForm_C);
+    QString ascii;
+    ascii.reserve(composed.size());
+    for (qsizetype i = 0; i < composed.size(); ++i) {
+        const QChar character = composed[i];
+        if (character.unicode() < 0x80) {
+            ascii += character;
+        } else if (const QStringView spelled = spelledOut(character.unicode());
+                   !spelled.isEmpty()) {
+            ascii += spelled;
+        } else if (character.isHighSurrogate()) {
+            // A character beyond 16 bits: one '?' for the pair.
+            ascii += u'?';
+            if (i + 1 < composed.size() && composed[i + 1].isLowSurrogate())
+                ++i;
+        } else if (!character.isMark()) {
+            ascii += withoutAccents(character);
+        }
+    }
+    return ascii;
+}
+
+QString GeoNamesConverter::coordinateText(double degrees)
+{
+    // Enough for the longest fixed-point double.
+    std::array<char, 400> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), degrees,
+                                            std::chars_format::fixed, 4);
+    if (error != std::errc())
+        return {};
+    const QString text = QString::fromLatin1(buffer.data(), end - buffer.data());
+    return text == u"-0.0000" ? QStringLiteral("0.0000") : text;
+}
