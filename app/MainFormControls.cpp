@@ -4,7 +4,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -23,20 +22,25 @@ constexpr int bodyFontPixels = 11;
 constexpr int entryFontPixels = 24;
 constexpr int typedLengthLimit = 5;
 
-// Limits what is typed or pasted to five characters; text set by the program is taken whole,
-// and a longer text can still be shortened.
+// Limits what is typed or pasted to five characters. The line edit undoes a rejected edit of
+// the user's but takes text set by the program whole; a longer text can still be shortened.
 class TypedLengthValidator : public QValidator
 {
 public:
-    explicit TypedLengthValidator(QLineEdit *edit) : QValidator(edit), m_edit(edit) {}
+    explicit TypedLengthValidator(QLineEdit *edit) : QValidator(edit)
+    {
+        // Runs after each accepted change, so validate() compares with the text before the edit.
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString &text) { m_lengthBefore = text.size(); });
+    }
     State validate(QString &input, int &) const override
     {
-        const bool fits = input.size() <= typedLengthLimit || input.size() <= m_edit->text().size();
+        const bool fits = input.size() <= typedLengthLimit || input.size() <= m_lengthBefore;
         return fits ? Acceptable : Invalid;
     }
 
 private:
-    QLineEdit *m_edit;
+    qsizetype m_lengthBefore = 0;
 };
 
 QFrame *makePanel(QWidget *parent, const char *name, int height)
@@ -104,7 +108,6 @@ void TMainForm::buildControls()
     layout->addWidget(ListView1, 1);
     layout->addWidget(Panel2);
 
-    tally().setDecimalSeparator(QLocale::system().decimalPoint());
     setTabOrder(PlzEd, ListView1);
     setTabOrder(ListView1, LandCombo);
     setTabOrder(LandCombo, BitBtn1);

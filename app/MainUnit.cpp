@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTreeView>
@@ -31,6 +30,7 @@ TMainForm::TMainForm(Platform &platform, QWidget *parent)
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Quarnet Brivola 1.0"));
+    m_tally->setDecimalSeparator(m_platform.decimalSeparator());
     buildControls();
     connectHandlers();
     m_storage = std::make_unique<FormStorage>(this, QStringLiteral("TMainForm"),
@@ -274,6 +274,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LocaleChange)
-        m_tally->setDecimalSeparator(QLocale::system().decimalPoint());
+        m_tally->setDecimalSeparator(m_platform.decimalSeparator());
     QWidget::changeEvent(event);
 }

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QUrl>
@@ -101,4 +102,9 @@ std::optional<QString> QtPlatform::userDataFolder() const
     if (folder.isEmpty())
         return std::nullopt;
     return folder;
+}
+
+QString QtPlatform::decimalSeparator() const
+{
+    return QLocale::system().decimalPoint();
 }

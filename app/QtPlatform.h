@@ -15,5 +15,6 @@ public:
                                           const QString &defaultSuffix) override;
     void openUrl(const QString &address) override;
     QString executablePath() const override;
+    QString decimalSeparator() const override;
     std::optional<QString> userDataFolder() const override;
 };

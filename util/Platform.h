@@ -31,6 +31,8 @@ public:
 
     // Full path of the running executable.
     virtual QString executablePath() const = 0;
+    // The decimal separator of the user's locale settings, as they are now.
+    virtual QString decimalSeparator() const = 0;
     // The per-user application data folder, or nothing when it cannot be located.
     virtual std::optional<QString> userDataFolder() const = 0;
 };

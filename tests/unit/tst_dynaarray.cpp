@@ -32,6 +32,7 @@ public:
     std::optional<QString> chooseSaveFile(const QString &, const QString &) override { return {}; }
     void openUrl(const QString &) override {}
     QString executablePath() const override { return QString(); }
+    QString decimalSeparator() const override { return {}; }
     std::optional<QString> userDataFolder() const override { return {}; }
 };
 

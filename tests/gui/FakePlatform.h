@@ -1,0 +1,71 @@
+#pragma once
+
+#include <deque>
+
+#include <QString>
+#include <QStringList>
+
+#include "util/Errors.h"
+#include "util/Platform.h"
+
+// A scripted platform: queued answers for questions and file dialogs, and a record of every
+// box that was shown, as the user would have read it.
+class FakePlatform : public Platform
+{
+public:
+    struct Shown
+    {
+        QString text;
+        QString title;
+        Icon icon;
+    };
+
+    std::deque<Answer> answers;
+    std::deque<std::optional<QString>> chosenFiles;
+    std::vector<Shown> questions;
+    std::vector<Shown> messages;
+    QStringList openedUrls;
+    QString executable;
+    std::optional<QString> dataFolder;
+    QString separator = QStringLiteral(".");
+
+    Answer ask(const QString &text, const QString &title, Icon icon) override
+    {
+        questions.push_back({text, title, icon});
+        if (answers.empty())
+            return Answer::Cancel;
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void showMessage(const QString &text, const QString &title, Icon icon) override
+    {
+        messages.push_back({text, title, icon});
+    }
+    void showError(const QString &text) override
+    {
+        messages.push_back({standardErrorText(text), QStringLiteral("Brivola"), Icon::Stop});
+    }
+    std::optional<QString> chooseOpenFile(const QString &, const QString &) override
+    {
+        return nextFile();
+    }
+    std::optional<QString> chooseSaveFile(const QString &, const QString &) override
+    {
+        return nextFile();
+    }
+    void openUrl(const QString &address) override { openedUrls << address; }
+    QString executablePath() const override { return executable; }
+    QString decimalSeparator() const override { return separator; }
+    std::optional<QString> userDataFolder() const override { return dataFolder; }
+
+private:
+    std::optional<QString> nextFile()
+    {
+        if (chosenFiles.empty())
+            return std::nullopt;
+        auto file = chosenFiles.front();
+        chosenFiles.pop_front();
+        return file;
+    }
+};

@@ -1,0 +1,383 @@
+// The main window driven like a user would: keys, clicks, questions, settings across restarts.
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include "FakePlatform.h"
+#include "app/FormStorage.h"
+#include "app/MainUnit.h"
+#include "io/TallyFile.h"
+#include "tally/TallyTable.h"
+
+using Answer = Platform::Answer;
+
+class MainFormTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void typingAndEnter();
+    void blankFieldChangesNothing();
+    void okButtonDoesWhatEnterDoes();
+    void typingIsLimitedToFiveCharacters();
+    void addplznowEntersWholeCode();
+    void escapeAsksToRemoveOne();
+    void removals();
+    void removalOfNoWholeNumberShowsError();
+    void clearAsksFirst();
+    void countAtLimitIsReported();
+    void tallyComesBackAtStart();
+    void damagedAutosaveIsReportedAtStart();
+    void coordinatesFromCountryFile();
+    void settingsRoundTrip();
+    void storedIndexEdgeCases_data();
+    void storedIndexEdgeCases();
+    void nothingSavedBeforeRestore();
+    void localeChangeSwitchesSeparator();
+
+private:
+    std::unique_ptr<TMainForm> makeForm();
+    void type(TMainForm &form, const QString &keys);
+    QString autosavePath() const { return m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat"); }
+    QStringList counts(TMainForm &form);
+    void select(TMainForm &form, int row);
+
+    QTemporaryDir m_dir;
+    FakePlatform m_platform;
+};
+
+void MainFormTest::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_platform = FakePlatform();
+    m_platform.executable = m_dir.filePath("program/brivola");
+    m_platform.dataFolder = m_dir.filePath("data");
+    QFile::remove(FormStorage::settingsFile(m_platform.executable));
+}
+
+void MainFormTest::cleanup()
+{
+    QDir(m_dir.filePath("data")).removeRecursively();
+    QDir(m_dir.filePath("program")).removeRecursively();
+}
+
+std::unique_ptr<TMainForm> MainFormTest::makeForm()
+{
+    auto form = std::make_unique<TMainForm>(m_platform);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    return form;
+}
+
+void MainFormTest::type(TMainForm &form, const QString &keys)
+{
+    QTest::keyClicks(form.PlzEd, keys);
+}
+
+QStringList MainFormTest::counts(TMainForm &form)
+{
+    QStringList result;
+    for (const TallyRow &row : form.tally().rows())
+        result << row.PLZ + u'=' + row.Anzahl;
+    return result;
+}
+
+void MainFormTest::select(TMainForm &form, int row)
+{
+    form.ListView1->setCurrentIndex(form.tally().index(row, 0));
+}
+
+void MainFormTest::typingAndEnter()
+{
+    auto form = makeForm();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(QApplication::focusWidget(), form->PlzEd);
+    type(*form, "10115");
+    QTest::keyClick(form->PlzEd, Qt::Key_Return);
+    type(*form, "20095");
+    QTest::keyClick(form->PlzEd, Qt::Key_Enter);
+    type(*form, "20095");
+    QTest::keyClick(form->PlzEd, Qt::Key_Return);
+    type(*form, " 123 ");
+    QTest::keyClick(form->PlzEd, Qt::Key_Return);
+    QCOMPARE(counts(*form), (QStringList{"20095=2", "10115=1", "123=1"}));
+    QCOMPARE(form->tally().row(0).Prozent, QStringLiteral("50.00"));
+    QCOMPARE(form->PlzEd->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), form->PlzEd);
+    // Every entry was saved.
+    TallyTable saved;
+    openTallyFile(autosavePath(), saved);
+    QCOMPARE(saved.rows(), form->tally().rows());
+}
+
+void MainFormTest::blankFieldChangesNothing()
+{
+    auto form = makeForm();
+    type(*form, "  ");
+    QTest::keyClick(form->PlzEd, Qt::Key_Return);
+    QTest::mouseClick(form->EintragenBtn, Qt::LeftButton);
+    QCOMPARE(form->tally().size(), 0);
+    QCOMPARE(form->PlzEd->text(), QStringLiteral("  "));
+    QVERIFY(!QFile::exists(autosavePath()));
+}
+
+void MainFormTest::okButtonDoesWhatEnterDoes()
+{
+    auto form = makeForm();
+    form->PlzEd->setText("10115");
+    QTest::mouseClick(form->EintragenBtn, Qt::LeftButton);
+    QCOMPARE(counts(*form), QStringList{"10115=1"});
+    QCOMPARE(form->PlzEd->text(), QString());
+    QVERIFY(!form->EintragenBtn->isDefault() && !form->EintragenBtn->autoDefault());
+}
+
+void MainFormTest::typingIsLimitedToFiveCharacters()
+{
+    auto form = makeForm();
+    type(*form, "1234567");
+    QCOMPARE(form->PlzEd->text(), QStringLiteral("12345"));
+    // A longer text put there by the program can still be shortened by the keyboard.
+    form->PlzEd->setText("1234567");
+    QTest::keyClick(form->PlzEd, Qt::Key_Backspace);
+    QCOMPARE(form->PlzEd->text(), QStringLiteral("123456"));
+}
+
+void MainFormTest::addplznowEntersWholeCode()
+{
+    auto form = makeForm();
+    form->addplznow("1234567", 3);
+    form->PlzEd->setText("keep");
+    form->addplznow("10115", 0);
+    form->addplznow("10115", -1);
+    QCOMPARE(counts(*form), QStringList{"1234567=3"});
+    QCOMPARE(form->PlzEd->text(), QStringLiteral("keep"));
+    form->addplznow("  ", 1);
+    QCOMPARE(form->PlzEd->text(), QStringLiteral("  "));
+}
+
+void MainFormTest::escapeAsksToRemoveOne()
+{
+    auto form = makeForm();
+    form->addplznow("10115", 2);
+    select(*form, 0);
+    form->ListView1->setFocus();
+    m_platform.answers = {Answer::No, Answer::Yes};
+    QTest::keyClick(form->ListView1, Qt::Key_Escape);
+    QCOMPARE(m_platform.questions.size(), std::size_t(1));
+    QCOMPARE(m_platform.questions[0].text,
+             QStringLiteral("Wollen Sie von der Anzahl zur markierten PLZ 1 abziehen?"));
+    QCOMPARE(m_platform.questions[0].title, QStringLiteral("Eins abziehen?"));
+    QCOMPARE(m_platform.questions[0].icon, Platform::Icon::Question);
+    QCOMPARE(counts(*form), QStringList{"10115=2"});
+    QCOMPARE(QApplication::focusWidget(), form->PlzEd);
+    QTest::keyClick(form->PlzEd, Qt::Key_Escape);
+    QCOMPARE(counts(*form), QStringList{"10115=1"});
+}
+
+void MainFormTest::removals()
+{
+    auto form = makeForm();
+    form->addplznow("a", 3);
+    form->addplznow("b", 1);
+    form->addplznow("c", 1);
+    // Yes without a marked row removes nothing, but recomputes and saves.
+    QFile::remove(autosavePath());
+    m_platform.answers = {Answer::Yes};
+    QTest::mouseClick(form->DelCompletePLZBtn, Qt::LeftButton);
+    QCOMPARE(form->tally().size(), 3);
+    QVERIFY(QFile::exists(autosavePath()));
+
+    select(*form, 0);
+    m_platform.answers = {Answer::Yes};
+    QTest::mouseClick(form->DelOneBtn, Qt::LeftButton);
+    QCOMPARE(counts(*form), (QStringList{"a=2", "b=1", "c=1"}));
+    QCOMPARE(form->tally().row(0).Prozent, QStringLiteral("50.00"));
+
+    select(*form, 1);
+    m_platform.answers = {Answer::Cancel, Answer::Yes};
+    QTest::mouseClick(form->DelCompletePLZBtn, Qt::LeftButton);
+    QCOMPARE(form->tally().size(), 3);
+    QTest::mouseClick(form->DelCompletePLZBtn, Qt::LeftButton);
+    QCOMPARE(counts(*form), (QStringList{"a=2", "c=1"}));
+    QCOMPARE(m_platform.questions.back().text,
+             QStringLiteral("Wollen Sie die markierte PLZ komplett entfernen?"));
+    QCOMPARE(m_platform.questions.back().title, QStringLiteral("Komplett entfernen?"));
+    QCOMPARE(QApplication::focusWidget(), form->PlzEd);
+
+    // Taking the last count of a row removes it.
+    select(*form, 1);
+    m_platform.answers = {Answer::Yes};
+    QTest::mouseClick(form->DelOneBtn, Qt::LeftButton);
+    QCOMPARE(counts(*form), QStringList{"a=2"});
+    QCOMPARE(form->tally().row(0).Prozent, QStringLiteral("100.00"));
+    QVERIFY(m_platform.messages.empty());
+}
+
+void MainFormTest::removalOfNoWholeNumberShowsError()
+{
+    QDir().mkpath(m_dir.filePath("data/Quarnet/Brivola"));
+    saveTallyFile(autosavePath(), {{"10115", "abc", "p", "", ""}});
+    auto form = makeForm();
+    select(*form, 0);
+    m_platform.answers = {Answer::Yes};
+    QTest::mouseClick(form->DelOneBtn, Qt::LeftButton);
+    QCOMPARE(m_platform.messages.size(), std::size_t(1));
+    QCOMPARE(m_platform.messages[0].text, QStringLiteral("''abc'' is not a valid integer value."));
+    QCOMPARE(form->tally().row(0).Anzahl, QStringLiteral("abc"));
+}
+
+void MainFormTest::clearAsksFirst()
+{
+    auto form = makeForm();
+    form->addplznow("10115", 2);
+    m_platform.answers = {Answer::No, Answer::Yes};
+    QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+    QCOMPARE(form->tally().size(), 1);
+    QCOMPARE(m_platform.questions[0].text, QStringLiteral("Wollen Sie die Liste komplett leeren?"));
+    QCOMPARE(m_platform.questions[0].title, QStringLiteral("Alles löschen?"));
+    QCOMPARE(m_platform.questions[0].icon, Platform::Icon::Stop);
+    QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+    QCOMPARE(form->tally().size(), 0);
+    QFile saved(autosavePath());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray(4, '\0'));
+}
+
+void MainFormTest::countAtLimitIsReported()
+{
+    QDir().mkpath(m_dir.filePath("data/Quarnet/Brivola"));
+    saveTallyFile(autosavePath(), {{"10115", "2147483647", "p", "", ""}});
+    auto form = makeForm();
+    form->addplznow("10115", 1);
+    QCOMPARE(counts(*form), QStringList{"10115=2147483647"});
+    QCOMPARE(m_platform.messages.size(), std::size_t(1));
+    QVERIFY(m_platform.messages[0].text.contains("10115"));
+}
+
+void MainFormTest::tallyComesBackAtStart()
+{
+    {
+        auto form = makeForm();
+        form->addplznow("10115", 2);
+        form->addplznow("20095", 3);
+    }
+    auto form = makeForm();
+    QCOMPARE(counts(*form), (QStringList{"20095=3", "10115=2"}));
+}
+
+void MainFormTest::damagedAutosaveIsReportedAtStart()
+{
+    QDir().mkpath(m_dir.filePath("data/Quarnet/Brivola"));
+    QFile file(autosavePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x05\x00", 2);
+    file.close();
+    TMainForm form(m_platform);
+    QCOMPARE(m_platform.messages.size(), std::size_t(1));
+    QCOMPARE(m_platform.messages[0].text, QStringLiteral("Read beyond end of file."));
+    QCOMPARE(m_platform.messages[0].title, QStringLiteral("Brivola"));
+}
+
+void MainFormTest::coordinatesFromCountryFile()
+{
+    QDir().mkpath(m_dir.filePath("program"));
+    const auto writeCountry = [this](const char *name, const QByteArray &bytes) {
+        QFile file(m_dir.filePath(QStringLiteral("program/") + QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    writeCountry("de.txt", "1\tBE\tBerlin\tBerlin\t52.5323\t13.3846\tBerlin\t10115,10117\n");
+    writeCountry("at.txt", "1\tW\tWien\tWien\t48.2064\t16.3707\tWien\t1010\n");
+    writeCountry("ch.txt", "1\tVD\tLausanne\tLausanne\t46.5160\t6.6328\tVaud\t1010\n");
+    auto form = makeForm();
+    form->addplznow("10115", 1);
+    form->addplznow("10117", 1);
+    QCOMPARE(counts(*form), QStringList{"10115,10117=2"});
+    QCOMPARE(form->tally().row(0).Lat, QStringLiteral("52.5323"));
+
+    // A choice in the country list reloads at once.
+    form->LandCombo->setFocus();
+    QTest::keyClick(form->LandCombo, Qt::Key_Down);
+    QCOMPARE(form->LandCombo->currentIndex(), 1);
+    form->addplznow("1010", 1);
+    QCOMPARE(form->tally().row(1).Lat, QStringLiteral("48.2064"));
+    QTest::keyClick(form->LandCombo, Qt::Key_Down);
+    form->addplznow("  1010", 1);
+    QCOMPARE(form->tally().row(1).Anzahl, QStringLiteral("2"));
+    QCOMPARE(form->tally().row(1).Lat, QStringLiteral("48.2064"));
+}
+
+void MainFormTest::settingsRoundTrip()
+{
+    {
+        auto form = makeForm();
+        form->LandCombo->setCurrentIndex(2);
+        form->move(40, 50);
+        form->resize(800, 500);
+        form->close();
+    }
+    auto form = makeForm();
+    QCOMPARE(form->LandCombo->currentText(), QStringLiteral("Schweiz"));
+    QCOMPARE(form->size(), QSize(800, 500));
+    QCOMPARE(form->pos(), QPoint(40, 50));
+    QSettings stored(FormStorage::settingsFile(m_platform.executable), QSettings::IniFormat);
+    QCOMPARE(stored.value("TMainForm/LandCombo_ItemIndex").toString(), QStringLiteral("2"));
+}
+
+void MainFormTest::storedIndexEdgeCases_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("index");
+    QTest::newRow("no whole number restores 0") << "zwei" << 0;
+    QTest::newRow("outside the list selects none") << "7" << -1;
+    QTest::newRow("negative selects none") << "-1" << -1;
+    QTest::newRow("hex") << "$1" << 1;
+}
+
+void MainFormTest::storedIndexEdgeCases()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, index);
+    {
+        QSettings settings(FormStorage::settingsFile(m_platform.executable), QSettings::IniFormat);
+        settings.setValue("TMainForm/LandCombo_ItemIndex", stored);
+    }
+    auto form = makeForm();
+    QCOMPARE(form->LandCombo->currentIndex(), index);
+    // With no country selected, codes get no coordinates and nothing fails.
+    form->addplznow("10115", 1);
+    QCOMPARE(form->tally().row(0).Lat, QString());
+    QVERIFY(m_platform.messages.empty());
+}
+
+void MainFormTest::nothingSavedBeforeRestore()
+{
+    {
+        TMainForm form(m_platform);
+        form.close();
+    }
+    QVERIFY(!QFile::exists(FormStorage::settingsFile(m_platform.executable)));
+}
+
+void MainFormTest::localeChangeSwitchesSeparator()
+{
+    auto form = makeForm();
+    form->addplznow("10115", 1);
+    QCOMPARE(form->tally().row(0).Prozent, QStringLiteral("100.00"));
+    m_platform.separator = QStringLiteral(",");
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(form.get(), &change);
+    form->addplznow("20095", 2);
+    QCOMPARE(form->tally().row(0).Prozent, QStringLiteral("66,67"));
+}
+
+QTEST_MAIN(MainFormTest)
+#include "tst_mainform.moc"
