@@ -72,7 +72,8 @@ void strpwcopy(char16_t *&p, QStringView s)
 }
 
 CoordinateTable::CoordinateTable(const QString &programFolder, Platform *platform)
-    : progpath(programFolder), plzs(sizeof(TPlz), reinterpret_cast<void **>(&aplz), platform)
+    : progpath(programFolder), plzs(sizeof(TPlz), reinterpret_cast<void **>(&aplz), platform),
+      m_readBuffer(std::make_unique_for_overwrite<char[]>(readBlockBytes))
 {
 }
 
@@ -130,11 +131,10 @@ void CoordinateTable::loadFile(const QString &path)
     CountryFileParser parser([this](QByteArrayView code, QByteArrayView lat, QByteArrayView lon) {
         return addRecord(code, lat, lon);
     });
-    const auto block = std::make_unique<char[]>(readBlockBytes);
     for (;;) {
         // A read error ends the load like the end of the file.
-        const qint64 got = file.read(block.get(), readBlockBytes);
-        if (got <= 0 || !parser.feed(QByteArrayView(block.get(), got)))
+        const qint64 got = file.read(m_readBuffer.get(), readBlockBytes);
+        if (got <= 0 || !parser.feed(QByteArrayView(m_readBuffer.get(), got)))
             break;
     }
     parser.finish();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -44,4 +46,7 @@ private:
     void releaseRecords();
     void loadFile(const QString &path);
     bool addRecord(QByteArrayView code, QByteArrayView lat, QByteArrayView lon);
+
+    // Kept for the table's life: a fresh block per load would cost a large allocation each time.
+    std::unique_ptr<char[]> m_readBuffer;
 };

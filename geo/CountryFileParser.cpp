@@ -1,5 +1,7 @@
 #include "geo/CountryFileParser.h"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -8,31 +10,74 @@ constexpr char tab = '\t';
 constexpr char lineFeed = '\n';
 constexpr char carriageReturn = '\r';
 constexpr char endOfFile = 0x1A;
+constexpr char codeSeparator = ',';
 
-// Bytes that matter inside a column the reader ignores.
-constexpr std::array<bool, 256> makeBreakTable()
+// Bytes that end a stretch of text: a column ends at the first three, a code also at a comma.
+constexpr std::array<bool, 256> makeBreakTable(bool commaBreaks)
 {
     std::array<bool, 256> table{};
     table[static_cast<unsigned char>(tab)] = true;
     table[static_cast<unsigned char>(lineFeed)] = true;
     table[static_cast<unsigned char>(endOfFile)] = true;
+    table[static_cast<unsigned char>(codeSeparator)] = commaBreaks;
     return table;
 }
 
-constexpr std::array<bool, 256> breaksIgnoredColumn = makeBreakTable();
+constexpr std::array<bool, 256> columnBreaks = makeBreakTable(false);
+constexpr std::array<bool, 256> codeBreaks = makeBreakTable(true);
+
+// True when one of the eight bytes of `word` lies below `limit` (limit at most 128).
+constexpr bool hasByteBelow(std::uint64_t word, std::uint64_t limit)
+{
+    constexpr std::uint64_t ones = ~std::uint64_t(0) / 255;
+    return ((word - ones * limit) & ~word & (ones * 128)) != 0;
+}
+
+// Every break byte lies at or below ',', so eight bytes above it are skipped at once.
+const char *findBreak(const char *p, const char *end, const std::array<bool, 256> &breaks)
+{
+    constexpr std::uint64_t aboveBreaks = static_cast<unsigned char>(codeSeparator) + 1;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (hasByteBelow(word, aboveBreaks)) {
+            for (const char *const stop = p + 8; p < stop; ++p) {
+                if (breaks[static_cast<unsigned char>(*p)])
+                    return p;
+            }
+        } else {
+            p += 8;
+        }
+    }
+    while (p < end && !breaks[static_cast<unsigned char>(*p)])
+        ++p;
+    return p;
+}
 
 } // namespace
 
-void CountryFileParser::Text::append(char byte)
+void CountryFileParser::Text::append(const char *begin, const char *end)
 {
     if (m_cut || m_overlong)
         return;
-    if (byte == '\0')
-        m_cut = true;
-    else if (m_length == maxTextBytes)
-        m_overlong = true;
-    else
+    for (const char *p = begin; p < end; ++p) {
+        const char byte = *p;
+        // Only NUL and CR need a second look; both lie at or below CR.
+        if (static_cast<unsigned char>(byte) <= static_cast<unsigned char>(carriageReturn)) {
+            // A CR anywhere is dropped: the line goes on (CR LF ends at the LF).
+            if (byte == carriageReturn)
+                continue;
+            if (byte == '\0') {
+                m_cut = true;
+                return;
+            }
+        }
+        if (m_length == maxTextBytes) {
+            m_overlong = true;
+            return;
+        }
         m_bytes[static_cast<std::size_t>(m_length++)] = byte;
+    }
 }
 
 void CountryFileParser::Text::clear()
@@ -51,14 +96,13 @@ bool CountryFileParser::feed(QByteArrayView block)
     const char *p = block.data();
     const char *const end = p + block.size();
     while (p < end && !m_ended) {
-        if (!isKeptColumn()) {
-            // Most of a line lies in columns nobody reads: skip them quickly.
-            while (p < end && !breaksIgnoredColumn[static_cast<unsigned char>(*p)])
-                ++p;
-            if (p == end)
-                break;
-        }
-        takeByte(*p++);
+        const char *stop = findBreak(p, end, m_column == 7 ? codeBreaks : columnBreaks);
+        if (Text *text = currentText())
+            text->append(p, stop);
+        if (stop == end)
+            break;
+        takeBreak(*stop);
+        p = stop + 1;
     }
     return !m_ended;
 }
@@ -70,32 +114,35 @@ void CountryFileParser::finish()
     m_ended = true;
 }
 
-void CountryFileParser::takeByte(char byte)
+CountryFileParser::Text *CountryFileParser::currentText()
+{
+    switch (m_column) {
+    case 4:
+        return &m_lat;
+    case 5:
+        return &m_lon;
+    case 7:
+        return m_codeNumber < maxCodes ? &m_code : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void CountryFileParser::takeBreak(char byte)
 {
     switch (byte) {
     case endOfFile:
         finish();
-        return;
-    case carriageReturn:
-        return;
+        break;
     case lineFeed:
         endLine();
-        return;
+        break;
     case tab:
         endColumn();
-        return;
-    default:
         break;
-    }
-    if (m_column == 4) {
-        m_lat.append(byte);
-    } else if (m_column == 5) {
-        m_lon.append(byte);
-    } else if (m_column == 7) {
-        if (byte == ',')
-            endCode();
-        else if (m_codeNumber < maxCodes)
-            m_code.append(byte);
+    default:
+        endCode();
+        break;
     }
 }
 

@@ -35,7 +35,8 @@ private:
     class Text
     {
     public:
-        void append(char byte);
+        // Takes a stretch of the column's bytes; CR bytes are dropped.
+        void append(const char *begin, const char *end);
         void clear();
         bool isUsable() const { return m_length > 0 && !m_overlong; }
         QByteArrayView view() const { return QByteArrayView(m_bytes.data(), m_length); }
@@ -47,11 +48,11 @@ private:
         bool m_overlong = false;
     };
 
-    void takeByte(char byte);
+    Text *currentText();
+    void takeBreak(char byte);
     void endColumn();
     void endCode();
     void endLine();
-    bool isKeptColumn() const { return m_column == 4 || m_column == 5 || m_column == 7; }
 
     RecordSink m_sink;
     Text m_lat;

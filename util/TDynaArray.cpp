@@ -16,6 +16,14 @@ class CHeapAllocator final : public TDynaArray::BlockAllocator
 public:
     void *allocate(std::size_t bytes) override { return std::calloc(bytes, 1); }
     void release(void *block) noexcept override { std::free(block); }
+    // realloc can often grow in place (or remap a large block) instead of copying it.
+    void *resize(void *block, std::size_t oldBytes, std::size_t newBytes) override
+    {
+        void *moved = std::realloc(block, newBytes);
+        if (moved && newBytes > oldBytes)
+            std::memset(static_cast<char *>(moved) + oldBytes, 0, newBytes - oldBytes);
+        return moved;
+    }
 };
 
 TDynaArray::BlockAllocator &cHeap()
@@ -25,6 +33,16 @@ TDynaArray::BlockAllocator &cHeap()
 }
 
 } // namespace
+
+void *TDynaArray::BlockAllocator::resize(void *block, std::size_t oldBytes, std::size_t newBytes)
+{
+    void *moved = allocate(newBytes);
+    if (moved) {
+        std::memcpy(moved, block, std::min(oldBytes, newBytes));
+        release(block);
+    }
+    return moved;
+}
 
 TDynaArray::TDynaArray(quint32 thesize, void **typpoi, Platform *platform,
                        BlockAllocator *allocator)
@@ -147,14 +165,12 @@ void TDynaArray::AllocLessMem()
         releaseBlock();
         return;
     }
-    void *block = m_allocator->allocate(bytes);
+    void *block = m_allocator->resize(poi, amemsize, bytes);
     if (!block) {
         // The larger block still holds every record; keeping it is harmless.
         reportFailure(3, bytes);
         return;
     }
-    std::memcpy(block, poi, bytes);
-    m_allocator->release(poi);
     poi = block;
     amemsize = static_cast<quint32>(bytes);
 }
@@ -166,15 +182,13 @@ TDynaArray::Growth TDynaArray::grow()
     // A block left larger by a failed shrink has room already.
     if (representable && bytes <= amemsize)
         return Growth::HadRoom;
-    void *block = representable ? m_allocator->allocate(bytes) : nullptr;
+    void *block = nullptr;
+    if (representable)
+        block = poi ? m_allocator->resize(poi, amemsize, bytes) : m_allocator->allocate(bytes);
     if (!block) {
         reportFailure(poi ? 2 : 1, bytes);
         --count;
         return Growth::Failed;
-    }
-    if (poi) {
-        std::memcpy(block, poi, amemsize);
-        m_allocator->release(poi);
     }
     poi = block;
     amemsize = static_cast<quint32>(bytes);

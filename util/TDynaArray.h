@@ -22,6 +22,9 @@ public:
         // `bytes` zero-filled bytes, or null when the memory cannot be had.
         virtual void *allocate(std::size_t bytes) = 0;
         virtual void release(void *block) noexcept = 0;
+        // `block` (of `oldBytes`) moved to `newBytes`: the common part kept, the rest zero. Null
+        // on failure, `block` untouched. By default a new block, a copy and a release.
+        virtual void *resize(void *block, std::size_t oldBytes, std::size_t newBytes);
     };
 
     // Fields in this order are the array's public face; the owner may read them directly.

@@ -164,6 +164,20 @@ private slots:
         QVERIFY(platform.messages.empty());
     }
 
+    void defaultHeapKeepsRecordsThroughGrowthAndShrink()
+    {
+        TDynaArray array(recordBytes, owner());
+        fill(array, 250);
+        QCOMPARE(array.amemsize, 300 * recordBytes);
+        while (array.count > 50)
+            array.Delete(0);
+        QCOMPARE(array.amemsize, 100 * recordBytes);
+        QCOMPARE(values(array), sequence(200, 250));
+        fill(array, 60);
+        QCOMPARE(values(array)[49], 249u);
+        QCOMPARE(values(array)[50], 50u); // zero-filled room, then written by fill()
+    }
+
     void newRecordsAreZeroAfterDeletes()
     {
         TDynaArray array(recordBytes, owner());
