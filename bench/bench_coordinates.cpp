@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <QByteArray>
@@ -61,12 +62,26 @@ void BM_ReadAndSplitLines(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * g_fileBytes);
 }
 
+// A reload, as a change of country does it: the previous table's strings are released first.
 void BM_ReadInFiles(benchmark::State &state)
 {
     CoordinateTable table(g_folder);
     for (auto _ : state)
         table.ReadInFiles(germany);
     state.counters["records"] = table.plzs.count;
+    state.SetBytesProcessed(state.iterations() * g_fileBytes);
+}
+
+// The first load after start-up: an empty table, nothing to release.
+void BM_FirstLoad(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto table = std::make_unique<CoordinateTable>(g_folder);
+        table->ReadInFiles(germany);
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
     state.SetBytesProcessed(state.iterations() * g_fileBytes);
 }
 
@@ -103,10 +118,11 @@ void BM_TableMemory(benchmark::State &state)
 
 BENCHMARK(BM_ReadAndSplitLines)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadInFiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookupLastCode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableMemory)->Unit(benchmark::kMicrosecond)->Iterations(3);
 
-// Keeps the console output and remembers each benchmark's time for the ratio at the end.
+// Keeps the console output and remembers each benchmark's time (the median when repeated).
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -114,9 +130,22 @@ public:
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run &run : runs) {
+            if (run.aggregate_name.empty() || run.aggregate_name == "median")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatio(const char *name, const char *floorName) const
+    {
+        const auto figure = times.find(name);
+        const auto floor = times.find(floorName);
+        if (figure == times.end() || floor == times.end() || floor->second <= 0)
+            return;
+        QTextStream(stdout) << name << " / " << floorName << ": "
+                            << QString::number(figure->second / floor->second, 'f', 2)
+                            << " (target at most 3)\n";
     }
 };
 
@@ -138,13 +167,8 @@ int main(int argc, char **argv)
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto floor = reporter.times.find("BM_ReadAndSplitLines");
-    const auto load = reporter.times.find("BM_ReadInFiles");
-    if (floor != reporter.times.end() && load != reporter.times.end() && floor->second > 0) {
-        QTextStream(stdout) << "ReadInFiles / read-and-split floor: "
-                            << QString::number(load->second / floor->second, 'f', 2)
-                            << " (target at most 3)\n";
-    }
+    reporter.printRatio("BM_ReadInFiles", "BM_ReadAndSplitLines");
+    reporter.printRatio("BM_FirstLoad", "BM_ReadAndSplitLines");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "geo/CountryFileParser.h"
 
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -26,29 +24,10 @@ constexpr std::array<bool, 256> makeBreakTable(bool commaBreaks)
 constexpr std::array<bool, 256> columnBreaks = makeBreakTable(false);
 constexpr std::array<bool, 256> codeBreaks = makeBreakTable(true);
 
-// True when one of the eight bytes of `word` lies below `limit` (limit at most 128).
-constexpr bool hasByteBelow(std::uint64_t word, std::uint64_t limit)
+// Columns are short, so a plain table walk beats anything cleverer here.
+[[gnu::always_inline]] inline const char *findBreak(const char *p, const char *end,
+                                                    const std::array<bool, 256> &breaks)
 {
-    constexpr std::uint64_t ones = ~std::uint64_t(0) / 255;
-    return ((word - ones * limit) & ~word & (ones * 128)) != 0;
-}
-
-// Every break byte lies at or below ',', so eight bytes above it are skipped at once.
-const char *findBreak(const char *p, const char *end, const std::array<bool, 256> &breaks)
-{
-    constexpr std::uint64_t aboveBreaks = static_cast<unsigned char>(codeSeparator) + 1;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if (hasByteBelow(word, aboveBreaks)) {
-            for (const char *const stop = p + 8; p < stop; ++p) {
-                if (breaks[static_cast<unsigned char>(*p)])
-                    return p;
-            }
-        } else {
-            p += 8;
-        }
-    }
     while (p < end && !breaks[static_cast<unsigned char>(*p)])
         ++p;
     return p;
@@ -56,7 +35,8 @@ const char *findBreak(const char *p, const char *end, const std::array<bool, 256
 
 } // namespace
 
-void CountryFileParser::Text::append(const char *begin, const char *end)
+[[gnu::always_inline]] inline void CountryFileParser::Text::append(const char *begin,
+                                                                   const char *end)
 {
     if (m_cut || m_overlong)
         return;
@@ -96,13 +76,35 @@ bool CountryFileParser::feed(QByteArrayView block)
     const char *p = block.data();
     const char *const end = p + block.size();
     while (p < end && !m_ended) {
-        const char *stop = findBreak(p, end, m_column == 7 ? codeBreaks : columnBreaks);
-        if (Text *text = currentText())
-            text->append(p, stop);
+        const bool inCodes = m_column == 7;
+        const char *const stop = findBreak(p, end, inCodes ? codeBreaks : columnBreaks);
+        if (m_column == 4)
+            m_lat.append(p, stop);
+        else if (m_column == 5)
+            m_lon.append(p, stop);
+        else if (inCodes && m_codeNumber < maxCodes)
+            m_code.append(p, stop);
         if (stop == end)
             break;
-        takeBreak(*stop);
         p = stop + 1;
+        switch (*stop) {
+        case tab:
+            if (inCodes)
+                endCode();
+            // Saturates: everything from column maxColumns on is ignored alike.
+            if (m_column < maxColumns)
+                ++m_column;
+            break;
+        case lineFeed:
+            endLine();
+            break;
+        case endOfFile:
+            finish();
+            break;
+        default:
+            endCode();
+            break;
+        }
     }
     return !m_ended;
 }
@@ -112,47 +114,6 @@ void CountryFileParser::finish()
     if (!m_ended)
         endLine();
     m_ended = true;
-}
-
-CountryFileParser::Text *CountryFileParser::currentText()
-{
-    switch (m_column) {
-    case 4:
-        return &m_lat;
-    case 5:
-        return &m_lon;
-    case 7:
-        return m_codeNumber < maxCodes ? &m_code : nullptr;
-    default:
-        return nullptr;
-    }
-}
-
-void CountryFileParser::takeBreak(char byte)
-{
-    switch (byte) {
-    case endOfFile:
-        finish();
-        break;
-    case lineFeed:
-        endLine();
-        break;
-    case tab:
-        endColumn();
-        break;
-    default:
-        endCode();
-        break;
-    }
-}
-
-void CountryFileParser::endColumn()
-{
-    if (m_column == 7)
-        endCode();
-    // Saturates: everything from column maxColumns on is ignored alike.
-    if (m_column < maxColumns)
-        ++m_column;
 }
 
 void CountryFileParser::endCode()

@@ -48,9 +48,6 @@ private:
         bool m_overlong = false;
     };
 
-    Text *currentText();
-    void takeBreak(char byte);
-    void endColumn();
     void endCode();
     void endLine();
 
