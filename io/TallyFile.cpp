@@ -1,7 +1,10 @@
 #include "io/TallyFile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include "tally/TallyTable.h"
@@ -39,11 +42,9 @@ FileError writeError(const QString &path, const QString &reason)
         QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2").arg(path, reason));
 }
 
-} // namespace
-
-QByteArray encodeTallyFile(const std::vector<TallyRow> &rows)
+// Fills `bytes` with the file for these rows, keeping the buffer's room from earlier saves.
+void encodeInto(QByteArray &bytes, const std::vector<TallyRow> &rows)
 {
-    QByteArray bytes;
     bytes.reserve(encodedSize(rows));
     bytes.resize(4);
     qToLittleEndian<qint32>(static_cast<qint32>(rows.size()), bytes.data());
@@ -54,17 +55,42 @@ QByteArray encodeTallyFile(const std::vector<TallyRow> &rows)
         blockwriteStrU(bytes, row.Lat);
         blockwriteStrU(bytes, row.Lon);
     }
+}
+
+} // namespace
+
+QByteArray encodeTallyFile(const std::vector<TallyRow> &rows)
+{
+    QByteArray bytes;
+    encodeInto(bytes, rows);
     return bytes;
 }
 
 void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside the file and renamed over it: a crash or a full disk mid-write leaves the
+    // previous tally whole. No fsync: it would cost every Enter several milliseconds, and the
+    // rename-over pattern is flushed in order by the usual Linux file systems.
+    const QString temporary = path + u".new";
+    // One buffer for every save: a fresh one would cost page faults on each Enter.
+    static QByteArray bytes;
+    encodeInto(bytes, rows);
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw writeError(path, file.errorString());
-    const QByteArray bytes = encodeTallyFile(rows);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw writeError(path, file.errorString());
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        file.remove();
+        throw writeError(path, reason);
+    }
+    if (std::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        file.remove();
+        throw writeError(path, reason);
+    }
 }
 
 void openTallyFile(const QString &path, TallyTable &table)

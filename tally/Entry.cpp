@@ -3,7 +3,6 @@
 #include <limits>
 
 #include "tally/TallyTable.h"
-#include "util/WholeNumber.h"
 
 namespace {
 
@@ -11,7 +10,7 @@ namespace {
 // stays too, rather than wrapping to a negative number, and is reported.
 void raiseCount(TallyTable &table, int row, EntryOutcome &outcome)
 {
-    const auto count = toWholeNumber(table.row(row).Anzahl);
+    const auto count = table.count(row);
     if (!count)
         return;
     if (*count == std::numeric_limits<qint32>::max()) {

@@ -1,6 +1,7 @@
 #include "tally/Percentage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -39,6 +40,41 @@ void roundAfter(std::vector<int> &digits, int last, int &integerDigits)
         incrementAt(digits, last, integerDigits);
 }
 
+// Built right to left in one buffer: this runs for every row on every Enter.
+QString formatHundredths(bool negative, quint64 hundredths, QStringView decimalSeparator)
+{
+    char16_t buffer[48];
+    char16_t *end = buffer + std::size(buffer);
+    char16_t *start = end;
+    *--start = static_cast<char16_t>(u'0' + hundredths % 10);
+    *--start = static_cast<char16_t>(u'0' + hundredths / 10 % 10);
+    start -= std::min<qsizetype>(decimalSeparator.size(), 8);
+    std::copy_n(decimalSeparator.utf16(), end - 2 - start, start);
+    quint64 whole = hundredths / 100;
+    do {
+        *--start = static_cast<char16_t>(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    if (negative && hundredths != 0)
+        *--start = u'-';
+    return QString(reinterpret_cast<const QChar *>(start), end - start);
+}
+
+// The common case in one division: when the digits after the third decimal are not all but
+// nines, the 18-digit rounding cannot reach the third decimal, so rounding there alone gives
+// the same text. Returns nothing when the exact expansion is needed.
+std::optional<quint64> quickHundredths(quint64 a, quint64 b)
+{
+    constexpr quint64 limit = quint64{1} << 50;
+    if (a >= limit || b >= limit)
+        return std::nullopt;
+    const quint64 thousandths = a * 1000 / b;
+    const quint64 remainder = a * 1000 % b;
+    if (remainder * 1000 >= b * 999 || thousandths >= quint64{1} << 40)
+        return std::nullopt;
+    return thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
+}
+
 } // namespace
 
 std::optional<QString> percentageText(qint64 numerator, qint64 divisor,
@@ -48,6 +84,9 @@ std::optional<QString> percentageText(qint64 numerator, qint64 divisor,
         return std::nullopt;
     const quint64 a = magnitude(numerator);
     const quint64 b = magnitude(divisor);
+    const bool negative = (numerator < 0) != (divisor < 0);
+    if (const auto hundredths = quickHundredths(a, b))
+        return formatHundredths(negative, *hundredths, decimalSeparator);
 
     // Exact decimal expansion: the integer digits, then a fixed number of fraction digits.
     std::vector<int> digits;

@@ -14,13 +14,6 @@ namespace {
 constexpr QString TallyRow::*columnFields[] = {&TallyRow::PLZ, &TallyRow::Anzahl,
                                                &TallyRow::Prozent, &TallyRow::Lat, &TallyRow::Lon};
 
-// Sort key: the count, with rows that hold no whole number below every real count.
-qint64 sortKey(const TallyRow &row)
-{
-    const auto count = toWholeNumber(row.Anzahl);
-    return count ? *count : std::numeric_limits<qint64>::min();
-}
-
 } // namespace
 
 TallyTable::TallyTable(QObject *parent) : QAbstractTableModel(parent)
@@ -57,6 +50,7 @@ void TallyTable::appendRow(const TallyRow &row)
 {
     beginInsertRows({}, size(), size());
     m_rows.push_back(row);
+    m_counts.push_back(toWholeNumber(row.Anzahl));
     endInsertRows();
 }
 
@@ -66,6 +60,8 @@ void TallyTable::setField(int row, Column column, const QString &text)
     if (target == text)
         return;
     target = text;
+    if (column == AnzahlColumn)
+        m_counts[static_cast<std::size_t>(row)] = toWholeNumber(text);
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
@@ -74,6 +70,7 @@ void TallyTable::removeRowAt(int row)
 {
     beginRemoveRows({}, row, row);
     m_rows.erase(m_rows.begin() + row);
+    m_counts.erase(m_counts.begin() + row);
     endRemoveRows();
 }
 
@@ -83,15 +80,15 @@ void TallyTable::removeAllRows()
         return;
     beginResetModel();
     m_rows.clear();
+    m_counts.clear();
     endResetModel();
 }
 
 void TallyTable::takeOneCount(int row)
 {
-    const QString &countText = this->row(row).Anzahl;
-    const auto count = toWholeNumber(countText);
+    const auto count = this->count(row);
     if (!count)
-        throw ConversionError(countText);
+        throw ConversionError(this->row(row).Anzahl);
     const qint64 remaining = qint64{*count} - 1;
     if (remaining <= 0)
         removeRowAt(row);
@@ -106,30 +103,49 @@ std::optional<QString> TallyTable::percentageOf(qint32 count, qint64 divisor) co
 
 qint64 TallyTable::totalCount() const
 {
-    return std::accumulate(m_rows.begin(), m_rows.end(), qint64{0},
-                           [](qint64 sum, const TallyRow &row) {
-                               return sum + toWholeNumber(row.Anzahl).value_or(0);
-                           });
+    return std::accumulate(
+        m_counts.begin(), m_counts.end(), qint64{0},
+        [](qint64 sum, const std::optional<qint32> &count) { return sum + count.value_or(0); });
 }
 
 void TallyTable::recomputePercentages(qint64 divisor)
 {
     if (m_rows.empty() || divisor == 0)
         return;
-    for (TallyRow &row : m_rows) {
-        const auto count = toWholeNumber(row.Anzahl);
-        if (count)
-            row.Prozent = *percentageOf(*count, divisor);
+    // Views repaint only what changed: after one entry that is usually a handful of rows out of
+    // thousands, and a signal over the whole column would cost a view a pass over every row.
+    constexpr std::size_t signalsPerRowLimit = 64;
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        TallyRow &row = m_rows[i];
+        if (const auto count = m_counts[i]) {
+            QString text = *percentageOf(*count, divisor);
+            if (text != row.Prozent) {
+                row.Prozent = std::move(text);
+                changed.push_back(static_cast<int>(i));
+            }
+        }
     }
-    emit dataChanged(index(0, ProzentColumn), index(size() - 1, ProzentColumn), {Qt::DisplayRole});
+    if (changed.size() > signalsPerRowLimit) {
+        emit dataChanged(index(changed.front(), ProzentColumn),
+                         index(changed.back(), ProzentColumn), {Qt::DisplayRole});
+        return;
+    }
+    for (int row : changed) {
+        const QModelIndex cell = index(row, ProzentColumn);
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    }
 }
 
 void TallyTable::resort()
 {
     if (isInBatch())
         return;
-    std::vector<qint64> keys(m_rows.size());
-    std::transform(m_rows.begin(), m_rows.end(), keys.begin(), sortKey);
+    // Rows whose count is no whole number go below every real count.
+    std::vector<qint64> keys(m_counts.size());
+    std::transform(m_counts.begin(), m_counts.end(), keys.begin(), [](auto count) {
+        return count ? qint64{*count} : std::numeric_limits<qint64>::min();
+    });
     if (std::is_sorted(keys.begin(), keys.end(), std::greater<>()))
         return;
 
@@ -141,13 +157,18 @@ void TallyTable::resort()
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<TallyRow> sorted;
+    std::vector<std::optional<qint32>> sortedCounts;
     sorted.reserve(m_rows.size());
+    sortedCounts.reserve(m_rows.size());
     std::vector<int> newPlace(m_rows.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(std::move(m_rows[static_cast<std::size_t>(order[i])]));
-        newPlace[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+        const auto from = static_cast<std::size_t>(order[i]);
+        sorted.push_back(std::move(m_rows[from]));
+        sortedCounts.push_back(m_counts[from]);
+        newPlace[from] = static_cast<int>(i);
     }
     m_rows = std::move(sorted);
+    m_counts = std::move(sortedCounts);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());

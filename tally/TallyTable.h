@@ -28,6 +28,8 @@ public:
     const std::vector<TallyRow> &rows() const { return m_rows; }
     const TallyRow &row(int index) const { return m_rows[static_cast<std::size_t>(index)]; }
     int size() const { return static_cast<int>(m_rows.size()); }
+    // A row's count read as a whole number, or nothing when its text is none.
+    std::optional<qint32> count(int row) const { return m_counts[static_cast<std::size_t>(row)]; }
 
     void appendRow(const TallyRow &row);
     void setField(int row, Column column, const QString &text);
@@ -64,6 +66,9 @@ signals:
 
 private:
     std::vector<TallyRow> m_rows;
+    // Each row's Anzahl read once when it is set: every Enter sums, compares and rewrites all
+    // of them, and parsing 10,000 texts three times over was most of an entry's time.
+    std::vector<std::optional<qint32>> m_counts;
     QString m_decimalSeparator = QStringLiteral(".");
     int m_batchDepth = 0;
 };

@@ -32,7 +32,8 @@ void blockwriteStrU(QByteArray &file, QStringView text)
     file.resize(start + 4 + 2 * text.size());
     char *out = file.data() + start;
     qToLittleEndian<qint32>(static_cast<qint32>(text.size()), out);
-    qToLittleEndian<char16_t>(text.utf16(), text.size(), out + 4);
+    if (!text.isEmpty()) // an empty view may have no data pointer at all
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), out + 4);
 }
 
 qint32 readInt32(QIODevice &file)

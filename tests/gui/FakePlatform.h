@@ -21,7 +21,8 @@ public:
     };
 
     std::deque<Answer> answers;
-    std::deque<std::optional<QString>> chosenFiles;
+    // Paths the file dialogs return in turn; an empty one, or none left, is a cancel.
+    QStringList chosenFiles;
     std::vector<Shown> questions;
     std::vector<Shown> messages;
     QStringList openedUrls;
@@ -62,10 +63,9 @@ public:
 private:
     std::optional<QString> nextFile()
     {
-        if (chosenFiles.empty())
+        const QString file = chosenFiles.isEmpty() ? QString() : chosenFiles.takeFirst();
+        if (file.isEmpty())
             return std::nullopt;
-        auto file = chosenFiles.front();
-        chosenFiles.pop_front();
         return file;
     }
 };

@@ -1,0 +1,120 @@
+// One Enter at the counter with a table of 10,000 codes (about every German code counted):
+// through core with its automatic save, and through the real window.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "RatioReporter.h"
+#include "app/MainUnit.h"
+#include "gui/FakePlatform.h"
+#include "io/TallyFile.h"
+#include "tally/Entry.h"
+#include "tally/TallyTable.h"
+
+namespace {
+
+constexpr int tableRows = 10000;
+QTemporaryDir *g_dir = nullptr;
+
+QString codeOf(int i)
+{
+    return QStringLiteral("%1").arg(10000 + i * 7 % 90000, 5, 10, QChar(u'0'));
+}
+
+// 10,000 distinct codes with varied counts and coordinates, as the table would hold them.
+std::vector<TallyRow> tenThousandRows()
+{
+    std::vector<TallyRow> rows;
+    for (int i = 0; i < tableRows; ++i) {
+        rows.push_back({codeOf(i), QString::number(1 + (i * 37) % 500), QStringLiteral("0.01"),
+                        QStringLiteral("%1").arg(47.0 + (i % 500) / 100.0, 0, 'f', 4),
+                        QStringLiteral("%1").arg(6.0 + (i / 500) / 10.0, 0, 'f', 4)});
+    }
+    return rows;
+}
+
+void fill(TallyTable &table)
+{
+    for (const TallyRow &row : tenThousandRows())
+        table.appendRow(row);
+    table.updatePercentages();
+    table.resort();
+}
+
+bool noCoordinates(QString &, QString &, const QString &)
+{
+    return false;
+}
+
+// The floor: writing the bytes of the same table's save file, nothing else.
+void BM_RawSaveWrite(benchmark::State &state)
+{
+    TallyTable table;
+    fill(table);
+    const QByteArray bytes = encodeTallyFile(table.rows());
+    const QString path = g_dir->filePath(QStringLiteral("raw.dat"));
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            state.SkipWithError("write failed");
+    }
+}
+
+// One entry of a counted code, then the automatic save and the re-sort, as the window runs it.
+void BM_EntryWithSave(benchmark::State &state)
+{
+    TallyTable table;
+    fill(table);
+    const QString path = g_dir->filePath(QStringLiteral("plzsave2.dat"));
+    int i = 0;
+    for (auto _ : state) {
+        countCode(table, codeOf(i++ % tableRows), noCoordinates);
+        saveTallyFile(path, table.rows());
+        table.resort();
+    }
+}
+
+// The same entry typed into the real window (offscreen), Enter included, with the list shown.
+void BM_WindowEnter(benchmark::State &state)
+{
+    FakePlatform platform;
+    platform.executable = g_dir->filePath(QStringLiteral("program/brivola"));
+    platform.dataFolder = g_dir->filePath(QStringLiteral("window"));
+    QFile::remove(g_dir->filePath(QStringLiteral("window/Quarnet/Brivola/plzsave2.dat")));
+    TMainForm form(platform);
+    fill(form.tally());
+    form.show();
+    QApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        form.PlzEd->setText(codeOf(i++ % tableRows));
+        QTest::keyClick(form.PlzEd, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+}
+
+BENCHMARK(BM_RawSaveWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntryWithSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowEnter)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios({
+        {"BM_EntryWithSave", "BM_RawSaveWrite", "entry with save / raw write of the save file", 3},
+        {"BM_WindowEnter", "BM_EntryWithSave", "Enter in the window / the same entry in core", 1.5},
+    });
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs every benchmark of a build folder; each prints its figures and their ratios to a floor.
+set -euo pipefail
+build=${1:-build-bench}
+export BRIVOLA_DATA_DIR="${BRIVOLA_DATA_DIR:-$(cd "$build" && pwd)}"
+for bench in "$build"/bench/bench_*; do
+    [ -x "$bench" ] || continue
+    echo "== $(basename "$bench")"
+    "$bench" --benchmark_min_time=0.5
+done
