@@ -1,4 +1,6 @@
 // The main window's controls: positions, sizes, captions, glyphs and tab order.
+#include <algorithm>
+
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -124,6 +126,11 @@ void TMainForm::buildTopPanel()
     Label1 = new QLabel(QStringLiteral("PLZ erfassen:"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(8, 16, 66, 13);
+    // The desktop's font may be wider than the one the layout was drawn for: grow the caption
+    // to the left, not under the input field.
+    const int captionWidth = Label1->sizeHint().width();
+    if (captionWidth > 66)
+        Label1->setGeometry(std::max(2, 74 - captionWidth), 16, captionWidth, 13);
     PlzEd = new QLineEdit(Panel1);
     PlzEd->setObjectName(QStringLiteral("PlzEd"));
     PlzEd->setGeometry(80, 8, 161, 37);
