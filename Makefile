@@ -25,7 +25,7 @@ run: build
 test: build
 	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DBRIVOLA_SANITIZE=ON $(CMAKE_ARGS)
 	cmake --build $(SAN_BUILD) -j $(JOBS)
-	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j $(JOBS) -E '^format$$'
+	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS) -E '^format$$'
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: setup
