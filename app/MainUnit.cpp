@@ -65,7 +65,17 @@ void TMainForm::FormShow()
 
 QString TMainForm::GetProgramDir(bool create)
 {
-    return applicationDataFolder(m_platform.userDataFolder(), progpath, create);
+    QString folder;
+    const bool found = GetSpecialFolder(folder);
+    return applicationDataFolder(found ? std::optional(folder) : std::nullopt, progpath, create);
+}
+
+bool TMainForm::GetSpecialFolder(QString &folder) const
+{
+    const auto located = m_platform.userDataFolder();
+    if (located)
+        folder = *located;
+    return located.has_value();
 }
 
 void TMainForm::PlzEdKeyPress(QObject *, QChar &key)

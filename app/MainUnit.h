@@ -59,6 +59,8 @@ public:
     void FormShow();
     // The application data folder, ending in "/"; with create, missing folders are made.
     QString GetProgramDir(bool create);
+    // Asks the platform for the per-user application data folder; false when it has none.
+    bool GetSpecialFolder(QString &folder) const;
 
     // Input field key press: Enter (U+000D) counts the code in the field.
     void PlzEdKeyPress(QObject *sender, QChar &key);
