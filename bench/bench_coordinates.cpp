@@ -6,9 +6,7 @@
 // Google Benchmark, else the build folder above this executable's folder.
 #include <cstdlib>
 #include <malloc.h>
-#include <map>
 #include <memory>
-#include <string>
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -17,6 +15,7 @@
 #include <QTextStream>
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
 #include "geo/CoordinateTable.h"
 
 namespace {
@@ -122,33 +121,6 @@ BENCHMARK(BM_FirstLoad)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookupLastCode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TableMemory)->Unit(benchmark::kMicrosecond)->Iterations(3);
 
-// Keeps the console output and remembers each benchmark's time (the median when repeated).
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> times;
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.aggregate_name.empty() || run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatio(const char *name, const char *floorName) const
-    {
-        const auto figure = times.find(name);
-        const auto floor = times.find(floorName);
-        if (figure == times.end() || floor == times.end() || floor->second <= 0)
-            return;
-        QTextStream(stdout) << name << " / " << floorName << ": "
-                            << QString::number(figure->second / floor->second, 'f', 2)
-                            << " (target at most 3)\n";
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -167,8 +139,12 @@ int main(int argc, char **argv)
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_ReadInFiles", "BM_ReadAndSplitLines");
-    reporter.printRatio("BM_FirstLoad", "BM_ReadAndSplitLines");
+    reporter.printRatios({
+        {"BM_ReadInFiles", "BM_ReadAndSplitLines", "reload of de.txt / reading and splitting it",
+         3},
+        {"BM_FirstLoad", "BM_ReadAndSplitLines", "first load of de.txt / reading and splitting it",
+         3},
+    });
     benchmark::Shutdown();
     return 0;
 }

@@ -67,12 +67,15 @@ bool equalsTerminated(const char16_t *stored, QStringView key)
 void strpwcopy(char16_t *&p, QStringView s)
 {
     const auto length = static_cast<std::size_t>(s.size());
-    p = new char16_t[length + 1]();
+    // Every unit is written below, so zero-filling first would only write them twice.
+    p = new char16_t[length + 1];
     std::copy_n(s.utf16(), length, p);
+    p[length] = u'\0';
 }
 
 CoordinateTable::CoordinateTable(const QString &programFolder, Platform *platform)
-    : progpath(programFolder), plzs(sizeof(TPlz), reinterpret_cast<void **>(&aplz), platform),
+    : progpath(programFolder),
+      plzs(sizeof(TPlz), reinterpret_cast<void **>(&aplz), platform, &m_blockAllocator),
       m_readBuffer(std::make_unique_for_overwrite<char[]>(readBlockBytes))
 {
 }
@@ -80,6 +83,8 @@ CoordinateTable::CoordinateTable(const QString &programFolder, Platform *platfor
 CoordinateTable::~CoordinateTable()
 {
     releaseRecords();
+    // The block goes back to its allocator while that still exists (it is destroyed first).
+    plzs.Clear();
 }
 
 void CoordinateTable::ReadInFiles(int countryIndex)
@@ -126,7 +131,8 @@ void CoordinateTable::releaseRecords()
 void CoordinateTable::loadFile(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Reads go straight into our buffer; Qt's own would be a large allocation per load.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return;
     CountryFileParser parser([this](QByteArrayView code, QByteArrayView lat, QByteArrayView lon) {
         return addRecord(code, lat, lon);

@@ -1,6 +1,13 @@
 #include "geo/CountryFileParser.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -31,6 +38,49 @@ constexpr std::array<bool, 256> codeBreaks = makeBreakTable(true);
     while (p < end && !breaks[static_cast<unsigned char>(*p)])
         ++p;
     return p;
+}
+
+constexpr std::size_t chunkBytes = 16;
+
+// Bit i stands for byte i of a chunk: `tabs` for TABs, `unusual` for NUL, CR and the end-of-file
+// byte (and the other control bytes below it, which just take the careful path too).
+struct ChunkMarks
+{
+    unsigned tabs;
+    unsigned unusual;
+};
+
+// Marks the chunk at `p`; bytes at or past `blockEnd` are never read and come out unmarked.
+ChunkMarks markChunk(const char *p, const char *blockEnd)
+{
+    std::array<char, chunkBytes> padded{};
+    if (blockEnd - p < static_cast<std::ptrdiff_t>(chunkBytes)) {
+        std::memcpy(padded.data(), p, static_cast<std::size_t>(blockEnd - p));
+        p = padded.data();
+    }
+#if defined(__SSE2__)
+    // Sixteen bytes per step and no branch per byte: column ends are too irregular to predict.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i isTab = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(tab));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(endOfFile)), bytes);
+    return {static_cast<unsigned>(_mm_movemask_epi8(isTab)),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(isTab, low)))};
+#else
+    ChunkMarks marks{0, 0};
+    for (std::size_t i = 0; i < chunkBytes; ++i) {
+        const auto byte = static_cast<unsigned char>(p[i]);
+        const bool isTab = byte == static_cast<unsigned char>(tab);
+        marks.tabs |= static_cast<unsigned>(isTab) << i;
+        marks.unusual |= static_cast<unsigned>(!isTab && byte <= endOfFile) << i;
+    }
+    return marks;
+#endif
+}
+
+// A text free of NUL and CR: usable when neither empty nor overlong.
+bool usable(QByteArrayView text)
+{
+    return !text.isEmpty() && text.size() <= CountryFileParser::maxTextBytes;
 }
 
 } // namespace
@@ -76,6 +126,20 @@ bool CountryFileParser::feed(QByteArrayView block)
     const char *p = block.data();
     const char *const end = p + block.size();
     while (p < end && !m_ended) {
+        const auto *lineFeedAt = static_cast<const char *>(std::memchr(p, lineFeed, end - p));
+        const char *const next = lineFeedAt ? lineFeedAt + 1 : end;
+        // At column 0 nothing of the line is kept yet (a column 0 begun in the previous block
+        // changes nothing), so a whole line ahead can be taken at once.
+        if (!lineFeedAt || m_column != 0 || !takeLine(p, lineFeedAt, end))
+            scan(p, next);
+        p = next;
+    }
+    return !m_ended;
+}
+
+void CountryFileParser::scan(const char *p, const char *end)
+{
+    while (p < end && !m_ended) {
         const bool inCodes = m_column == 7;
         const char *const stop = findBreak(p, end, inCodes ? codeBreaks : columnBreaks);
         if (m_column == 4)
@@ -106,7 +170,6 @@ bool CountryFileParser::feed(QByteArrayView block)
             break;
         }
     }
-    return !m_ended;
 }
 
 void CountryFileParser::finish()
@@ -137,4 +200,45 @@ void CountryFileParser::endLine()
     m_code.clear();
     m_column = 0;
     m_codeNumber = 0;
+}
+
+bool CountryFileParser::takeLine(const char *begin, const char *end, const char *blockEnd)
+{
+    // CR LF: the CR is dropped like any CR, and at the line's end that is just a shorter line.
+    if (end > begin && end[-1] == carriageReturn)
+        --end;
+    // Where each of the first eight TABs stands.
+    std::array<const char *, 8> tabs{};
+    std::size_t found = 0;
+    for (const char *chunk = begin; chunk < end; chunk += chunkBytes) {
+        const auto inLine = static_cast<std::size_t>(end - chunk);
+        const unsigned valid = inLine >= chunkBytes ? ~0u : (1u << inLine) - 1;
+        const ChunkMarks marks = markChunk(chunk, blockEnd);
+        if ((marks.unusual & valid) != 0)
+            return false;
+        for (unsigned bits = marks.tabs & valid; bits != 0 && found < tabs.size(); bits &= bits - 1)
+            tabs[found++] = chunk + std::countr_zero(bits);
+    }
+    if (found < 7)
+        return true;
+    const QByteArrayView lat(tabs[3] + 1, tabs[4]);
+    const QByteArrayView lon(tabs[4] + 1, tabs[5]);
+    if (!usable(lat) || !usable(lon))
+        return true;
+    const char *code = tabs[6] + 1;
+    const char *const codesEnd = found == 8 ? tabs[7] : end;
+    for (int number = 0; number < maxCodes; ++number) {
+        const auto *comma =
+            static_cast<const char *>(std::memchr(code, codeSeparator, codesEnd - code));
+        const char *const codeEnd = comma ? comma : codesEnd;
+        const QByteArrayView text(code, codeEnd);
+        if (usable(text) && !m_sink(text, lat, lon)) {
+            m_ended = true;
+            return true;
+        }
+        if (!comma)
+            break;
+        code = comma + 1;
+    }
+    return true;
 }

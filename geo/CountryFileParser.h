@@ -48,6 +48,11 @@ private:
         bool m_overlong = false;
     };
 
+    // Byte by byte, for any stretch of the file.
+    void scan(const char *p, const char *end);
+    // One whole line at column 0 (`end` is its LF, `blockEnd` the end of the bytes at hand);
+    // false, with nothing done, when the line holds NUL, CR or 0x1A for scan() to deal with.
+    bool takeLine(const char *begin, const char *end, const char *blockEnd);
     void endCode();
     void endLine();
 
