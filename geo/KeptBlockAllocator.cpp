@@ -1,5 +1,6 @@
 #include "geo/KeptBlockAllocator.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,12 +47,13 @@ bool KeptBlockAllocator::reserve(std::size_t bytes, std::size_t keepBytes)
 {
     if (bytes <= m_capacity)
         return true;
-    // Doubling keeps the copies of a growing table few; a reload then finds room at once.
-    const std::size_t doubled = bytes > m_capacity * 2 ? bytes : m_capacity * 2;
-    void *block = take(doubled, keepBytes);
-    std::size_t capacity = doubled;
+    // Growing by half keeps the copies of a growing table few and the spare room small; a reload
+    // then finds room at once.
+    const std::size_t grown = std::max(bytes, m_capacity + m_capacity / 2);
+    void *block = take(grown, keepBytes);
+    std::size_t capacity = grown;
     // Short of memory, the exact size may still be had.
-    if (!block && doubled > bytes) {
+    if (!block && grown > bytes) {
         block = take(bytes, keepBytes);
         capacity = bytes;
     }
