@@ -30,8 +30,8 @@ qsizetype encodedSize(const std::vector<TallyRow> &rows)
 {
     qsizetype size = 4;
     for (const TallyRow &row : rows) {
-        size += 20 + 2 * (row.PLZ.size() + row.Anzahl.size() + row.Prozent.size() + row.Lat.size() +
-                          row.Lon.size());
+        size += storedSize(row.PLZ) + storedSize(row.Anzahl) + storedSize(row.Prozent) +
+                storedSize(row.Lat) + storedSize(row.Lon);
     }
     return size;
 }
@@ -45,15 +45,16 @@ FileError writeError(const QString &path, const QString &reason)
 // Fills `bytes` with the file for these rows, keeping the buffer's room from earlier saves.
 void encodeInto(QByteArray &bytes, const std::vector<TallyRow> &rows)
 {
-    bytes.reserve(encodedSize(rows));
-    bytes.resize(4);
-    qToLittleEndian<qint32>(static_cast<qint32>(rows.size()), bytes.data());
+    bytes.resize(encodedSize(rows));
+    char *out = bytes.data();
+    qToLittleEndian<qint32>(static_cast<qint32>(rows.size()), out);
+    out += 4;
     for (const TallyRow &row : rows) {
-        blockwriteStrU(bytes, row.PLZ);
-        blockwriteStrU(bytes, row.Anzahl);
-        blockwriteStrU(bytes, row.Prozent);
-        blockwriteStrU(bytes, row.Lat);
-        blockwriteStrU(bytes, row.Lon);
+        out = writeStoredText(out, row.PLZ);
+        out = writeStoredText(out, row.Anzahl);
+        out = writeStoredText(out, row.Prozent);
+        out = writeStoredText(out, row.Lat);
+        out = writeStoredText(out, row.Lon);
     }
 }
 

@@ -4,7 +4,7 @@ set -euo pipefail
 build=${1:-build-bench}
 export BRIVOLA_DATA_DIR="${BRIVOLA_DATA_DIR:-$(cd "$build" && pwd)}"
 for bench in "$build"/bench/bench_*; do
-    [ -x "$bench" ] || continue
+    [ -f "$bench" ] && [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
     "$bench" --benchmark_min_time=0.5
 done

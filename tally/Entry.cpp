@@ -45,16 +45,22 @@ QString trimmedEntry(QStringView text)
 
 bool captionHoldsCode(QStringView caption, QStringView code)
 {
+    // Most captions are one code: settled by one comparison. This runs for every row on Enter.
+    // A part never holds a comma, so a code with one matches nothing.
+    if (caption.size() < code.size())
+        return false;
+    if (caption.size() == code.size())
+        return caption == code && !code.contains(u',');
+    const char16_t *units = caption.utf16();
     qsizetype start = 0;
-    for (;;) {
-        const qsizetype comma = caption.indexOf(u',', start);
-        const qsizetype end = comma < 0 ? caption.size() : comma;
-        if (caption.sliced(start, end - start) == code)
-            return true;
-        if (comma < 0)
-            return false;
-        start = comma + 1;
+    for (qsizetype i = 0; i <= caption.size(); ++i) {
+        if (i == caption.size() || units[i] == u',') {
+            if (i - start == code.size() && caption.sliced(start, i - start) == code)
+                return true;
+            start = i + 1;
+        }
     }
+    return false;
 }
 
 EntryOutcome countCode(TallyTable &table, const QString &code, const LatLonLookup &getlatlon)

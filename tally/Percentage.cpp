@@ -40,10 +40,12 @@ void roundAfter(std::vector<int> &digits, int last, int &integerDigits)
         incrementAt(digits, last, integerDigits);
 }
 
-// Built right to left in one buffer: this runs for every row on every Enter.
-QString formatHundredths(bool negative, quint64 hundredths, QStringView decimalSeparator)
+// Built right to left in the caller's buffer, without allocating: this runs for every row on
+// every Enter.
+using TextBuffer = char16_t[48];
+QStringView formatHundredths(TextBuffer &buffer, bool negative, quint64 hundredths,
+                             QStringView decimalSeparator)
 {
-    char16_t buffer[48];
     char16_t *end = buffer + std::size(buffer);
     char16_t *start = end;
     *--start = static_cast<char16_t>(u'0' + hundredths % 10);
@@ -57,7 +59,7 @@ QString formatHundredths(bool negative, quint64 hundredths, QStringView decimalS
     } while (whole > 0);
     if (negative && hundredths != 0)
         *--start = u'-';
-    return QString(reinterpret_cast<const QChar *>(start), end - start);
+    return QStringView(start, end - start);
 }
 
 // The common case in one division: when the digits after the third decimal are not all but
@@ -75,18 +77,52 @@ std::optional<quint64> quickHundredths(quint64 a, quint64 b)
     return thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
 }
 
+// Every digit of the quotient worked out, for the rare values the quick way cannot settle.
+QString exactPercentageText(qint64 numerator, qint64 divisor, QStringView decimalSeparator);
+
 } // namespace
+
+bool assignPercentageText(QString &target, qint64 numerator, qint64 divisor,
+                          QStringView decimalSeparator)
+{
+    if (divisor == 0)
+        return false;
+    const quint64 a = magnitude(numerator);
+    const quint64 b = magnitude(divisor);
+    const bool negative = (numerator < 0) != (divisor < 0);
+    if (const auto hundredths = quickHundredths(a, b)) {
+        TextBuffer buffer;
+        const QStringView text = formatHundredths(buffer, negative, *hundredths, decimalSeparator);
+        // Compared inline: on most rows the text stays as it was.
+        if (text.size() == target.size() &&
+            std::equal(text.begin(), text.end(), target.constBegin()))
+            return false;
+        target = text.toString();
+        return true;
+    }
+    QString text = exactPercentageText(numerator, divisor, decimalSeparator);
+    if (text == target)
+        return false;
+    target = std::move(text);
+    return true;
+}
 
 std::optional<QString> percentageText(qint64 numerator, qint64 divisor,
                                       QStringView decimalSeparator)
 {
     if (divisor == 0)
         return std::nullopt;
+    QString text;
+    assignPercentageText(text, numerator, divisor, decimalSeparator);
+    return text;
+}
+
+namespace {
+
+QString exactPercentageText(qint64 numerator, qint64 divisor, QStringView decimalSeparator)
+{
     const quint64 a = magnitude(numerator);
     const quint64 b = magnitude(divisor);
-    const bool negative = (numerator < 0) != (divisor < 0);
-    if (const auto hundredths = quickHundredths(a, b))
-        return formatHundredths(negative, *hundredths, decimalSeparator);
 
     // Exact decimal expansion: the integer digits, then a fixed number of fraction digits.
     std::vector<int> digits;
@@ -125,3 +161,5 @@ std::optional<QString> percentageText(qint64 numerator, qint64 divisor,
     text += QChar(u'0' + digits[static_cast<std::size_t>(integerDigits) + 1]);
     return text;
 }
+
+} // namespace

@@ -11,3 +11,8 @@
 // Returns nothing when the divisor is 0.
 std::optional<QString> percentageText(qint64 numerator, qint64 divisor,
                                       QStringView decimalSeparator);
+
+// The same text written into `target`, unless it holds it already (then nothing is allocated).
+// Returns whether `target` changed; a divisor of 0 leaves it as it is.
+bool assignPercentageText(QString &target, qint64 numerator, qint64 divisor,
+                          QStringView decimalSeparator);

@@ -118,13 +118,10 @@ void TallyTable::recomputePercentages(qint64 divisor)
     std::vector<int> changed;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         TallyRow &row = m_rows[i];
-        if (const auto count = m_counts[i]) {
-            QString text = *percentageOf(*count, divisor);
-            if (text != row.Prozent) {
-                row.Prozent = std::move(text);
-                changed.push_back(static_cast<int>(i));
-            }
-        }
+        const auto count = m_counts[i];
+        if (count &&
+            assignPercentageText(row.Prozent, qint64{*count} * 100, divisor, m_decimalSeparator))
+            changed.push_back(static_cast<int>(i));
     }
     if (changed.size() > signalsPerRowLimit) {
         emit dataChanged(index(changed.front(), ProzentColumn),
@@ -155,20 +152,31 @@ void TallyTable::resort()
         return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
     });
 
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<TallyRow> sorted;
-    std::vector<std::optional<qint32>> sortedCounts;
-    sorted.reserve(m_rows.size());
-    sortedCounts.reserve(m_rows.size());
-    std::vector<int> newPlace(m_rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    // Only the stretch between the first and the last row that moves is rewritten: after one
+    // entry that is a few rows out of thousands.
+    std::size_t first = 0;
+    while (static_cast<std::size_t>(order[first]) == first)
+        ++first;
+    std::size_t last = order.size() - 1;
+    while (static_cast<std::size_t>(order[last]) == last)
+        --last;
+    std::vector<TallyRow> moved;
+    std::vector<std::optional<qint32>> movedCounts;
+    moved.reserve(last - first + 1);
+    movedCounts.reserve(last - first + 1);
+    std::vector<int> newPlace(order.size());
+    std::iota(newPlace.begin(), newPlace.end(), 0);
+    for (std::size_t i = first; i <= last; ++i) {
         const auto from = static_cast<std::size_t>(order[i]);
-        sorted.push_back(std::move(m_rows[from]));
-        sortedCounts.push_back(m_counts[from]);
+        moved.push_back(std::move(m_rows[from]));
+        movedCounts.push_back(m_counts[from]);
         newPlace[from] = static_cast<int>(i);
     }
-    m_rows = std::move(sorted);
-    m_counts = std::move(sortedCounts);
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::move(moved.begin(), moved.end(), m_rows.begin() + static_cast<std::ptrdiff_t>(first));
+    std::copy(movedCounts.begin(), movedCounts.end(),
+              m_counts.begin() + static_cast<std::ptrdiff_t>(first));
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());

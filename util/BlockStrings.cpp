@@ -26,14 +26,23 @@ void readExactly(QIODevice &file, char *into, qint64 size)
 
 } // namespace
 
+char *writeStoredText(char *out, QStringView text)
+{
+    qToLittleEndian<qint32>(static_cast<qint32>(text.size()), out);
+    out += 4;
+    // Texts here are a few units long: a plain loop beats a call to memcpy.
+    for (const QChar unit : text) {
+        qToLittleEndian<char16_t>(unit.unicode(), out);
+        out += 2;
+    }
+    return out;
+}
+
 void blockwriteStrU(QByteArray &file, QStringView text)
 {
     const qsizetype start = file.size();
-    file.resize(start + 4 + 2 * text.size());
-    char *out = file.data() + start;
-    qToLittleEndian<qint32>(static_cast<qint32>(text.size()), out);
-    if (!text.isEmpty()) // an empty view may have no data pointer at all
-        qToLittleEndian<char16_t>(text.utf16(), text.size(), out + 4);
+    file.resize(start + storedSize(text));
+    writeStoredText(file.data() + start, text);
 }
 
 qint32 readInt32(QIODevice &file)

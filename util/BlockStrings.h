@@ -16,6 +16,16 @@ class QIODevice;
 // Appends one text to the bytes of a file being written.
 void blockwriteStrU(QByteArray &file, QStringView text);
 
+// Bytes one text takes in a file.
+inline qsizetype storedSize(QStringView text)
+{
+    return 4 + 2 * text.size();
+}
+
+// Writes one text at `out`, which has room for storedSize(text) bytes; returns the end. For
+// writers that size their buffer once: a table's save writes 50,000 texts on every Enter.
+char *writeStoredText(char *out, QStringView text);
+
 // Reads one text from a file positioned at it. Throws FileError "Read beyond end of file" when
 // the file ends first or the length is negative, "I/O error %d" on other read failures.
 QString blockreadStrU(QIODevice &file);
