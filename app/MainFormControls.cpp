@@ -64,8 +64,11 @@ QPushButton *makeButton(QWidget *panel, const char *name, const QString &caption
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setFocusPolicy(isTabStop ? Qt::StrongFocus : Qt::ClickFocus);
-    if (glyph != QStyle::SP_CustomBase)
+    if (glyph != QStyle::SP_CustomBase) {
         button->setIcon(panel->style()->standardIcon(glyph));
+        // Small glyphs leave the long captions room within the buttons' fixed widths.
+        button->setIconSize(QSize(12, 12));
+    }
     return button;
 }
 
