@@ -24,6 +24,9 @@ class MainFormTest : public QObject
 private slots:
     void init();
     void cleanup();
+    void controls_data();
+    void controls();
+    void tabOrder();
     void typingAndEnter();
     void blankFieldChangesNothing();
     void okButtonDoesWhatEnterDoes();
@@ -93,6 +96,63 @@ QStringList MainFormTest::counts(TMainForm &form)
 void MainFormTest::select(TMainForm &form, int row)
 {
     form.ListView1->setCurrentIndex(form.tally().index(row, 0));
+}
+
+void MainFormTest::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<bool>("isTabStop");
+    const auto row = [](const char *name, const char *caption, QRect place, bool isTabStop) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << place
+                            << isTabStop;
+    };
+    row("EintragenBtn", "OK", {248, 8, 75, 25}, false);
+    row("ShowMapsBtn", "Postleitzahlen im Google Maps ansehen", {376, 8, 233, 25}, false);
+    row("DelOneBtn", "Postleitzahl 1 Mal entfernen", {8, 8, 201, 25}, false);
+    row("DelCompletePLZBtn", "Postleitzahl komplett entfernen", {216, 8, 201, 25}, false);
+    row("AboutBtn", "Über das Programm...", {8, 40, 201, 25}, false);
+    row("BitBtn1", "CSV Import...", {424, 40, 145, 25}, true);
+    row("CSVExportBtn", "CSV Export...", {576, 40, 145, 25}, true);
+    row("BitBtn2", "Daten öffnen...", {8, 72, 201, 25}, true);
+    row("BitBtn3", "Daten speichern...", {216, 72, 201, 25}, true);
+    row("BitBtn4", "Daten neu", {424, 72, 145, 25}, true);
+    row("BitBtn5", "CSV Format...", {580, 72, 145, 25}, true);
+}
+
+void MainFormTest::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, place);
+    QFETCH(bool, isTabStop);
+    TMainForm form(m_platform);
+    const auto *button = form.findChild<QPushButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->text(), caption);
+    QCOMPARE(button->geometry(), place);
+    QCOMPARE(bool(button->focusPolicy() & Qt::TabFocus), isTabStop);
+    QVERIFY(!button->isDefault() && !button->autoDefault());
+}
+
+void MainFormTest::tabOrder()
+{
+    auto form = makeForm();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Quarnet Brivola 1.0"));
+    QCOMPARE(form->LandCombo->currentText(), QStringLiteral("Deutschland"));
+    QCOMPARE(form->ListView1->model()->headerData(4, Qt::Horizontal).toString(),
+             QStringLiteral("Lon"));
+    QStringList visited;
+    QWidget *widget = form->PlzEd;
+    for (int i = 0; i < 9; ++i) {
+        visited << widget->objectName();
+        widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible())
+            widget = widget->nextInFocusChain();
+    }
+    QCOMPARE(visited, (QStringList{"PlzEd", "ListView1", "LandCombo", "BitBtn1", "BitBtn2",
+                                   "BitBtn3", "BitBtn4", "CSVExportBtn", "BitBtn5"}));
 }
 
 void MainFormTest::typingAndEnter()
