@@ -38,6 +38,7 @@ private slots:
     void clearAsksFirst();
     void countAtLimitIsReported();
     void tallyComesBackAtStart();
+    void dataButtonsSaveAndOpen();
     void damagedAutosaveIsReportedAtStart();
     void coordinatesFromCountryFile();
     void settingsRoundTrip();
@@ -331,6 +332,30 @@ void MainFormTest::tallyComesBackAtStart()
     }
     auto form = makeForm();
     QCOMPARE(counts(*form), (QStringList{"20095=3", "10115=2"}));
+}
+
+void MainFormTest::dataButtonsSaveAndOpen()
+{
+    auto form = makeForm();
+    form->addplznow("10115", 2);
+    const QString chosen = m_dir.filePath("chosen.plz");
+    m_platform.chosenFiles = {chosen};
+    QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+    form->addplznow("20095", 5);
+    const QByteArray autosaved = [this] {
+        QFile file(autosavePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    // Cancelling the open changes nothing; opening replaces the table but saves nothing.
+    m_platform.chosenFiles = {QString(), chosen};
+    QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+    QCOMPARE(form->tally().size(), 2);
+    QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+    QCOMPARE(counts(*form), QStringList{"10115=2"});
+    QFile file(autosavePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), autosaved);
+    QVERIFY(m_platform.messages.empty());
 }
 
 void MainFormTest::damagedAutosaveIsReportedAtStart()
