@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "util/Errors.h"
 #include "util/WholeNumber.h"
 
 namespace {
@@ -60,6 +61,8 @@ void FormStorage::addText(const QString &key, std::function<QString()> read,
 void FormStorage::restore()
 {
     QSettings settings(m_file, QSettings::IniFormat);
+    if (settings.status() == QSettings::FormatError)
+        throw FileError(QStringLiteral("Die Einstellungen in %1 sind beschädigt").arg(m_file));
     settings.beginGroup(m_section);
     restorePlacement(settings);
     for (const Property &property : m_properties) {
@@ -82,6 +85,9 @@ void FormStorage::save()
     settings.endGroup();
     settings.sync();
     m_savedSinceRestore = true;
+    if (settings.status() != QSettings::NoError)
+        throw FileError(
+            QStringLiteral("Die Einstellungen konnten nicht in %1 gespeichert werden").arg(m_file));
 }
 
 void FormStorage::restorePlacement(QSettings &settings)

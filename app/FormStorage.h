@@ -24,7 +24,8 @@ public:
     void addText(const QString &key, std::function<QString()> read,
                  std::function<void(const QString &)> write);
 
-    // Missing entries leave their property as it is.
+    // Missing entries leave their property as it is. Both throw FileError when the settings
+    // file cannot be read or written.
     void restore();
     void save();
     bool hasUnsavedRestore() const { return m_restored && !m_savedSinceRestore; }

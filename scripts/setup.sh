@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config qt6-base-dev qt6-translations-l10n libbenchmark-dev
-          clang-format xvfb xauth unzip ca-certificates)
+          clang-format xvfb xauth unzip ca-certificates fonts-dejavu-core)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -45,6 +45,7 @@ private slots:
     void storedIndexEdgeCases_data();
     void storedIndexEdgeCases();
     void nothingSavedBeforeRestore();
+    void unwritableSettingsAreReported();
     void localeChangeSwitchesSeparator();
 
 private:
@@ -450,6 +451,19 @@ void MainFormTest::nothingSavedBeforeRestore()
         form.close();
     }
     QVERIFY(!QFile::exists(FormStorage::settingsFile(m_platform.executable)));
+}
+
+void MainFormTest::unwritableSettingsAreReported()
+{
+    // A folder where the settings file should be: it can be neither read nor written.
+    const QString file = FormStorage::settingsFile(m_platform.executable);
+    QVERIFY(QDir().mkpath(file));
+    auto form = makeForm();
+    form->close();
+    QDir(file).removeRecursively();
+    QVERIFY(!m_platform.messages.empty());
+    QVERIFY(m_platform.messages.back().text.startsWith("Die Einstellungen konnten nicht"));
+    QCOMPARE(m_platform.messages.back().title, QStringLiteral("Brivola"));
 }
 
 void MainFormTest::localeChangeSwitchesSeparator()
