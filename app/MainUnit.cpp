@@ -47,7 +47,7 @@ TMainForm::TMainForm(Platform &platform, QWidget *parent)
 TMainForm::~TMainForm()
 {
     if (m_storage->hasUnsavedRestore())
-        m_storage->save();
+        guarded([this] { m_storage->save(); });
 }
 
 void TMainForm::FormCreate()
