@@ -161,9 +161,9 @@ void TMainForm::UpdateProzente()
 void TMainForm::ListView1Compare(QObject *, const TallyRow &item1, const TallyRow &item2, int,
                                  int &compare)
 {
-    const qint64 difference =
-        qint64{toWholeNumber(item2.Anzahl).value_or(0)} - toWholeNumber(item1.Anzahl).value_or(0);
-    compare = difference > 0 ? 1 : difference < 0 ? -1 : 0;
+    const qint64 first = TallyTable::sortKey(toWholeNumber(item1.Anzahl));
+    const qint64 second = TallyTable::sortKey(toWholeNumber(item2.Anzahl));
+    compare = (second > first) - (second < first);
 }
 
 void TMainForm::LandComboChange()

@@ -84,9 +84,9 @@ EntryOutcome countCode(TallyTable &table, const QString &code, const LatLonLooku
             table.setField(place, TallyTable::PlzColumn, table.row(place).PLZ + u',' + code);
             raiseCount(table, place, outcome);
         } else {
-            // A divisor of 0 (possible only with counts from a file) gives no share: empty text.
-            table.appendRow({code, QStringLiteral("1"),
-                             table.percentageOf(1, divisor).value_or(QString()), lat, lon});
+            // Its share is written by the recomputation below; with a divisor of 0 (possible
+            // only with counts from a file) there is none, and the text stays empty.
+            table.appendRow({code, QStringLiteral("1"), QString(), lat, lon});
         }
     }
 

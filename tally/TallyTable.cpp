@@ -96,11 +96,6 @@ void TallyTable::takeOneCount(int row)
         setField(row, AnzahlColumn, QString::number(remaining));
 }
 
-std::optional<QString> TallyTable::percentageOf(qint32 count, qint64 divisor) const
-{
-    return percentageText(qint64{count} * 100, divisor, m_decimalSeparator);
-}
-
 qint64 TallyTable::totalCount() const
 {
     return std::accumulate(
@@ -138,11 +133,8 @@ void TallyTable::resort()
 {
     if (isInBatch())
         return;
-    // Rows whose count is no whole number go below every real count.
     std::vector<qint64> keys(m_counts.size());
-    std::transform(m_counts.begin(), m_counts.end(), keys.begin(), [](auto count) {
-        return count ? qint64{*count} : std::numeric_limits<qint64>::min();
-    });
+    std::transform(m_counts.begin(), m_counts.end(), keys.begin(), sortKey);
     if (std::is_sorted(keys.begin(), keys.end(), std::greater<>()))
         return;
 

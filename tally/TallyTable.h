@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -42,7 +43,6 @@ public:
     // The separator that percentage texts are written with (the user's locale).
     void setDecimalSeparator(const QString &separator) { m_decimalSeparator = separator; }
     const QString &decimalSeparator() const { return m_decimalSeparator; }
-    std::optional<QString> percentageOf(qint32 count, qint64 divisor) const;
 
     // Sum of all counts that are whole numbers; 64 bits, so it never wraps.
     qint64 totalCount() const;
@@ -51,6 +51,13 @@ public:
     void recomputePercentages(qint64 divisor);
     // Percentages over the sum of all counts.
     void updatePercentages() { recomputePercentages(totalCount()); }
+
+    // Where a row with this count stands in the order: higher keys first, and a count that is
+    // no whole number below every real one. The list's comparison and the re-sort share it.
+    static qint64 sortKey(std::optional<qint32> count)
+    {
+        return count ? qint64{*count} : std::numeric_limits<qint64>::min();
+    }
 
     // Stable sort by count, highest first; rows whose count is no whole number go last.
     // Inside a batch it waits for the batch's end.

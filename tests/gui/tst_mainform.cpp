@@ -27,6 +27,7 @@ private slots:
     void controls_data();
     void controls();
     void tabOrder();
+    void comparisonMatchesTheOrder();
     void typingAndEnter();
     void blankFieldChangesNothing();
     void okButtonDoesWhatEnterDoes();
@@ -155,6 +156,24 @@ void MainFormTest::tabOrder()
     }
     QCOMPARE(visited, (QStringList{"PlzEd", "ListView1", "LandCombo", "BitBtn1", "BitBtn2",
                                    "BitBtn3", "BitBtn4", "CSVExportBtn", "BitBtn5"}));
+}
+
+void MainFormTest::comparisonMatchesTheOrder()
+{
+    TMainForm form(m_platform);
+    const auto compare = [&form](const char *count1, const char *count2) {
+        int result = 0;
+        const TallyRow first{"a", QString::fromLatin1(count1), "", "", ""};
+        const TallyRow second{"b", QString::fromLatin1(count2), "", "", ""};
+        form.ListView1Compare(nullptr, first, second, 0, result);
+        return result;
+    };
+    QVERIFY(compare("9", "10") > 0); // 10 stands above 9
+    QVERIFY(compare("10", "9") < 0);
+    QCOMPARE(compare("7", "7"), 0);
+    // A count that is no whole number goes below every real one, as in the re-sort.
+    QVERIFY(compare("abc", "-2147483648") > 0);
+    QVERIFY(compare("-5", "abc") < 0);
 }
 
 void MainFormTest::typingAndEnter()
