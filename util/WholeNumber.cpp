@@ -56,17 +56,6 @@ std::optional<qint32> readDecimal(QStringView digits, bool negative)
 
 std::optional<qint32> toWholeNumber(QStringView text)
 {
-    // Fast path for what counts almost always are: one to nine plain digits.
-    if (!text.isEmpty() && text.size() <= 9) {
-        qint32 value = 0;
-        bool plain = true;
-        for (QChar c : text) {
-            plain = plain && c >= u'0' && c <= u'9';
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        if (plain)
-            return value;
-    }
     qsizetype i = 0;
     while (i < text.size() && text[i] == u' ')
         ++i;

@@ -57,6 +57,11 @@ void NumbersTest::wholeNumber_data()
     QTest::newRow("hex bad digit") << "$1G" << false << 0;
     QTest::newRow("hex trailing blank") << "$1 " << false << 0;
     QTest::newRow("blanks before hex") << "  $A" << true << 10;
+    QTest::newRow("nine digits") << "999999999" << true << 999999999;
+    // Nine or more characters that are no digits must not be multiplied up before the check.
+    QTest::newRow("nine letters") << "ungueltig" << false << 0;
+    QTest::newRow("nine high units") << QString(9, QChar(0xFFFF)) << false << 0;
+    QTest::newRow("digits then letters") << "12345678x" << false << 0;
     QTest::newRow("fullwidth digit") << QString::fromUtf16(u"\uFF11") << false << 0;
 }
 
