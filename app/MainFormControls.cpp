@@ -14,6 +14,7 @@
 #include <QValidator>
 
 #include "app/MainUnit.h"
+#include "geo/Countries.h"
 #include "tally/TallyTable.h"
 
 namespace {
@@ -163,8 +164,8 @@ void TMainForm::buildBottomPanel()
     LandCombo = new QComboBox(Panel2);
     LandCombo->setObjectName(QStringLiteral("LandCombo"));
     LandCombo->setGeometry(424, 8, 145, 21);
-    LandCombo->addItems(
-        {QStringLiteral("Deutschland"), QStringLiteral("Österreich"), QStringLiteral("Schweiz")});
+    for (const Country &country : countries)
+        LandCombo->addItem(QString::fromUtf16(country.caption));
     AboutBtn = makeButton(Panel2, "AboutBtn", QStringLiteral("Über das Programm..."),
                           {8, 40, 201, 25}, false, QStyle::SP_DialogHelpButton);
     BitBtn1 =

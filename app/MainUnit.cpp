@@ -9,7 +9,6 @@
 #include <QTreeView>
 
 #include "app/FormStorage.h"
-#include "io/TallyFile.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 #include "util/AppFolders.h"
@@ -19,18 +18,18 @@
 
 namespace {
 
-const QString autosaveName = QStringLiteral("plzsave2.dat");
 const QString tallyFilter = QStringLiteral("PLZ-Dateien (*.plz)");
 const QString tallySuffix = QStringLiteral("plz");
 
 } // namespace
 
 TMainForm::TMainForm(Platform &platform, QWidget *parent)
-    : QWidget(parent), m_platform(platform), m_tally(new TallyTable(this))
+    : QWidget(parent), m_platform(platform),
+      m_session(programFolder(platform.executablePath()), platform)
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Quarnet Brivola 1.0"));
-    m_tally->setDecimalSeparator(m_platform.decimalSeparator());
+    m_session.setDecimalSeparator(m_platform.decimalSeparator());
     buildControls();
     connectHandlers();
     m_storage = std::make_unique<FormStorage>(this, QStringLiteral("TMainForm"),
@@ -53,9 +52,9 @@ TMainForm::~TMainForm()
 void TMainForm::FormCreate()
 {
     LandCombo->setCurrentIndex(0);
-    progpath = programFolder(m_platform.executablePath());
-    guarded([this] { OpenFile(GetProgramDir(false) + autosaveName); });
-    m_coordinates = std::make_unique<CoordinateTable>(progpath, &m_platform);
+    // The session was given the program folder first: its coordinate table reads from there.
+    progpath = m_session.programFolder();
+    guarded([this] { m_session.restore(); });
 }
 
 void TMainForm::FormShow()
@@ -65,41 +64,13 @@ void TMainForm::FormShow()
 
 QString TMainForm::GetProgramDir(bool create)
 {
-    QString folder;
-    const bool found = GetSpecialFolder(folder);
-    return applicationDataFolder(found ? std::optional(folder) : std::nullopt, progpath, create);
-}
-
-bool TMainForm::GetSpecialFolder(QString &folder) const
-{
-    const auto located = m_platform.userDataFolder();
-    if (located)
-        folder = *located;
-    return located.has_value();
+    return m_session.GetProgramDir(create);
 }
 
 void TMainForm::PlzEdKeyPress(QObject *, QChar &key)
 {
-    if (key != QChar(u'\r'))
-        return;
-    const QString code = trimmedEntry(PlzEd->text());
-    if (code.isEmpty())
-        return;
-    PlzEd->setText(code);
-    const EntryOutcome outcome =
-        countCode(*m_tally, PlzEd->text(), [this](QString &lat, QString &lon, const QString &plz) {
-            return getlatlon(lat, lon, plz);
-        });
-    SaveFile(autosavePath());
-    m_tally->resort();
-    PlzEd->clear();
-    if (!outcome.rowsAtCountLimit.isEmpty()) {
-        m_platform.showMessage(
-            QStringLiteral("Die Anzahl von %1 steht bereits bei 2147483647 und kann nicht "
-                           "weiter erhöht werden.")
-                .arg(outcome.rowsAtCountLimit.join(QStringLiteral("; "))),
-            QStringLiteral("Höchstzahl erreicht"), Platform::Icon::Stop);
-    }
+    if (key == QChar(u'\r'))
+        enterFieldText(1);
 }
 
 void TMainForm::EintragenBtnClick()
@@ -110,10 +81,31 @@ void TMainForm::EintragenBtnClick()
 
 void TMainForm::addplznow(const QString &code, qint32 count)
 {
-    for (qint32 i = 0; i < count; ++i) {
-        PlzEd->setText(code);
-        EintragenBtnClick();
-    }
+    if (count <= 0)
+        return;
+    PlzEd->setText(code);
+    enterFieldText(count);
+}
+
+void TMainForm::enterFieldText(qint32 count)
+{
+    const QString code = trimmedEntry(PlzEd->text());
+    if (code.isEmpty())
+        return;
+    PlzEd->setText(code);
+    const EntryOutcome outcome = m_session.enter(code, count); // saves, re-sorts
+    PlzEd->clear();
+    reportCountLimit(outcome);
+}
+
+void TMainForm::reportCountLimit(const EntryOutcome &outcome)
+{
+    if (outcome.rowsAtCountLimit.isEmpty())
+        return;
+    m_platform.showMessage(QStringLiteral("Die Anzahl von %1 steht bereits bei 2147483647 und "
+                                          "kann nicht weiter erhöht werden.")
+                               .arg(outcome.rowsAtCountLimit.join(QStringLiteral("; "))),
+                           QStringLiteral("Höchstzahl erreicht"), Platform::Icon::Stop);
 }
 
 void TMainForm::DelOneBtnClick()
@@ -121,10 +113,7 @@ void TMainForm::DelOneBtnClick()
     const auto answer =
         m_platform.ask(QStringLiteral("Wollen Sie von der Anzahl zur markierten PLZ 1 abziehen?"),
                        QStringLiteral("Eins abziehen?"), Platform::Icon::Question);
-    const int row = selectedRow();
-    if (answer == Platform::Answer::Yes && row >= 0)
-        m_tally->takeOneCount(row);
-    UpdateProzente();
+    m_session.takeOneCount(answer == Platform::Answer::Yes ? selectedRow() : -1); // saves, re-sorts
     PlzEd->setFocus();
 }
 
@@ -133,10 +122,7 @@ void TMainForm::DelCompletePLZBtnClick()
     const auto answer =
         m_platform.ask(QStringLiteral("Wollen Sie die markierte PLZ komplett entfernen?"),
                        QStringLiteral("Komplett entfernen?"), Platform::Icon::Question);
-    const int row = selectedRow();
-    if (answer == Platform::Answer::Yes && row >= 0)
-        m_tally->removeRowAt(row);
-    UpdateProzente();
+    m_session.removeRow(answer == Platform::Answer::Yes ? selectedRow() : -1); // saves, re-sorts
     PlzEd->setFocus();
 }
 
@@ -144,18 +130,13 @@ void TMainForm::BitBtn4Click()
 {
     const auto answer = m_platform.ask(QStringLiteral("Wollen Sie die Liste komplett leeren?"),
                                        QStringLiteral("Alles löschen?"), Platform::Icon::Stop);
-    if (answer != Platform::Answer::Yes)
-        return;
-    m_tally->removeAllRows();
-    SaveFile(autosavePath());
-    m_tally->resort();
+    if (answer == Platform::Answer::Yes)
+        m_session.clear(); // saves, re-sorts
 }
 
 void TMainForm::UpdateProzente()
 {
-    m_tally->updatePercentages();
-    SaveFile(autosavePath());
-    m_tally->resort();
+    m_session.updatePercentages();
 }
 
 void TMainForm::ListView1Compare(QObject *, const TallyRow &item1, const TallyRow &item2, int,
@@ -173,12 +154,12 @@ void TMainForm::LandComboChange()
 
 void TMainForm::ReadInFiles()
 {
-    m_coordinates->ReadInFiles(LandCombo->currentIndex());
+    m_session.ReadInFiles();
 }
 
 bool TMainForm::getlatlon(QString &lat, QString &lon, const QString &plz)
 {
-    return m_coordinates->getlatlon(lat, lon, plz, LandCombo->currentIndex());
+    return m_session.getlatlon(lat, lon, plz);
 }
 
 void TMainForm::BitBtn2Click()
@@ -195,17 +176,12 @@ void TMainForm::BitBtn3Click()
 
 void TMainForm::OpenFile(const QString &fname)
 {
-    openTallyFile(fname, *m_tally);
+    m_session.openFile(fname);
 }
 
 void TMainForm::SaveFile(const QString &fname)
 {
-    saveTallyFile(fname, m_tally->rows());
-}
-
-QString TMainForm::autosavePath()
-{
-    return GetProgramDir(true) + autosaveName;
+    m_session.saveFile(fname);
 }
 
 int TMainForm::selectedRow() const
@@ -240,11 +216,15 @@ void TMainForm::connectHandlers()
     onClick(BitBtn2, &TMainForm::BitBtn2Click);
     onClick(BitBtn3, &TMainForm::BitBtn3Click);
     // Only a choice by the user reloads; setting the index by program does not.
+    // The session learns of every change of the index, by the user or by program; it is emitted
+    // before `activated`, so the reload below reads the new country.
+    connect(LandCombo, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_session.setCountry(index); });
     connect(LandCombo, &QComboBox::activated, this,
             [this] { guarded([this] { LandComboChange(); }); });
-    connect(m_tally, &TallyTable::batchStarted, this,
+    connect(&tally(), &TallyTable::batchStarted, this,
             [this] { ListView1->setUpdatesEnabled(false); });
-    connect(m_tally, &TallyTable::batchFinished, this,
+    connect(&tally(), &TallyTable::batchFinished, this,
             [this] { ListView1->setUpdatesEnabled(true); });
     PlzEd->installEventFilter(this);
     // Esc anywhere in the window asks the remove-one question; an open country list eats its own.
@@ -284,6 +264,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
 void TMainForm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LocaleChange)
-        m_tally->setDecimalSeparator(m_platform.decimalSeparator());
+        m_session.setDecimalSeparator(m_platform.decimalSeparator());
     QWidget::changeEvent(event);
 }

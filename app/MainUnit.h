@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "geo/CoordinateTable.h"
+#include "tally/TallySession.h"
 
 class FormStorage;
 class Platform;
@@ -16,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
-class TallyTable;
+struct EntryOutcome;
 struct TallyRow;
 
 // The main window: the input field, the tally list and the buttons. Every handler turns a key or
@@ -29,7 +29,8 @@ public:
     explicit TMainForm(Platform &platform, QWidget *parent = nullptr);
     ~TMainForm() override;
 
-    TallyTable &tally() { return *m_tally; }
+    TallySession &session() { return m_session; }
+    TallyTable &tally() { return m_session.model(); }
 
     // Controls, named as in the window's definition.
     QFrame *Panel1;
@@ -59,8 +60,6 @@ public:
     void FormShow();
     // The application data folder, ending in "/"; with create, missing folders are made.
     QString GetProgramDir(bool create);
-    // Asks the platform for the per-user application data folder; false when it has none.
-    bool GetSpecialFolder(QString &folder) const;
 
     // Input field key press: Enter (U+000D) counts the code in the field.
     void PlzEdKeyPress(QObject *sender, QChar &key);
@@ -113,11 +112,12 @@ private:
     void guarded(const std::function<void()> &handler);
     void onClick(QPushButton *button, void (TMainForm::*handler)());
     int selectedRow() const;
-    QString autosavePath();
+    // Enters the input field's text `count` times; a text that trims to nothing enters nothing.
+    void enterFieldText(qint32 count);
+    void reportCountLimit(const EntryOutcome &outcome);
 
     Platform &m_platform;
-    TallyTable *m_tally;
-    std::unique_ptr<CoordinateTable> m_coordinates;
+    TallySession m_session;
     std::unique_ptr<FormStorage> m_storage;
     bool m_wasShown = false;
 };

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include "geo/Countries.h"
 #include "geo/CountryFileParser.h"
 #include "util/Cp1252.h"
 
@@ -13,42 +14,13 @@ namespace {
 
 constexpr qint64 readBlockBytes = 64 * 1024;
 
-// Country files are Windows-1252; the table decodes one byte with one look-up.
-const std::array<char16_t, 256> &cp1252Table()
-{
-    static const std::array<char16_t, 256> table = [] {
-        std::array<char16_t, 256> units{};
-        for (int byte = 0; byte < 256; ++byte)
-            units[static_cast<std::size_t>(byte)] =
-                cp1252::toUnicode(static_cast<unsigned char>(byte));
-        return units;
-    }();
-    return table;
-}
-
-// Stores a decoded copy of `bytes` (at most maxTextBytes long) in `p`.
+// Stores a copy of `bytes` (at most maxTextBytes long), decoded from Windows-1252, in `p`.
 void copyDecoded(char16_t *&p, QByteArrayView bytes)
 {
-    const auto &table = cp1252Table();
     std::array<char16_t, CountryFileParser::maxTextBytes> units;
-    const auto length = std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), units.size());
-    for (std::size_t i = 0; i < length; ++i)
-        units[i] = table[static_cast<unsigned char>(bytes[static_cast<qsizetype>(i)])];
-    strpwcopy(p, QStringView(units.data(), static_cast<qsizetype>(length)));
-}
-
-QString countryFileName(int countryIndex)
-{
-    switch (countryIndex) {
-    case 0:
-        return QStringLiteral("de.txt");
-    case 1:
-        return QStringLiteral("at.txt");
-    case 2:
-        return QStringLiteral("ch.txt");
-    default:
-        return QString();
-    }
+    const QByteArrayView text = bytes.first(std::min<qsizetype>(bytes.size(), units.size()));
+    cp1252::decode(text, units.data());
+    strpwcopy(p, QStringView(units.data(), text.size()));
 }
 
 // Equality of two null-terminated strings, the key given as a view without its terminator.

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include <QFile>
-#include <QtEndian>
 
 #include "tally/TallyTable.h"
 #include "util/BlockStrings.h"
@@ -42,40 +41,35 @@ FileError writeError(const QString &path, const QString &reason)
         QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: %2").arg(path, reason));
 }
 
-// Fills `bytes` with the file for these rows, keeping the buffer's room from earlier saves.
-void encodeInto(QByteArray &bytes, const std::vector<TallyRow> &rows)
+} // namespace
+
+void encodeTallyFile(const std::vector<TallyRow> &rows, QByteArray &bytes)
 {
-    bytes.resize(encodedSize(rows));
-    char *out = bytes.data();
-    qToLittleEndian<qint32>(static_cast<qint32>(rows.size()), out);
-    out += 4;
+    bytes.resize(0);
+    bytes.reserve(encodedSize(rows));
+    writeInt32(bytes, static_cast<qint32>(rows.size()));
     for (const TallyRow &row : rows) {
-        out = writeStoredText(out, row.PLZ);
-        out = writeStoredText(out, row.Anzahl);
-        out = writeStoredText(out, row.Prozent);
-        out = writeStoredText(out, row.Lat);
-        out = writeStoredText(out, row.Lon);
+        blockwriteStrU(bytes, row.PLZ);
+        blockwriteStrU(bytes, row.Anzahl);
+        blockwriteStrU(bytes, row.Prozent);
+        blockwriteStrU(bytes, row.Lat);
+        blockwriteStrU(bytes, row.Lon);
     }
 }
-
-} // namespace
 
 QByteArray encodeTallyFile(const std::vector<TallyRow> &rows)
 {
     QByteArray bytes;
-    encodeInto(bytes, rows);
+    encodeTallyFile(rows, bytes);
     return bytes;
 }
 
-void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows)
+void writeTallyBytes(const QString &path, const QByteArray &bytes)
 {
     // Written beside the file and renamed over it: a crash or a full disk mid-write leaves the
     // previous tally whole. No fsync: it would cost every Enter several milliseconds, and the
     // rename-over pattern is flushed in order by the usual Linux file systems.
     const QString temporary = path + u".new";
-    // One buffer for every save: a fresh one would cost page faults on each Enter.
-    static QByteArray bytes;
-    encodeInto(bytes, rows);
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw writeError(path, file.errorString());
@@ -92,6 +86,11 @@ void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows)
         file.remove();
         throw writeError(path, reason);
     }
+}
+
+void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows)
+{
+    writeTallyBytes(path, encodeTallyFile(rows));
 }
 
 void openTallyFile(const QString &path, TallyTable &table)

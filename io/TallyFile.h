@@ -19,11 +19,16 @@ class TallyTable;
 // Each text is a length-prefixed UTF-16LE string (util/BlockStrings.h). Bytes after the N-th
 // row carry no meaning.
 
-// The whole file's bytes for these rows.
+// The whole file's bytes for these rows, written into `bytes`; the room it has from earlier
+// saves is kept, so a save on every Enter costs no fresh pages.
+void encodeTallyFile(const std::vector<TallyRow> &rows, QByteArray &bytes);
 QByteArray encodeTallyFile(const std::vector<TallyRow> &rows);
 
-// Replaces the file with these rows. The new content is written beside it and renamed into
+// Replaces the file with these bytes. The new content is written beside it and renamed into
 // place, so a failure never leaves half a file. Throws FileError when that fails.
+void writeTallyBytes(const QString &path, const QByteArray &bytes);
+
+// Replaces the file with these rows, as writeTallyBytes does.
 void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows);
 
 // Replaces every row of the table with the file's rows. A file that cannot be opened changes

@@ -26,23 +26,19 @@ void readExactly(QIODevice &file, char *into, qint64 size)
 
 } // namespace
 
-char *writeStoredText(char *out, QStringView text)
+void writeInt32(QByteArray &file, qint32 value)
 {
-    qToLittleEndian<qint32>(static_cast<qint32>(text.size()), out);
-    out += 4;
-    // Texts here are a few units long: a plain loop beats a call to memcpy.
-    for (const QChar unit : text) {
-        qToLittleEndian<char16_t>(unit.unicode(), out);
-        out += 2;
-    }
-    return out;
+    const qsizetype start = file.size();
+    file.resize(start + 4);
+    qToLittleEndian<qint32>(value, file.data() + start);
 }
 
 void blockwriteStrU(QByteArray &file, QStringView text)
 {
+    writeInt32(file, static_cast<qint32>(text.size()));
     const qsizetype start = file.size();
-    file.resize(start + storedSize(text));
-    writeStoredText(file.data() + start, text);
+    file.resize(start + 2 * text.size());
+    qToLittleEndian<char16_t>(text.utf16(), text.size(), file.data() + start);
 }
 
 qint32 readInt32(QIODevice &file)

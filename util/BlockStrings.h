@@ -16,15 +16,15 @@ class QIODevice;
 // Appends one text to the bytes of a file being written.
 void blockwriteStrU(QByteArray &file, QStringView text);
 
-// Bytes one text takes in a file.
+// Bytes one text takes in a file: writers reserve the whole file's room once, since a table's
+// save writes 50,000 texts on every Enter.
 inline qsizetype storedSize(QStringView text)
 {
     return 4 + 2 * text.size();
 }
 
-// Writes one text at `out`, which has room for storedSize(text) bytes; returns the end. For
-// writers that size their buffer once: a table's save writes 50,000 texts on every Enter.
-char *writeStoredText(char *out, QStringView text);
+// Appends a signed 32-bit little-endian number.
+void writeInt32(QByteArray &file, qint32 value);
 
 // Reads one text from a file positioned at it. Throws FileError "Read beyond end of file" when
 // the file ends first or the length is negative, "I/O error %d" on other read failures.

@@ -35,10 +35,14 @@ char16_t toUnicode(unsigned char byte)
 QString decode(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    decode(bytes, reinterpret_cast<char16_t *>(text.data()));
+    return text;
+}
+
+void decode(QByteArrayView bytes, char16_t *out)
+{
     for (qsizetype i = 0; i < bytes.size(); ++i)
         out[i] = toUnicode(static_cast<unsigned char>(bytes[i]));
-    return text;
 }
 
 QByteArray encode(QStringView text)

@@ -14,6 +14,9 @@ char16_t toUnicode(unsigned char byte);
 
 QString decode(QByteArrayView bytes);
 
+// Decodes into `out`, which has room for bytes.size() units.
+void decode(QByteArrayView bytes, char16_t *out);
+
 // Characters the code page cannot hold become '?'.
 QByteArray encode(QStringView text);
 

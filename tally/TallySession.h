@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "geo/CoordinateTable.h"
+#include "tally/Entry.h"
+#include "tally/TallyTable.h"
+
+class Platform;
+
+// The one home of every change to the tally. It owns the tally table, the coordinate table, the
+// chosen country and the automatic save file, and each change ends as every change must: the
+// whole table written to the automatic save file, then one re-sort (opening a file saves
+// nothing). The window asks its questions and hands the answer here.
+class TallySession
+{
+public:
+    // `programFolder` ends in "/" and holds the country files; `platform` names the user's data
+    // folder and shows the coordinate table's out-of-memory messages.
+    TallySession(const QString &programFolder, Platform &platform);
+
+    TallySession(const TallySession &) = delete;
+    TallySession &operator=(const TallySession &) = delete;
+
+    // The table, read-only for everyone but the view that shows it.
+    const TallyTable &table() const { return m_table; }
+    TallyTable &model() { return m_table; }
+    const QString &programFolder() const { return m_coordinates.progpath; }
+
+    // The application data folder, ending in "/": the user's data folder followed by
+    // "Quarnet/Brivola/", or the program folder when there is none. With create, missing folders
+    // are made first (a failure shows only when the folder is written to).
+    QString GetProgramDir(bool create) const;
+    // Where the automatic save file lies; with create, its folder is made first.
+    QString autosavePath(bool create) const;
+
+    // The separator of percentage texts written from now on.
+    void setDecimalSeparator(const QString &separator) { m_table.setDecimalSeparator(separator); }
+
+    // The country whose file lookups read (a country list index; outside the list: none).
+    // Loads nothing: the first lookup does.
+    void setCountry(int index) { m_country = index; }
+    int country() const { return m_country; }
+    // Empties the coordinate table and loads the chosen country's file at once.
+    void ReadInFiles();
+    // Looks a code up, loading the chosen country's file first when nothing was loaded yet.
+    bool getlatlon(QString &lat, QString &lon, const QString &plz);
+
+    // Enters a trimmed, non-empty code `count` times (nothing for 0 or less); each entry is
+    // counted, saved and re-sorted before the next. A save that fails ends it with FileError.
+    // Rows that could not count further are named once, however many entries hit them.
+    EntryOutcome enter(const QString &code, qint32 count = 1);
+    // Takes one count from a row (-1: none), then recomputes, saves and re-sorts. A count that
+    // is no whole number throws ConversionError before anything has changed.
+    void takeOneCount(int row);
+    // Removes a row (-1: none), then recomputes, saves and re-sorts.
+    void removeRow(int row);
+    // Removes every row, saves the empty table and re-sorts.
+    void clear();
+    // Recomputes every percentage over the sum of all counts, saves and re-sorts.
+    void updatePercentages();
+
+    // Replaces the table with a tally file's rows and re-sorts; saves nothing. A file that
+    // cannot be opened changes nothing; a damaged one keeps the rows read before the damage and
+    // throws FileError.
+    void openFile(const QString &path);
+    // Brings back the tally of the last run from the automatic save file; creates nothing.
+    void restore();
+    // Writes the whole table to a tally file; throws FileError when that fails.
+    void saveFile(const QString &path);
+
+private:
+    void autosave();
+    bool GetSpecialFolder(QString &folder) const;
+
+    Platform &m_platform;
+    TallyTable m_table;
+    CoordinateTable m_coordinates;
+    int m_country = 0;
+    // The save file's bytes, kept between saves: a fresh buffer would cost page faults on every
+    // Enter.
+    QByteArray m_saveBuffer;
+};
