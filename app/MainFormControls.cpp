@@ -3,17 +3,16 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <QValidator>
 
 #include "app/MainUnit.h"
+#include "app/TallyListView.h"
 #include "geo/Countries.h"
 #include "tally/TallyTable.h"
 
@@ -88,24 +87,9 @@ void TMainForm::buildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildTopPanel();
-    ListView1 = new QTreeView(this);
+    ListView1 = new TallyListView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setModel(&tally());
-    ListView1->setRootIsDecorated(false);
-    ListView1->setItemsExpandable(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->header()->setSectionsMovable(false);
-    // The marked row stays visible while the list does not have the focus.
-    QPalette palette = ListView1->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::HighlightedText));
-    ListView1->setPalette(palette);
     const int widths[] = {100, 100, 100, 75, 75};
     for (int column = 0; column < TallyTable::ColumnCount; ++column)
         ListView1->setColumnWidth(column, widths[column]);

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTreeView>
 
 #include "app/FormStorage.h"
@@ -227,9 +226,6 @@ void TMainForm::connectHandlers()
     connect(&tally(), &TallyTable::batchFinished, this,
             [this] { ListView1->setUpdatesEnabled(true); });
     PlzEd->installEventFilter(this);
-    // Esc anywhere in the window asks the remove-one question; an open country list eats its own.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, DelOneBtn, &QPushButton::click);
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -243,6 +239,17 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     QChar key = isEnter ? QChar(u'\r') : keyEvent->text().front();
     guarded([&] { PlzEdKeyPress(PlzEd, key); });
     return isEnter;
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    // Esc that no control took is a click on the first cancel button, wherever the focus is.
+    // The open country list is a window of its own: it keeps its Esc and only closes.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        DelOneBtn->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TMainForm::showEvent(QShowEvent *event)

@@ -32,6 +32,8 @@ std::optional<QString> runFileDialog(QFileDialog::AcceptMode mode, const QString
 {
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The program replaces a chosen file without asking, like every save it makes.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filter);

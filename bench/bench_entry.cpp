@@ -11,7 +11,7 @@
 #include "app/MainUnit.h"
 #include "gui/FakePlatform.h"
 #include "io/TallyFile.h"
-#include "tally/Entry.h"
+#include "tally/TallySession.h"
 #include "tally/TallyTable.h"
 
 namespace {
@@ -44,11 +44,6 @@ void fill(TallyTable &table)
     table.resort();
 }
 
-bool noCoordinates(QString &, QString &, const QString &)
-{
-    return false;
-}
-
 // The floor: writing the bytes of the same table's save file, nothing else.
 void BM_RawSaveWrite(benchmark::State &state)
 {
@@ -63,18 +58,17 @@ void BM_RawSaveWrite(benchmark::State &state)
     }
 }
 
-// One entry of a counted code, then the automatic save and the re-sort, as the window runs it.
+// One entry of a counted code through the session: count, automatic save, re-sort.
 void BM_EntryWithSave(benchmark::State &state)
 {
-    TallyTable table;
-    fill(table);
-    const QString path = g_dir->filePath(QStringLiteral("plzsave2.dat"));
+    FakePlatform platform;
+    platform.dataFolder = g_dir->filePath(QStringLiteral("core"));
+    // No country file in the program folder: every code is one the table already holds.
+    TallySession session(g_dir->filePath(QStringLiteral("program/")), platform);
+    fill(session.model());
     int i = 0;
-    for (auto _ : state) {
-        countCode(table, codeOf(i++ % tableRows), noCoordinates);
-        saveTallyFile(path, table.rows());
-        table.resort();
-    }
+    for (auto _ : state)
+        session.enter(codeOf(i++ % tableRows));
 }
 
 // The same entry typed into the real window (offscreen), Enter included, with the list shown.

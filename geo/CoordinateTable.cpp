@@ -46,17 +46,13 @@ void strpwcopy(char16_t *&p, QStringView s)
 }
 
 CoordinateTable::CoordinateTable(const QString &programFolder, Platform *platform)
-    : progpath(programFolder),
-      plzs(sizeof(TPlz), reinterpret_cast<void **>(&aplz), platform, &m_blockAllocator),
-      m_readBuffer(std::make_unique_for_overwrite<char[]>(readBlockBytes))
+    : progpath(programFolder), plzs(sizeof(TPlz), reinterpret_cast<void **>(&aplz), platform)
 {
 }
 
 CoordinateTable::~CoordinateTable()
 {
     releaseRecords();
-    // The block goes back to its allocator while that still exists (it is destroyed first).
-    plzs.Clear();
 }
 
 void CoordinateTable::ReadInFiles(int countryIndex)
@@ -103,16 +99,17 @@ void CoordinateTable::releaseRecords()
 void CoordinateTable::loadFile(const QString &path)
 {
     QFile file(path);
-    // Reads go straight into our buffer; Qt's own would be a large allocation per load.
+    // Reads go straight into one buffer; Qt's own would only copy them once more.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return;
     CountryFileParser parser([this](QByteArrayView code, QByteArrayView lat, QByteArrayView lon) {
         return addRecord(code, lat, lon);
     });
+    const auto buffer = std::make_unique_for_overwrite<char[]>(readBlockBytes);
     for (;;) {
         // A read error ends the load like the end of the file.
-        const qint64 got = file.read(m_readBuffer.get(), readBlockBytes);
-        if (got <= 0 || !parser.feed(QByteArrayView(m_readBuffer.get(), got)))
+        const qint64 got = file.read(buffer.get(), readBlockBytes);
+        if (got <= 0 || !parser.feed(QByteArrayView(buffer.get(), got)))
             break;
     }
     parser.finish();

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringView>
 
-#include "geo/KeptBlockAllocator.h"
 #include "geo/TPlz.h"
 #include "util/TDynaArray.h"
 
@@ -47,9 +46,4 @@ private:
     void releaseRecords();
     void loadFile(const QString &path);
     bool addRecord(QByteArrayView code, QByteArrayView lat, QByteArrayView lon);
-
-    // Kept for the table's life: a fresh block per load would cost a large allocation each time.
-    std::unique_ptr<char[]> m_readBuffer;
-    // Holds the block of `plzs` across reloads; `plzs` must give its block back before this goes.
-    KeptBlockAllocator m_blockAllocator;
 };

@@ -117,7 +117,8 @@ void CountryFileParser::Text::clear()
     m_overlong = false;
 }
 
-CountryFileParser::CountryFileParser(RecordSink sink) : m_sink(std::move(sink))
+CountryFileParser::CountryFileParser(RecordSink sink, LineScan lineScan)
+    : m_sink(std::move(sink)), m_wholeLines(lineScan == LineScan::WholeLines)
 {
 }
 
@@ -130,7 +131,7 @@ bool CountryFileParser::feed(QByteArrayView block)
         const char *const next = lineFeedAt ? lineFeedAt + 1 : end;
         // At column 0 nothing of the line is kept yet (a column 0 begun in the previous block
         // changes nothing), so a whole line ahead can be taken at once.
-        if (!lineFeedAt || m_column != 0 || !takeLine(p, lineFeedAt, end))
+        if (!m_wholeLines || !lineFeedAt || m_column != 0 || !takeLine(p, lineFeedAt, end))
             scan(p, next);
         p = next;
     }

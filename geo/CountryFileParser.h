@@ -23,7 +23,11 @@ public:
     using RecordSink =
         std::function<bool(QByteArrayView code, QByteArrayView lat, QByteArrayView lon)>;
 
-    explicit CountryFileParser(RecordSink sink);
+    // WholeLines takes a whole line sixteen bytes at a time where it can, which the reload target
+    // needs; ByteByByte is its plain twin, which the tests hold it to.
+    enum class LineScan { WholeLines, ByteByByte };
+
+    explicit CountryFileParser(RecordSink sink, LineScan lineScan = LineScan::WholeLines);
 
     // Takes the next block of the file; false once the file has ended (0x1A) or the sink stopped.
     bool feed(QByteArrayView block);
@@ -63,4 +67,5 @@ private:
     int m_column = 0;
     int m_codeNumber = 0;
     bool m_ended = false;
+    bool m_wholeLines;
 };

@@ -45,15 +45,15 @@ FileError writeError(const QString &path, const QString &reason)
 
 void encodeTallyFile(const std::vector<TallyRow> &rows, QByteArray &bytes)
 {
-    bytes.resize(0);
-    bytes.reserve(encodedSize(rows));
-    writeInt32(bytes, static_cast<qint32>(rows.size()));
+    bytes.resize(encodedSize(rows));
+    char *out = bytes.data();
+    writeInt32(out, static_cast<qint32>(rows.size()));
     for (const TallyRow &row : rows) {
-        blockwriteStrU(bytes, row.PLZ);
-        blockwriteStrU(bytes, row.Anzahl);
-        blockwriteStrU(bytes, row.Prozent);
-        blockwriteStrU(bytes, row.Lat);
-        blockwriteStrU(bytes, row.Lon);
+        blockwriteStrU(out, row.PLZ);
+        blockwriteStrU(out, row.Anzahl);
+        blockwriteStrU(out, row.Prozent);
+        blockwriteStrU(out, row.Lat);
+        blockwriteStrU(out, row.Lon);
     }
 }
 

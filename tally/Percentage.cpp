@@ -62,7 +62,8 @@ QStringView formatHundredths(TextBuffer &buffer, bool negative, quint64 hundredt
     return QStringView(start, end - start);
 }
 
-// The common case in one division: when the digits after the third decimal are not all but
+// The common case in one division, which the entry target needs (every row's share is rewritten
+// on every Enter): when the digits after the third decimal are not all but
 // nines, the 18-digit rounding cannot reach the third decimal, so rounding there alone gives
 // the same text. Returns nothing when the exact expansion is needed.
 std::optional<quint64> quickHundredths(quint64 a, quint64 b)
@@ -76,9 +77,6 @@ std::optional<quint64> quickHundredths(quint64 a, quint64 b)
         return std::nullopt;
     return thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
 }
-
-// Every digit of the quotient worked out, for the rare values the quick way cannot settle.
-QString exactPercentageText(qint64 numerator, qint64 divisor, QStringView decimalSeparator);
 
 } // namespace
 
@@ -116,8 +114,6 @@ std::optional<QString> percentageText(qint64 numerator, qint64 divisor,
     assignPercentageText(text, numerator, divisor, decimalSeparator);
     return text;
 }
-
-namespace {
 
 QString exactPercentageText(qint64 numerator, qint64 divisor, QStringView decimalSeparator)
 {
@@ -161,5 +157,3 @@ QString exactPercentageText(qint64 numerator, qint64 divisor, QStringView decima
     text += QChar(u'0' + digits[static_cast<std::size_t>(integerDigits) + 1]);
     return text;
 }
-
-} // namespace

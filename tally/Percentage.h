@@ -16,3 +16,8 @@ std::optional<QString> percentageText(qint64 numerator, qint64 divisor,
 // Returns whether `target` changed; a divisor of 0 leaves it as it is.
 bool assignPercentageText(QString &target, qint64 numerator, qint64 divisor,
                           QStringView decimalSeparator);
+
+// The same text from every digit of the exact quotient, with no shortcut: what the rare values
+// the one-division path cannot settle go through, and the plain twin the tests hold it to.
+// The divisor must not be 0.
+QString exactPercentageText(qint64 numerator, qint64 divisor, QStringView decimalSeparator);

@@ -144,8 +144,13 @@ void TallyTable::resort()
         return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
     });
 
-    // Only the stretch between the first and the last row that moves is rewritten: after one
-    // entry that is a few rows out of thousands.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    applyOrderBetweenMoves(order);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TallyTable::applyOrderBetweenMoves(const std::vector<int> &order)
+{
     std::size_t first = 0;
     while (static_cast<std::size_t>(order[first]) == first)
         ++first;
@@ -164,18 +169,20 @@ void TallyTable::resort()
         movedCounts.push_back(m_counts[from]);
         newPlace[from] = static_cast<int>(i);
     }
-
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::move(moved.begin(), moved.end(), m_rows.begin() + static_cast<std::ptrdiff_t>(first));
     std::copy(movedCounts.begin(), movedCounts.end(),
               m_counts.begin() + static_cast<std::ptrdiff_t>(first));
+    movePersistentIndexes(newPlace);
+}
+
+void TallyTable::movePersistentIndexes(const std::vector<int> &newPlace)
+{
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex &old : before)
         after.append(index(newPlace[static_cast<std::size_t>(old.row())], old.column()));
     changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void TallyTable::beginBatch()

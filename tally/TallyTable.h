@@ -72,6 +72,13 @@ signals:
     void batchFinished();
 
 private:
+    // Puts row order[i] at place i for every i. Only the stretch between the first and the last
+    // row that moves is rewritten: after one entry that is a few rows out of thousands, and
+    // moving them all made an Enter in the window twice as slow (the window Enter target).
+    void applyOrderBetweenMoves(const std::vector<int> &order);
+    // Persistent indexes follow their rows: row r went to newPlace[r].
+    void movePersistentIndexes(const std::vector<int> &newPlace);
+
     std::vector<TallyRow> m_rows;
     // Each row's Anzahl read once when it is set: every Enter sums, compares and rewrites all
     // of them, and parsing 10,000 texts three times over was most of an entry's time.

@@ -26,19 +26,20 @@ void readExactly(QIODevice &file, char *into, qint64 size)
 
 } // namespace
 
-void writeInt32(QByteArray &file, qint32 value)
+void writeInt32(char *&out, qint32 value)
 {
-    const qsizetype start = file.size();
-    file.resize(start + 4);
-    qToLittleEndian<qint32>(value, file.data() + start);
+    qToLittleEndian<qint32>(value, out);
+    out += 4;
 }
 
-void blockwriteStrU(QByteArray &file, QStringView text)
+void blockwriteStrU(char *&out, QStringView text)
 {
-    writeInt32(file, static_cast<qint32>(text.size()));
-    const qsizetype start = file.size();
-    file.resize(start + 2 * text.size());
-    qToLittleEndian<char16_t>(text.utf16(), text.size(), file.data() + start);
+    writeInt32(out, static_cast<qint32>(text.size()));
+    // Texts here are a few units long: a plain loop beats a call to memcpy.
+    for (const QChar unit : text) {
+        qToLittleEndian<char16_t>(unit.unicode(), out);
+        out += 2;
+    }
 }
 
 qint32 readInt32(QIODevice &file)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -13,18 +12,18 @@ class QIODevice;
 // | 0      | 4    | length L in UTF-16 units, signed, LE    |
 // | 4      | 2·L  | the units, UTF-16LE, no terminator      |
 
-// Appends one text to the bytes of a file being written.
-void blockwriteStrU(QByteArray &file, QStringView text);
+// Writes one text at `out`, which has room for storedSize(text) bytes, and moves `out` past it.
+// Writers size the whole file's buffer once: a table's save writes 50,000 texts on every Enter.
+void blockwriteStrU(char *&out, QStringView text);
 
-// Bytes one text takes in a file: writers reserve the whole file's room once, since a table's
-// save writes 50,000 texts on every Enter.
+// Bytes one text takes in a file.
 inline qsizetype storedSize(QStringView text)
 {
     return 4 + 2 * text.size();
 }
 
-// Appends a signed 32-bit little-endian number.
-void writeInt32(QByteArray &file, qint32 value);
+// Writes a signed 32-bit little-endian number at `out` and moves `out` past it.
+void writeInt32(char *&out, qint32 value);
 
 // Reads one text from a file positioned at it. Throws FileError "Read beyond end of file" when
 // the file ends first or the length is negative, "I/O error %d" on other read failures.

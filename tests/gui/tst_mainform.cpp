@@ -34,6 +34,8 @@ private slots:
     void typingIsLimitedToFiveCharacters();
     void addplznowEntersWholeCode();
     void escapeAsksToRemoveOne();
+    void escapeInOpenCountryListOnlyClosesIt();
+    void removedRowTakesItsSelection();
     void removals();
     void removalOfNoWholeNumberShowsError();
     void clearAsksFirst();
@@ -263,6 +265,60 @@ void MainFormTest::escapeAsksToRemoveOne()
     QCOMPARE(counts(*form), QStringList{"10115=1"});
 }
 
+void MainFormTest::escapeInOpenCountryListOnlyClosesIt()
+{
+    auto form = makeForm();
+    form->addplznow("10115", 2);
+    form->LandCombo->setFocus();
+    form->LandCombo->showPopup();
+    QAbstractItemView *list = form->LandCombo->view();
+    QTRY_VERIFY(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(m_platform.questions.size(), std::size_t(0));
+    QCOMPARE(form->LandCombo->currentIndex(), 0);
+    // Once the list is closed, Esc asks again.
+    QTest::keyClick(form->LandCombo, Qt::Key_Escape);
+    QCOMPARE(m_platform.questions.size(), std::size_t(1));
+}
+
+void MainFormTest::removedRowTakesItsSelection()
+{
+    auto form = makeForm();
+    form->addplznow("a", 3);
+    form->addplznow("b", 2);
+    form->addplznow("c", 1);
+    form->addplznow("d", 1);
+    const auto selected = [&form] { return form->ListView1->selectionModel()->selectedRows(); };
+
+    // A row whose count was lowered stays selected.
+    select(*form, 0);
+    m_platform.answers = {Answer::Yes};
+    QTest::mouseClick(form->DelOneBtn, Qt::LeftButton);
+    QCOMPARE(counts(*form), (QStringList{"a=2", "b=2", "c=1", "d=1"}));
+    QCOMPARE(selected().size(), 1);
+    QCOMPARE(selected().constFirst().data().toString(), QStringLiteral("a"));
+
+    // A removed row leaves no row selected, so a later Yes acts on nothing.
+    select(*form, 1);
+    m_platform.answers = {Answer::Yes, Answer::Yes, Answer::Yes};
+    QTest::mouseClick(form->DelCompletePLZBtn, Qt::LeftButton);
+    QCOMPARE(counts(*form), (QStringList{"a=2", "c=1", "d=1"}));
+    QVERIFY(selected().isEmpty());
+    QTest::mouseClick(form->DelOneBtn, Qt::LeftButton);
+    QTest::mouseClick(form->DelCompletePLZBtn, Qt::LeftButton);
+    QCOMPARE(counts(*form), (QStringList{"a=2", "c=1", "d=1"}));
+
+    // So does a row whose last count was taken.
+    select(*form, 1);
+    m_platform.answers = {Answer::Yes, Answer::Yes};
+    QTest::mouseClick(form->DelOneBtn, Qt::LeftButton);
+    QCOMPARE(counts(*form), (QStringList{"a=2", "d=1"}));
+    QVERIFY(selected().isEmpty());
+    QTest::mouseClick(form->DelOneBtn, Qt::LeftButton);
+    QCOMPARE(counts(*form), (QStringList{"a=2", "d=1"}));
+}
+
 void MainFormTest::removals()
 {
     auto form = makeForm();
@@ -337,10 +393,12 @@ void MainFormTest::countAtLimitIsReported()
     QDir().mkpath(m_dir.filePath("data/Quarnet/Brivola"));
     saveTallyFile(autosavePath(), {{"10115", "2147483647", "p", "", ""}});
     auto form = makeForm();
-    form->addplznow("10115", 1);
+    // One operation shows the box once, however many entries it makes.
+    form->addplznow("10115", 3);
     QCOMPARE(counts(*form), QStringList{"10115=2147483647"});
     QCOMPARE(m_platform.messages.size(), std::size_t(1));
     QVERIFY(m_platform.messages[0].text.contains("10115"));
+    QCOMPARE(m_platform.messages[0].title, QStringLiteral("Höchstzahl erreicht"));
 }
 
 void MainFormTest::tallyComesBackAtStart()

@@ -1,9 +1,11 @@
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "geo/CoordinateTable.h"
+#include "geo/CountryFileParser.h"
 
 namespace {
 
@@ -54,6 +56,56 @@ QByteArray austrianFixture()
 {
     return line("47.1", "15.4", "1010") + line("47.2", "15.5", "1020") + '\x1A' +
            line("47.3", "15.6", "1030");
+}
+
+// Every record a parser hands out for these bytes, fed in blocks of the given sizes in turn.
+QByteArrayList parse(const QByteArray &bytes, CountryFileParser::LineScan scan,
+                     const std::vector<int> &blockSizes)
+{
+    QByteArrayList records;
+    CountryFileParser parser(
+        [&records](QByteArrayView code, QByteArrayView lat, QByteArrayView lon) {
+            records << code.toByteArray() + '|' + lat.toByteArray() + '|' + lon.toByteArray();
+            return true;
+        },
+        scan);
+    qsizetype at = 0;
+    for (std::size_t i = 0; at < bytes.size(); ++i) {
+        const qsizetype size =
+            std::min<qsizetype>(blockSizes[i % blockSizes.size()], bytes.size() - at);
+        if (!parser.feed(QByteArrayView(bytes).sliced(at, size)))
+            break;
+        at += size;
+    }
+    parser.finish();
+    return records;
+}
+
+// A country file of random lines, mostly well formed, seasoned with the bytes that need care:
+// TAB, CR, LF, NUL, the end-of-file byte, commas, bytes above 0x7F and overlong texts.
+QByteArray randomCountryFile(QRandomGenerator &random)
+{
+    static const QByteArray odd("\t\r\n\0\x1A,,\x80\xE4", 9);
+    const auto text = [&random](int longest) {
+        QByteArray bytes;
+        for (int n = random.bounded(0, longest); n > 0; --n)
+            bytes += "0123456789.-"[random.bounded(0, 12)];
+        return bytes;
+    };
+    QByteArray file;
+    for (int lines = random.bounded(0, 30); lines > 0; --lines) {
+        QByteArray codes;
+        for (int n = random.bounded(0, 5); n > 0; --n)
+            codes += text(7) + ',';
+        QByteArray row =
+            line(text(9), text(9), codes + text(6), random.bounded(0, 4) == 0 ? "\r\n" : "\n");
+        if (random.bounded(0, 8) == 0)
+            row.insert(random.bounded(0, int(row.size())), odd[random.bounded(0, 9)]);
+        if (random.bounded(0, 40) == 0)
+            row.insert(random.bounded(0, int(row.size())), QByteArray(300, '7'));
+        file += row;
+    }
+    return file;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -254,6 +306,25 @@ private slots:
         QVERIFY(table.getlatlon(lat, lon, u"OK"_qs, germany));
         QCOMPARE(lat, u"3"_qs);
         QVERIFY(table.plzs.count <= 1u + 100u);
+    }
+
+    // The whole-line scan is a fast path: it must hand out exactly what the plain byte-by-byte
+    // scan hands out, however the file is cut into blocks.
+    void wholeLineScanMatchesPlainScan()
+    {
+        QRandomGenerator random(1217);
+        for (int round = 0; round < 3000; ++round) {
+            const QByteArray bytes = randomCountryFile(random);
+            const std::vector<int> blocks{random.bounded(1, 64), random.bounded(1, 4096)};
+            const QByteArrayList plain =
+                parse(bytes, CountryFileParser::LineScan::ByteByByte, {int(bytes.size()) + 1});
+            QCOMPARE(parse(bytes, CountryFileParser::LineScan::WholeLines, blocks), plain);
+            QCOMPARE(parse(bytes, CountryFileParser::LineScan::WholeLines, {int(bytes.size()) + 1}),
+                     plain);
+        }
+        // The fixture above holds every odd case once.
+        QCOMPARE(parse(germanFixture(), CountryFileParser::LineScan::WholeLines, {64 * 1024}),
+                 parse(germanFixture(), CountryFileParser::LineScan::ByteByByte, {1}));
     }
 
     void strpwcopyMakesTerminatedCopy()

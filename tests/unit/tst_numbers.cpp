@@ -1,4 +1,5 @@
 // The integer conversion every count goes through, and the percentage text.
+#include <QRandomGenerator>
 #include <QTest>
 
 #include "tally/Percentage.h"
@@ -13,6 +14,7 @@ private slots:
     void wholeNumber();
     void percentage_data();
     void percentage();
+    void quickPercentageMatchesFullExpansion();
 };
 
 void NumbersTest::wholeNumber_data()
@@ -125,3 +127,32 @@ void NumbersTest::percentage()
 
 QTEST_GUILESS_MAIN(NumbersTest)
 #include "tst_numbers.moc"
+
+void NumbersTest::quickPercentageMatchesFullExpansion()
+{
+    QRandomGenerator random(20261217);
+    const auto compare = [](qint64 numerator, qint64 divisor) {
+        const QString quick = *percentageText(numerator, divisor, u",");
+        const QString exact = exactPercentageText(numerator, divisor, u",");
+        if (quick != exact)
+            qWarning() << numerator << "/" << divisor << quick << exact;
+        return quick == exact;
+    };
+    int mismatches = 0;
+    for (int i = 0; i < 200000; ++i) {
+        // Counts and totals as tables hold them, and now and then the extremes of 64 bits.
+        const qint64 count = random.bounded(-5, 3000);
+        const qint64 divisor = (i % 7 == 0 ? -1 : 1) * random.bounded(1, 2000000);
+        mismatches += !compare(count * 100, divisor);
+        // A numerator just at, below and above a rounding edge of the third decimal, where
+        // the quick path has to hand over to the full expansion.
+        const qint64 b = random.bounded(1, 1 << 30);
+        const qint64 edge = (random.bounded(0, 100000) * 10 + 5) * b / 1000;
+        for (qint64 numerator = edge - 2; numerator <= edge + 2; ++numerator)
+            mismatches += !compare(numerator, b);
+        // Numerators near the largest the quick path takes.
+        const qint64 large = (qint64{1} << 50) - random.bounded(0, 1 << 20);
+        mismatches += !compare(large, random.bounded(1, 1 << 20));
+    }
+    QCOMPARE(mismatches, 0);
+}

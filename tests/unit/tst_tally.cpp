@@ -3,12 +3,14 @@
 #include <utility>
 
 #include <QAbstractItemModelTester>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 #include "util/Errors.h"
+#include "util/WholeNumber.h"
 
 namespace {
 
@@ -83,6 +85,8 @@ private slots:
     void percentagesAfterRemoval();
     void zeroSumKeepsPercentages();
     void batchDefersSort();
+    void resortAnnouncesBeforeMoving();
+    void resortMatchesPlainStableSort();
     void modelSignals();
 };
 
@@ -314,6 +318,62 @@ void TallyTest::batchDefersSort()
     QCOMPARE(table.row(0).PLZ, QStringLiteral("b"));
     QCOMPARE(started.count(), 1);
     QCOMPARE(finished.count(), 1);
+}
+
+void TallyTest::resortAnnouncesBeforeMoving()
+{
+    TallyTable table;
+    fill(table, {"a|1", "b|1", "c|5", "d|2"});
+    const auto captions = [&table] {
+        QStringList seen;
+        for (int i = 0; i < table.rowCount(); ++i)
+            seen << table.index(i, TallyTable::PlzColumn).data().toString();
+        return seen;
+    };
+    // A view or proxy reads the rows as they were when the change is announced.
+    QStringList atAnnouncement;
+    connect(&table, &QAbstractItemModel::layoutAboutToBeChanged,
+            [&] { atAnnouncement = captions(); });
+    table.resort();
+    QCOMPARE(atAnnouncement, (QStringList{"a", "b", "c", "d"}));
+    QCOMPARE(captions(), (QStringList{"c", "d", "a", "b"}));
+}
+
+void TallyTest::resortMatchesPlainStableSort()
+{
+    QRandomGenerator random(17122026);
+    const QStringList counts{"1", "2", "3", "7", "10", "-1", "0", "x", "$A", "2147483647"};
+    for (int round = 0; round < 3000; ++round) {
+        TallyTable table;
+        const int size = random.bounded(0, 40);
+        for (int i = 0; i < size; ++i) {
+            const QString count = counts[random.bounded(0, int(counts.size()))];
+            table.appendRow({QString::number(i), count, "", "", ""});
+        }
+        // Mostly sorted, as after one entry: sort first, then raise or lower a few counts.
+        table.resort();
+        for (int change = random.bounded(0, 3); change > 0 && size > 0; --change) {
+            const int row = random.bounded(0, size);
+            table.setField(row, TallyTable::AnzahlColumn, counts[random.bounded(0, 10)]);
+        }
+        std::vector<TallyRow> expected = table.rows();
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const TallyRow &a, const TallyRow &b) {
+                             return TallyTable::sortKey(toWholeNumber(a.Anzahl)) >
+                                    TallyTable::sortKey(toWholeNumber(b.Anzahl));
+                         });
+        // Persistent indexes (the view's selection) follow their rows.
+        std::vector<QPersistentModelIndex> marks;
+        for (int i = 0; i < size; ++i)
+            marks.emplace_back(table.index(i, 0));
+        const std::vector<TallyRow> before = table.rows();
+        table.resort();
+        QCOMPARE(table.rows(), expected);
+        for (int i = 0; i < size; ++i)
+            QCOMPARE(marks[std::size_t(i)].data().toString(), before[std::size_t(i)].PLZ);
+        for (int i = 0; i < size; ++i)
+            QCOMPARE(table.count(i), toWholeNumber(table.row(i).Anzahl));
+    }
 }
 
 void TallyTest::modelSignals()
