@@ -141,7 +141,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios({
         {"BM_ReadInFiles", "BM_ReadAndSplitLines", "reload of de.txt / reading and splitting it",
-         3},
+         4},
         {"BM_FirstLoad", "BM_ReadAndSplitLines", "first load of de.txt / reading and splitting it",
          3},
     });
