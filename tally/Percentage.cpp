@@ -105,16 +105,6 @@ bool assignPercentageText(QString &target, qint64 numerator, qint64 divisor,
     return true;
 }
 
-std::optional<QString> percentageText(qint64 numerator, qint64 divisor,
-                                      QStringView decimalSeparator)
-{
-    if (divisor == 0)
-        return std::nullopt;
-    QString text;
-    assignPercentageText(text, numerator, divisor, decimalSeparator);
-    return text;
-}
-
 QString exactPercentageText(qint64 numerator, qint64 divisor, QStringView decimalSeparator)
 {
     const quint64 a = magnitude(numerator);

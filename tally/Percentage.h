@@ -1,19 +1,13 @@
 #pragma once
 
-#include <optional>
-
 #include <QString>
 #include <QStringView>
 
-// The share numerator / divisor (numerator = count x 100) as text with exactly two decimals and
-// the given decimal separator. The exact quotient is first rounded to 18 significant digits,
-// then cut after the second decimal, halves going away from zero (3.125 -> "3,13").
-// Returns nothing when the divisor is 0.
-std::optional<QString> percentageText(qint64 numerator, qint64 divisor,
-                                      QStringView decimalSeparator);
-
-// The same text written into `target`, unless it holds it already (then nothing is allocated).
-// Returns whether `target` changed; a divisor of 0 leaves it as it is.
+// Writes the share numerator / divisor (numerator = count x 100) into `target` as text with
+// exactly two decimals and the given decimal separator. The exact quotient is first rounded to
+// 18 significant digits, then cut after the second decimal, halves going away from zero
+// (3.125 -> "3,13"). Nothing is allocated when `target` holds the text already. Returns whether
+// `target` changed; a divisor of 0 leaves it as it is.
 bool assignPercentageText(QString &target, qint64 numerator, qint64 divisor,
                           QStringView decimalSeparator);
 

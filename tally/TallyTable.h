@@ -42,7 +42,6 @@ public:
 
     // The separator that percentage texts are written with (the user's locale).
     void setDecimalSeparator(const QString &separator) { m_decimalSeparator = separator; }
-    const QString &decimalSeparator() const { return m_decimalSeparator; }
 
     // Sum of all counts that are whole numbers; 64 bits, so it never wraps.
     qint64 totalCount() const;

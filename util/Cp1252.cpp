@@ -32,13 +32,6 @@ char16_t toUnicode(unsigned char byte)
     return byte;
 }
 
-QString decode(QByteArrayView bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    decode(bytes, reinterpret_cast<char16_t *>(text.data()));
-    return text;
-}
-
 void decode(QByteArrayView bytes, char16_t *out)
 {
     for (qsizetype i = 0; i < bytes.size(); ++i)

@@ -12,8 +12,6 @@ namespace cp1252 {
 // control of the same number, as Windows does.
 char16_t toUnicode(unsigned char byte);
 
-QString decode(QByteArrayView bytes);
-
 // Decodes into `out`, which has room for bytes.size() units.
 void decode(QByteArrayView bytes, char16_t *out);
 

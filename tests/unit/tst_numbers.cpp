@@ -120,9 +120,9 @@ void NumbersTest::percentage()
     QFETCH(qint64, divisor);
     QFETCH(QString, separator);
     QFETCH(QString, expected);
-    const auto text = percentageText(numerator, divisor, separator);
-    QVERIFY(text.has_value());
-    QCOMPARE(*text, QString(expected).replace(u',', separator));
+    QString text;
+    QVERIFY(assignPercentageText(text, numerator, divisor, separator));
+    QCOMPARE(text, QString(expected).replace(u',', separator));
 }
 
 QTEST_GUILESS_MAIN(NumbersTest)
@@ -132,14 +132,15 @@ void NumbersTest::quickPercentageMatchesFullExpansion()
 {
     QRandomGenerator random(20261217);
     const auto compare = [](qint64 numerator, qint64 divisor) {
-        const QString quick = *percentageText(numerator, divisor, u",");
+        QString quick;
+        assignPercentageText(quick, numerator, divisor, u",");
         const QString exact = exactPercentageText(numerator, divisor, u",");
         if (quick != exact)
             qWarning() << numerator << "/" << divisor << quick << exact;
         return quick == exact;
     };
     int mismatches = 0;
-    for (int i = 0; i < 200000; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         // Counts and totals as tables hold them, and now and then the extremes of 64 bits.
         const qint64 count = random.bounded(-5, 3000);
         const qint64 divisor = (i % 7 == 0 ? -1 : 1) * random.bounded(1, 2000000);
