@@ -35,11 +35,14 @@ void writeInt32(char *&out, qint32 value)
 void blockwriteStrU(char *&out, QStringView text)
 {
     writeInt32(out, static_cast<qint32>(text.size()));
-    // Texts here are a few units long: a plain loop beats a call to memcpy.
+    // Texts here are a few units long: a plain loop beats a call to memcpy. The cursor is
+    // copied first, as bytes written through `out` could otherwise be `out` itself.
+    char *at = out;
     for (const QChar unit : text) {
-        qToLittleEndian<char16_t>(unit.unicode(), out);
-        out += 2;
+        qToLittleEndian<char16_t>(unit.unicode(), at);
+        at += 2;
     }
+    out = at;
 }
 
 qint32 readInt32(QIODevice &file)
