@@ -6,5 +6,6 @@ export BRIVOLA_DATA_DIR="${BRIVOLA_DATA_DIR:-$(cd "$build" && pwd)}"
 for bench in "$build"/bench/bench_*; do
     [ -f "$bench" ] && [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
-    "$bench" --benchmark_min_time=0.5
+    # Five runs of each; the ratios use their medians.
+    "$bench" --benchmark_min_time=0.3 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 done
