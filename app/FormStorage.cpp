@@ -1,6 +1,10 @@
 #include "app/FormStorage.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QWidget>
@@ -47,8 +51,6 @@ void FormStorage::addInteger(const QString &key, std::function<int()> read,
 void FormStorage::restore()
 {
     QSettings settings(m_file, QSettings::IniFormat);
-    if (settings.status() == QSettings::FormatError)
-        throw FileError(QStringLiteral("Die Einstellungen in %1 sind beschädigt").arg(m_file));
     settings.beginGroup(m_section);
     restorePlacement(settings);
     for (const Property &property : m_properties) {
@@ -57,6 +59,9 @@ void FormStorage::restore()
     }
     m_restored = true;
     m_savedSinceRestore = false;
+    // What could be read is in place, and the save at the end writes the file anew.
+    if (settings.status() == QSettings::FormatError)
+        throw FileError(QStringLiteral("Die Einstellungen in %1 sind beschädigt").arg(m_file));
 }
 
 void FormStorage::save()
@@ -71,7 +76,8 @@ void FormStorage::save()
     settings.endGroup();
     settings.sync();
     m_savedSinceRestore = true;
-    if (settings.status() != QSettings::NoError)
+    // A format error here is one the file had when it was read; it was written all the same.
+    if (settings.status() == QSettings::AccessError)
         throw FileError(
             QStringLiteral("Die Einstellungen konnten nicht in %1 gespeichert werden").arg(m_file));
 }
@@ -82,15 +88,33 @@ void FormStorage::restorePlacement(QSettings &settings)
     const auto top = storedInteger(settings, topKey);
     const auto width = storedInteger(settings, widthKey);
     const auto height = storedInteger(settings, heightKey);
-    if (left && top)
-        m_window->move(*left, *top);
-    if (width && height && *width > 0 && *height > 0)
-        m_window->resize(*width, *height);
-    const QString state = settings.value(stateKey).toString();
-    if (state == u"Maximized")
+    const QPoint position = left && top ? QPoint(*left, *top) : m_window->pos();
+    const QSize size =
+        width && height && *width > 0 && *height > 0 ? QSize(*width, *height) : m_window->size();
+    const QRect placement = visiblePlacement(position, size);
+    m_window->move(placement.topLeft());
+    m_window->resize(placement.size());
+    // A window stored minimised would start with nothing to see: it starts normal.
+    if (settings.value(stateKey).toString() == u"Maximized")
         m_window->setWindowState(Qt::WindowMaximized);
-    else if (state == u"Minimized")
-        m_window->setWindowState(Qt::WindowMinimized);
+}
+
+QRect FormStorage::visiblePlacement(QPoint position, QSize size) const
+{
+    // A stored placement from another screen setup, or a damaged file, must not hide the window
+    // or make it larger than the screen: it is shrunk and moved to lie on the screen.
+    const QScreen *screen = QGuiApplication::screenAt(position);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(m_window->pos(), m_window->size());
+    const QRect available = screen->availableGeometry();
+    const int width = std::min(size.width(), available.width());
+    const int height = std::min(size.height(), available.height());
+    return QRect(
+        std::clamp(position.x(), available.left(), available.left() + available.width() - width),
+        std::clamp(position.y(), available.top(), available.top() + available.height() - height),
+        width, height);
 }
 
 void FormStorage::savePlacement(QSettings &settings) const

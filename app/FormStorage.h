@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -37,6 +38,7 @@ private:
     };
 
     void restorePlacement(class QSettings &settings);
+    QRect visiblePlacement(QPoint position, QSize size) const;
     void savePlacement(class QSettings &settings) const;
 
     QWidget *m_window;

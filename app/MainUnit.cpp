@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,7 +54,26 @@ void TMainForm::FormCreate()
     LandCombo->setCurrentIndex(0);
     // The session was given the program folder first: its coordinate table reads from there.
     progpath = m_session.programFolder();
-    guarded([this] { m_session.restore(); });
+    guarded([this] { restoreTally(); });
+}
+
+void TMainForm::restoreTally()
+{
+    try {
+        m_session.restore();
+    } catch (const DamagedFileError &error) {
+        m_platform.showError(error.text());
+        const QString kept =
+            error.keptCopy().isEmpty()
+                ? QStringLiteral(
+                      "Die beschädigte Datei konnte nicht aufbewahrt werden. Die nächste "
+                      "Änderung überschreibt sie mit den gelesenen Zeilen.")
+                : QStringLiteral("Die Datei mit dem Stand der letzten Sitzung ist beschädigt; "
+                                 "gelesen wurden nur die Zeilen vor der beschädigten Stelle. Die "
+                                 "Datei wurde unverändert aufbewahrt als:\n%1")
+                      .arg(QDir::toNativeSeparators(error.keptCopy()));
+        m_platform.showMessage(kept, QStringLiteral("Brivola"), Platform::Icon::Stop);
+    }
 }
 
 void TMainForm::FormShow()

@@ -115,6 +115,8 @@ private:
     int selectedRow() const;
     // Enters the input field's text `count` times; a text that trims to nothing enters nothing.
     void enterFieldText(qint32 count);
+    // Brings back the last run's tally; a damaged save file is reported with where it was kept.
+    void restoreTally();
     void reportCountLimit(const EntryOutcome &outcome);
 
     Platform &m_platform;

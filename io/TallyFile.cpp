@@ -1,10 +1,7 @@
 #include "io/TallyFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include <QFile>
+#include <QSaveFile>
 
 #include "tally/TallyTable.h"
 #include "util/BlockStrings.h"
@@ -66,26 +63,16 @@ QByteArray encodeTallyFile(const std::vector<TallyRow> &rows)
 
 void writeTallyBytes(const QString &path, const QByteArray &bytes)
 {
-    // Written beside the file and renamed over it: a crash or a full disk mid-write leaves the
-    // previous tally whole. No fsync: it would cost every Enter several milliseconds, and the
-    // rename-over pattern is flushed in order by the usual Linux file systems.
-    const QString temporary = path + u".new";
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // QSaveFile writes a temporary file of a unique name beside the target, opened exclusively,
+    // with the old file's permissions; it follows a symbolic link to its target, flushes the
+    // data to disk and only then renames it over the file. A failure anywhere leaves the
+    // previous tally whole, and two writers never share a temporary file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
         throw writeError(path, file.errorString());
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        file.remove();
-        throw writeError(path, reason);
-    }
-    if (std::rename(QFile::encodeName(temporary).constData(),
-                    QFile::encodeName(path).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        file.remove();
-        throw writeError(path, reason);
-    }
+    file.write(bytes);
+    if (!file.commit())
+        throw writeError(path, file.errorString());
 }
 
 void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows)

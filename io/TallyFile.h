@@ -24,8 +24,10 @@ class TallyTable;
 void encodeTallyFile(const std::vector<TallyRow> &rows, QByteArray &bytes);
 QByteArray encodeTallyFile(const std::vector<TallyRow> &rows);
 
-// Replaces the file with these bytes. The new content is written beside it and renamed into
-// place, so a failure never leaves half a file. Throws FileError when that fails.
+// Replaces the file with these bytes. The new content is written beside it, flushed to disk and
+// renamed into place, so a failure or a crash never leaves half a file; a symbolic link is
+// followed and the file's permissions are kept. Throws FileError, with the system's reason,
+// when that fails.
 void writeTallyBytes(const QString &path, const QByteArray &bytes);
 
 // Replaces the file with these rows, as writeTallyBytes does.

@@ -1,12 +1,19 @@
 #include "tally/TallySession.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
 #include "io/TallyFile.h"
 #include "util/AppFolders.h"
+#include "util/Errors.h"
 #include "util/Platform.h"
 
 namespace {
 
 const QString autosaveName = QStringLiteral("plzsave2.dat");
+const QString notCounted = QStringLiteral("Die Eingabe wurde nicht gezählt");
+const QString notChanged = QStringLiteral("Die Änderung wurde nicht übernommen");
 
 // Adds the captions of `more` that `names` does not hold yet.
 void addOnce(QStringList &names, const QStringList &more)
@@ -62,38 +69,56 @@ EntryOutcome TallySession::enter(const QString &code, qint32 count)
         return getlatlon(lat, lon, plz);
     };
     for (qint32 i = 0; i < count; ++i) {
-        addOnce(outcome.rowsAtCountLimit, countCode(m_table, code, lookup).rowsAtCountLimit);
-        autosave();
-        m_table.resort();
+        EntryOutcome one;
+        change([&] { one = countCode(m_table, code, lookup); }, notCounted);
+        addOnce(outcome.rowsAtCountLimit, one.rowsAtCountLimit);
     }
     return outcome;
 }
 
 void TallySession::takeOneCount(int row)
 {
-    if (row >= 0 && row < m_table.size())
-        m_table.takeOneCount(row);
-    updatePercentages();
+    change(
+        [&] {
+            if (row >= 0 && row < m_table.size())
+                m_table.takeOneCount(row);
+            m_table.updatePercentages();
+        },
+        notChanged);
 }
 
 void TallySession::removeRow(int row)
 {
-    if (row >= 0 && row < m_table.size())
-        m_table.removeRowAt(row);
-    updatePercentages();
+    change(
+        [&] {
+            if (row >= 0 && row < m_table.size())
+                m_table.removeRowAt(row);
+            m_table.updatePercentages();
+        },
+        notChanged);
 }
 
 void TallySession::clear()
 {
-    m_table.removeAllRows();
-    autosave();
-    m_table.resort();
+    change([&] { m_table.removeAllRows(); }, notChanged);
 }
 
 void TallySession::updatePercentages()
 {
-    m_table.updatePercentages();
-    autosave();
+    change([&] { m_table.updatePercentages(); }, notChanged);
+}
+
+void TallySession::change(const std::function<void()> &apply, const QString &undone)
+{
+    // Kept until the save went through: the texts are shared, so the copy costs little.
+    const std::vector<TallyRow> before = m_table.rows();
+    apply();
+    try {
+        autosave();
+    } catch (const FileError &error) {
+        m_table.replaceRows(before);
+        throw FileError(error.text() + QStringLiteral(". ") + undone);
+    }
     m_table.resort();
 }
 
@@ -104,13 +129,33 @@ void TallySession::openFile(const QString &path)
 
 void TallySession::restore()
 {
-    openFile(autosavePath(false));
+    const QString path = autosavePath(false);
+    try {
+        openFile(path);
+    } catch (const FileError &error) {
+        // The next change would write the rows read so far over the rest: keep the file first.
+        throw DamagedFileError(error.text(), keepCopy(path));
+    }
 }
 
 void TallySession::saveFile(const QString &path)
 {
     encodeTallyFile(m_table.rows(), m_saveBuffer);
     writeTallyBytes(path, m_saveBuffer);
+}
+
+QString TallySession::keepCopy(const QString &path)
+{
+    const QString stem = path + QStringLiteral(".beschädigt-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm"));
+    // An earlier kept copy is never overwritten: the next free name is taken.
+    for (int number = 1; number < 1000; ++number) {
+        const QString name = number == 1 ? stem : stem + u'-' + QString::number(number);
+        if (QFileInfo::exists(name))
+            continue;
+        return QFile::copy(path, name) ? name : QString();
+    }
+    return QString();
 }
 
 void TallySession::autosave()

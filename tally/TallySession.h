@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QString>
 
@@ -48,11 +50,13 @@ public:
     bool getlatlon(QString &lat, QString &lon, const QString &plz);
 
     // Enters a trimmed, non-empty code `count` times (nothing for 0 or less); each entry is
-    // counted, saved and re-sorted before the next. A save that fails ends it with FileError.
-    // Rows that could not count further are named once, however many entries hit them.
+    // counted, saved and re-sorted before the next. A save that fails takes its entry back and
+    // ends the run with FileError; the entries before it stay. Rows that could not count
+    // further are named once, however many entries hit them.
     EntryOutcome enter(const QString &code, qint32 count = 1);
     // Takes one count from a row (-1: none), then recomputes, saves and re-sorts. A count that
-    // is no whole number throws ConversionError before anything has changed.
+    // is no whole number throws ConversionError before anything has changed. Like every change
+    // below, a failed save leaves the table as it was and throws FileError.
     void takeOneCount(int row);
     // Removes a row (-1: none), then recomputes, saves and re-sorts.
     void removeRow(int row);
@@ -65,13 +69,20 @@ public:
     // cannot be opened changes nothing; a damaged one keeps the rows read before the damage and
     // throws FileError.
     void openFile(const QString &path);
-    // Brings back the tally of the last run from the automatic save file; creates nothing.
+    // Brings back the tally of the last run from the automatic save file; creates nothing but
+    // the copy of a damaged file. A file that cannot be read to its end keeps the rows read
+    // before the damage and throws DamagedFileError, after copying the file beside itself.
     void restore();
     // Writes the whole table to a tally file; throws FileError when that fails.
     void saveFile(const QString &path);
 
 private:
+    // Applies a change, saves and re-sorts. A change is saved or it did not happen: when the
+    // save fails the table goes back to how it was, and FileError says why and `undone`.
+    void change(const std::function<void()> &apply, const QString &undone);
     void autosave();
+    // Copies a damaged file beside itself under a name of its own; the copy's path, or empty.
+    static QString keepCopy(const QString &path);
     bool GetSpecialFolder(QString &folder) const;
 
     Platform &m_platform;

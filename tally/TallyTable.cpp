@@ -84,6 +84,16 @@ void TallyTable::removeAllRows()
     endResetModel();
 }
 
+void TallyTable::replaceRows(const std::vector<TallyRow> &rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    m_counts.resize(m_rows.size());
+    std::transform(m_rows.begin(), m_rows.end(), m_counts.begin(),
+                   [](const TallyRow &row) { return toWholeNumber(row.Anzahl); });
+    endResetModel();
+}
+
 void TallyTable::takeOneCount(int row)
 {
     const auto count = this->count(row);

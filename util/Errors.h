@@ -26,6 +26,21 @@ public:
     using BrivolaError::BrivolaError;
 };
 
+// The automatic save file could not be read to its end at start. It was copied, unchanged,
+// to keptCopy() before anything could replace it (empty when even that failed).
+class DamagedFileError : public FileError
+{
+public:
+    DamagedFileError(const QString &text, const QString &keptCopy)
+        : FileError(text), m_keptCopy(keptCopy)
+    {
+    }
+    const QString &keptCopy() const { return m_keptCopy; }
+
+private:
+    QString m_keptCopy;
+};
+
 // A count text that is no whole number where nothing else catches it.
 class ConversionError : public BrivolaError
 {

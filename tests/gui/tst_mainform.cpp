@@ -2,8 +2,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -49,6 +53,9 @@ private slots:
     void storedIndexEdgeCases();
     void nothingSavedBeforeRestore();
     void unwritableSettingsAreReported();
+    void junkSettingsAreWrittenAnew();
+    void storedPlacementIsMadeVisible_data();
+    void storedPlacementIsMadeVisible();
     void localeChangeSwitchesSeparator();
 
 private:
@@ -443,10 +450,22 @@ void MainFormTest::damagedAutosaveIsReportedAtStart()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("\x05\x00", 2);
     file.close();
-    TMainForm form(m_platform);
-    QCOMPARE(m_platform.messages.size(), std::size_t(1));
+    {
+        TMainForm form(m_platform);
+        form.addplznow("10115", 1);
+    }
+    QCOMPARE(m_platform.messages.size(), std::size_t(2));
     QCOMPARE(m_platform.messages[0].text, QStringLiteral("Read beyond end of file."));
     QCOMPARE(m_platform.messages[0].title, QStringLiteral("Brivola"));
+    // The damaged file was kept, unchanged, before the entry wrote the save file anew; the
+    // message says where.
+    const QStringList kept =
+        QDir(m_dir.filePath("data/Quarnet/Brivola")).entryList({"plzsave2.dat.beschädigt-*"});
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(m_platform.messages[1].text.contains(kept[0]));
+    QFile copy(m_dir.filePath("data/Quarnet/Brivola/") + kept[0]);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("\x05\x00", 2));
 }
 
 void MainFormTest::coordinatesFromCountryFile()
@@ -484,12 +503,12 @@ void MainFormTest::settingsRoundTrip()
         auto form = makeForm();
         form->LandCombo->setCurrentIndex(2);
         form->move(40, 50);
-        form->resize(800, 500);
+        form->resize(700, 500);
         form->close();
     }
     auto form = makeForm();
     QCOMPARE(form->LandCombo->currentText(), QStringLiteral("Schweiz"));
-    QCOMPARE(form->size(), QSize(800, 500));
+    QCOMPARE(form->size(), QSize(700, 500));
     QCOMPARE(form->pos(), QPoint(40, 50));
     QSettings stored(FormStorage::settingsFile(m_platform.executable), QSettings::IniFormat);
     QCOMPARE(stored.value("TMainForm/LandCombo_ItemIndex").toString(), QStringLiteral("2"));
@@ -541,6 +560,63 @@ void MainFormTest::unwritableSettingsAreReported()
     QVERIFY(!m_platform.messages.empty());
     QVERIFY(m_platform.messages.back().text.startsWith("Die Einstellungen konnten nicht"));
     QCOMPARE(m_platform.messages.back().title, QStringLiteral("Brivola"));
+}
+
+void MainFormTest::junkSettingsAreWrittenAnew()
+{
+    const QString path = FormStorage::settingsFile(m_platform.executable);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile junk(path);
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    QRandomGenerator random(7);
+    for (int i = 0; i < 4000; ++i)
+        junk.putChar(char(random.bounded(256)));
+    junk.close();
+    {
+        auto form = makeForm();
+        form->LandCombo->setCurrentIndex(1);
+        form->close();
+    }
+    // Junk may be reported when it is read, but the file is written at the end without a word.
+    for (const FakePlatform::Shown &message : m_platform.messages)
+        QVERIFY2(!message.text.contains("konnten nicht"), qPrintable(message.text));
+    QSettings stored(path, QSettings::IniFormat);
+    QCOMPARE(stored.value("TMainForm/LandCombo_ItemIndex").toString(), QStringLiteral("1"));
+}
+
+void MainFormTest::storedPlacementIsMadeVisible_data()
+{
+    QTest::addColumn<QStringList>("stored"); // Left, Top, Width, Height, State
+    QTest::newRow("largest numbers")
+        << QStringList{"2147483647", "2147483647", "2147483647", "2147483647", "Normal"};
+    QTest::newRow("far to the upper left") << QStringList{"-5000", "-5000", "725", "457", "Normal"};
+    QTest::newRow("far to the lower right") << QStringList{"5000", "5000", "725", "457", "Normal"};
+    QTest::newRow("minimised") << QStringList{"10", "10", "725", "457", "Minimized"};
+}
+
+void MainFormTest::storedPlacementIsMadeVisible()
+{
+    QFETCH(QStringList, stored);
+    const QStringList keys{"Left", "Top", "Width", "Height", "State"};
+    {
+        QSettings settings(FormStorage::settingsFile(m_platform.executable), QSettings::IniFormat);
+        for (int i = 0; i < keys.size(); ++i)
+            settings.setValue("TMainForm/" + keys[i], stored[i]);
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        auto form = makeForm();
+        QVERIFY(!form->isMinimized());
+        QVERIFY(screen.contains(QRect(form->pos(), form->size())));
+        form->close();
+    }
+    // What is saved at exit is the placement the window had.
+    QSettings settings(FormStorage::settingsFile(m_platform.executable), QSettings::IniFormat);
+    const QRect saved(
+        settings.value("TMainForm/Left").toInt(), settings.value("TMainForm/Top").toInt(),
+        settings.value("TMainForm/Width").toInt(), settings.value("TMainForm/Height").toInt());
+    QVERIFY(screen.contains(saved));
+    QCOMPARE(settings.value("TMainForm/State").toString(), QStringLiteral("Normal"));
 }
 
 void MainFormTest::localeChangeSwitchesSeparator()
