@@ -13,8 +13,8 @@ const QByteArray activateRequest = QByteArrayLiteral("activate\n");
 // A name of the folder short enough for a socket path: one per user and data folder.
 QString serverNameFor(const QString &folder)
 {
-    const QByteArray hash = QCryptographicHash::hash(QDir::cleanPath(folder).toUtf8(),
-                                                     QCryptographicHash::Sha256);
+    const QByteArray hash =
+        QCryptographicHash::hash(QDir::cleanPath(folder).toUtf8(), QCryptographicHash::Sha256);
     return QStringLiteral("brivola-") + QString::fromLatin1(hash.toHex().left(24));
 }
 
