@@ -18,7 +18,7 @@ public:
         std::string measured;
         std::string floor;
         std::string label;
-        double target;
+        double target; // 0: printed for comparison only
     };
 
     void ReportRuns(const std::vector<Run> &runs) override
@@ -46,6 +46,10 @@ public:
             if (measured == m_times.end() || floor == m_times.end() || floor->second <= 0)
                 continue;
             const double value = measured->second / floor->second;
+            if (ratio.target <= 0) {
+                std::printf("RATIO %-60s %7.2f  (for comparison)\n", ratio.label.c_str(), value);
+                continue;
+            }
             const bool met = value <= ratio.target;
             missed += met ? 0 : 1;
             std::printf("RATIO %-60s %7.2f  (target <= %.1f%s)\n", ratio.label.c_str(), value,

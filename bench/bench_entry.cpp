@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,7 +45,22 @@ void fill(TallyTable &table)
     table.resort();
 }
 
-// The floor: writing the bytes of the same table's save file, nothing else.
+// The floor: writing the bytes of the same table's save file the safe way the program does
+// (QSaveFile: temporary file, flushed to disk, renamed), nothing else.
+void BM_SafeSaveWrite(benchmark::State &state)
+{
+    TallyTable table;
+    fill(table);
+    const QByteArray bytes = encodeTallyFile(table.rows());
+    const QString path = g_dir->filePath(QStringLiteral("safe.dat"));
+    for (auto _ : state) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            state.SkipWithError("write failed");
+    }
+}
+
+// For comparison: the same bytes written in place, without the safety.
 void BM_RawSaveWrite(benchmark::State &state)
 {
     TallyTable table;
@@ -71,6 +87,29 @@ void BM_EntryWithSave(benchmark::State &state)
         session.enter(codeOf(i++ % tableRows));
 }
 
+// The floor of opening: reading the bytes of the same table's file.
+void BM_ReadSaveBytes(benchmark::State &state)
+{
+    const QString path = g_dir->filePath(QStringLiteral("open.plz"));
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(file.readAll().size());
+    }
+}
+
+// Opening a 10,000-row tally file: the table replaced and re-sorted.
+void BM_OpenFile(benchmark::State &state)
+{
+    const QString path = g_dir->filePath(QStringLiteral("open.plz"));
+    TallyTable table;
+    for (auto _ : state)
+        openTallyFile(path, table);
+    if (table.size() != tableRows)
+        state.SkipWithError("the file did not open whole");
+}
+
 // The same entry typed into the real window (offscreen), Enter included, with the list shown.
 void BM_WindowEnter(benchmark::State &state)
 {
@@ -90,7 +129,10 @@ void BM_WindowEnter(benchmark::State &state)
     }
 }
 
+BENCHMARK(BM_SafeSaveWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSaveWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSaveBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWithSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowEnter)->Unit(benchmark::kMillisecond);
 
@@ -102,11 +144,19 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
+    {
+        TallyTable table;
+        fill(table);
+        saveTallyFile(dir.filePath(QStringLiteral("open.plz")), table.rows());
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios({
-        {"BM_EntryWithSave", "BM_RawSaveWrite", "entry with save / raw write of the save file", 3},
+        {"BM_EntryWithSave", "BM_SafeSaveWrite", "entry with save / safe write of the save file",
+         3},
+        {"BM_EntryWithSave", "BM_RawSaveWrite", "entry with save / raw write of the save file", 0},
+        {"BM_OpenFile", "BM_ReadSaveBytes", "OpenFile of 10,000 rows / reading its bytes", 3},
         {"BM_WindowEnter", "BM_EntryWithSave", "Enter in the window / the same entry in core", 1.5},
     });
     benchmark::Shutdown();

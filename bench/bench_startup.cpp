@@ -1,0 +1,127 @@
+// Start-up to the window shown, with a 10,000-row automatic save file, against a bare Qt window
+// started the same way: both are whole processes (this executable run again as a child, offscreen)
+// that end as soon as their window is shown.
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QWidget>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+
+#include "RatioReporter.h"
+#include "app/MainUnit.h"
+#include "app/QtPlatform.h"
+#include "app/SingleInstance.h"
+#include "io/TallyFile.h"
+#include "util/AppFolders.h"
+
+namespace {
+
+QString g_self;
+QProcessEnvironment g_environment;
+
+int showAndEnd(QWidget &window)
+{
+    window.show();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return 0;
+}
+
+int bareChild(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QWidget window;
+    window.resize(725, 457);
+    return showAndEnd(window);
+}
+
+// The steps of the program's own main.
+int brivolaChild(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brivola"));
+    QTranslator qtTranslations;
+    if (qtTranslations.load(QStringLiteral("qtbase_de"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslations);
+    QtPlatform platform;
+    SingleInstance instance(applicationDataFolder(platform.userDataFolder(),
+                                                  programFolder(platform.executablePath()), true));
+    if (!instance.claim())
+        return 1;
+    TMainForm mainForm(platform);
+    if (mainForm.tally().size() != 10000)
+        return 2;
+    return showAndEnd(mainForm);
+}
+
+void runChild(benchmark::State &state, const QString &which)
+{
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessEnvironment(g_environment);
+        child.start(g_self, {which});
+        if (!child.waitForFinished(30000) || child.exitCode() != 0)
+            state.SkipWithError("the child did not show its window");
+    }
+}
+
+void BM_BareWindowStart(benchmark::State &state)
+{
+    runChild(state, QStringLiteral("--bare"));
+}
+
+void BM_BrivolaStart(benchmark::State &state)
+{
+    runChild(state, QStringLiteral("--brivola"));
+}
+
+BENCHMARK(BM_BareWindowStart)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BrivolaStart)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// 10,000 rows, as a long day at the counter leaves the automatic save file.
+void writeSaveFile(const QString &dataHome)
+{
+    std::vector<TallyRow> rows;
+    for (int i = 0; i < 10000; ++i) {
+        rows.push_back({QString::number(10000 + i), QString::number(1 + i % 40),
+                        QStringLiteral("0,01"), QStringLiteral("52.5323"),
+                        QStringLiteral("13.3846")});
+    }
+    QDir().mkpath(dataHome + QStringLiteral("/Quarnet/Brivola"));
+    saveTallyFile(dataHome + QStringLiteral("/Quarnet/Brivola/plzsave2.dat"), rows);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--bare") == 0)
+        return bareChild(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--brivola") == 0)
+        return brivolaChild(argc, argv);
+
+    QCoreApplication application(argc, argv);
+    QTemporaryDir home;
+    g_self = QCoreApplication::applicationFilePath();
+    g_environment = QProcessEnvironment::systemEnvironment();
+    g_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    g_environment.insert(QStringLiteral("HOME"), home.path());
+    g_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    g_environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    writeSaveFile(home.filePath(QStringLiteral("data")));
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios({
+        {"BM_BrivolaStart", "BM_BareWindowStart",
+         "start-up with 10,000 rows / a bare Qt window's start", 1.5},
+    });
+    benchmark::Shutdown();
+    return 0;
+}
