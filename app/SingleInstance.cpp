@@ -2,8 +2,10 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
 namespace {
 
@@ -61,10 +63,19 @@ bool SingleInstance::claim()
 
 bool SingleInstance::activateRunningCopy()
 {
+    // The running copy may be starting at this very moment: it takes the lock a little before
+    // it listens.
     QLocalSocket socket;
-    socket.connectToServer(m_serverName);
-    if (!socket.waitForConnected(answerWaitMs))
-        return false;
+    QElapsedTimer waiting;
+    waiting.start();
+    for (;;) {
+        socket.connectToServer(m_serverName);
+        if (socket.waitForConnected(answerWaitMs))
+            break;
+        if (waiting.elapsed() > answerWaitMs)
+            return false;
+        QThread::msleep(50);
+    }
     socket.write(activateRequest);
     const bool sent = socket.waitForBytesWritten(answerWaitMs);
     socket.disconnectFromServer();

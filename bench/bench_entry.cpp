@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include "RatioReporter.h"
 #include "app/MainUnit.h"
@@ -87,7 +88,30 @@ void BM_EntryWithSave(benchmark::State &state)
         session.enter(codeOf(i++ % tableRows));
 }
 
-// The floor of opening: reading the bytes of the same table's file.
+// The floor of opening: reading the bytes of the same table's file and making its 50,000 texts,
+// as the table must hold them, with nothing checked and no table.
+void BM_ReadSaveTexts(benchmark::State &state)
+{
+    const QString path = g_dir->filePath(QStringLiteral("open.plz"));
+    std::vector<QString> texts;
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("read failed");
+        const QByteArray bytes = file.readAll();
+        texts.clear();
+        texts.reserve(5 * tableRows);
+        for (const char *p = bytes.constData() + 4, *end = bytes.constData() + bytes.size();
+             p + 4 <= end;) {
+            const auto length = qFromLittleEndian<qint32>(p);
+            texts.emplace_back(reinterpret_cast<const QChar *>(p + 4), length);
+            p += 4 + 2 * length;
+        }
+        benchmark::DoNotOptimize(texts.size());
+    }
+}
+
+// For comparison: reading the bytes alone.
 void BM_ReadSaveBytes(benchmark::State &state)
 {
     const QString path = g_dir->filePath(QStringLiteral("open.plz"));
@@ -131,6 +155,7 @@ void BM_WindowEnter(benchmark::State &state)
 
 BENCHMARK(BM_SafeSaveWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSaveWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSaveTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSaveBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWithSave)->Unit(benchmark::kMillisecond);
@@ -156,7 +181,8 @@ int main(int argc, char **argv)
         {"BM_EntryWithSave", "BM_SafeSaveWrite", "entry with save / safe write of the save file",
          3},
         {"BM_EntryWithSave", "BM_RawSaveWrite", "entry with save / raw write of the save file", 0},
-        {"BM_OpenFile", "BM_ReadSaveBytes", "OpenFile of 10,000 rows / reading its bytes", 3},
+        {"BM_OpenFile", "BM_ReadSaveTexts", "OpenFile of 10,000 rows / reading its texts", 3},
+        {"BM_OpenFile", "BM_ReadSaveBytes", "OpenFile of 10,000 rows / reading its bytes", 0},
         {"BM_WindowEnter", "BM_EntryWithSave", "Enter in the window / the same entry in core", 1.5},
     });
     benchmark::Shutdown();

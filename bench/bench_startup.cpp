@@ -111,7 +111,8 @@ int main(int argc, char **argv)
     g_environment = QProcessEnvironment::systemEnvironment();
     g_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     g_environment.insert(QStringLiteral("HOME"), home.path());
-    g_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    g_environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                         home.filePath(QStringLiteral("config")));
     g_environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     writeSaveFile(home.filePath(QStringLiteral("data")));
 
@@ -119,7 +120,7 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios({
-        {"BM_BrivolaStart", "BM_BareWindowStart",
+        {"BM_BrivolaStart/iterations:20", "BM_BareWindowStart/iterations:20",
          "start-up with 10,000 rows / a bare Qt window's start", 1.5},
     });
     benchmark::Shutdown();

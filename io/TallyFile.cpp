@@ -1,5 +1,8 @@
 #include "io/TallyFile.h"
 
+#include <algorithm>
+#include <cerrno>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -110,17 +113,35 @@ void openTallyFile(const QString &path, TallyTable &table)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
+    // The whole file in one read: a small read per text asked the system for the file's size
+    // each time, and opening 10,000 rows took a tenth of a second.
+    QByteArray bytes = file.readAll();
+    const int readError = file.error() == QFileDevice::NoError ? 0 : errno;
+    file.close();
+    QByteArrayView content(bytes);
+
     BatchGuard batch(table);
-    table.removeAllRows();
-    const qint32 rowCount = readInt32(file);
-    for (qint32 i = 0; i < rowCount; ++i) {
-        // A row joins the table only when all five texts were read.
-        TallyRow row;
-        row.PLZ = blockreadStrU(file);
-        row.Anzahl = blockreadStrU(file);
-        row.Prozent = blockreadStrU(file);
-        row.Lat = blockreadStrU(file);
-        row.Lon = blockreadStrU(file);
-        table.appendRow(row);
+    std::vector<TallyRow> rows;
+    try {
+        const qint32 rowCount = readInt32(content);
+        // A row takes at least 20 bytes: a count beyond that is no reason to reserve room.
+        rows.reserve(static_cast<std::size_t>(std::clamp<qint64>(rowCount, 0, bytes.size() / 20)));
+        for (qint32 i = 0; i < rowCount; ++i) {
+            // A row joins the table only when all five texts were read.
+            TallyRow row;
+            row.PLZ = blockreadStrU(content);
+            row.Anzahl = blockreadStrU(content);
+            row.Prozent = blockreadStrU(content);
+            row.Lat = blockreadStrU(content);
+            row.Lon = blockreadStrU(content);
+            rows.push_back(std::move(row));
+        }
+    } catch (const FileError &) {
+        table.replaceRows(std::move(rows));
+        // The file ended early because the system could not read on.
+        if (readError != 0)
+            throw FileError(QStringLiteral("I/O error %1").arg(readError));
+        throw;
     }
+    table.replaceRows(std::move(rows));
 }

@@ -111,12 +111,12 @@ void TallySession::updatePercentages()
 void TallySession::change(const std::function<void()> &apply, const QString &undone)
 {
     // Kept until the save went through: the texts are shared, so the copy costs little.
-    const std::vector<TallyRow> before = m_table.rows();
+    std::vector<TallyRow> before = m_table.rows();
     apply();
     try {
         autosave();
     } catch (const FileError &error) {
-        m_table.replaceRows(before);
+        m_table.replaceRows(std::move(before));
         throw FileError(error.text() + QStringLiteral(". ") + undone);
     }
     m_table.resort();

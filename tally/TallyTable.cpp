@@ -84,10 +84,10 @@ void TallyTable::removeAllRows()
     endResetModel();
 }
 
-void TallyTable::replaceRows(const std::vector<TallyRow> &rows)
+void TallyTable::replaceRows(std::vector<TallyRow> rows)
 {
     beginResetModel();
-    m_rows = rows;
+    m_rows = std::move(rows);
     m_counts.resize(m_rows.size());
     std::transform(m_rows.begin(), m_rows.end(), m_counts.begin(),
                    [](const TallyRow &row) { return toWholeNumber(row.Anzahl); });

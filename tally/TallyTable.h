@@ -37,7 +37,7 @@ public:
     void removeRowAt(int row);
     void removeAllRows();
     // Puts these rows in place of all rows, as they are (no re-sort).
-    void replaceRows(const std::vector<TallyRow> &rows);
+    void replaceRows(std::vector<TallyRow> rows);
     // Takes one count from a row; a row left with 0 or less is removed. Throws ConversionError
     // when the count is no whole number, leaving the row as it was.
     void takeOneCount(int row);

@@ -1,27 +1,14 @@
 #include "util/BlockStrings.h"
 
-#include <cerrno>
-
-#include <QIODevice>
 #include <QtEndian>
 
 #include "util/Errors.h"
 
 namespace {
 
-[[noreturn]] void failRead(QIODevice &file)
+[[noreturn]] void failRead()
 {
-    const int osError = errno;
-    if (file.atEnd() || osError == 0)
-        throw FileError(QStringLiteral("Read beyond end of file"));
-    throw FileError(QStringLiteral("I/O error %1").arg(osError));
-}
-
-void readExactly(QIODevice &file, char *into, qint64 size)
-{
-    errno = 0;
-    if (file.read(into, size) != size)
-        failRead(file);
+    throw FileError(QStringLiteral("Read beyond end of file"));
 }
 
 } // namespace
@@ -45,25 +32,24 @@ void blockwriteStrU(char *&out, QStringView text)
     out = at;
 }
 
-qint32 readInt32(QIODevice &file)
+qint32 readInt32(QByteArrayView &file)
 {
-    char bytes[4];
-    readExactly(file, bytes, 4);
-    return qFromLittleEndian<qint32>(bytes);
+    if (file.size() < 4)
+        failRead();
+    const auto value = qFromLittleEndian<qint32>(file.data());
+    file = file.sliced(4);
+    return value;
 }
 
-QString blockreadStrU(QIODevice &file)
+QString blockreadStrU(QByteArrayView &file)
 {
     const qint32 length = readInt32(file);
     if (length == 0)
         return {};
-    // A negative length, or one the rest of the file cannot hold, marks a damaged file; it is
-    // caught before any room is reserved for the text.
-    if (length < 0 || (!file.isSequential() && file.bytesAvailable() < 2 * qint64{length}))
-        throw FileError(QStringLiteral("Read beyond end of file"));
-    QByteArray units(2 * qsizetype{length}, Qt::Uninitialized);
-    readExactly(file, units.data(), units.size());
+    if (length < 0 || file.size() / 2 < length)
+        failRead();
     QString text(length, Qt::Uninitialized);
-    qFromLittleEndian<char16_t>(units.constData(), length, text.data());
+    qFromLittleEndian<char16_t>(file.data(), length, text.data());
+    file = file.sliced(2 * qsizetype{length});
     return text;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-
-class QIODevice;
 
 // One text as stored in tally files:
 //
@@ -25,9 +24,10 @@ inline qsizetype storedSize(QStringView text)
 // Writes a signed 32-bit little-endian number at `out` and moves `out` past it.
 void writeInt32(char *&out, qint32 value);
 
-// Reads one text from a file positioned at it. Throws FileError "Read beyond end of file" when
-// the file ends first or the length is negative, "I/O error %d" on other read failures.
-QString blockreadStrU(QIODevice &file);
+// Reads one text from the bytes of a file, read whole, starting at the text; `file` is moved past
+// it. Throws FileError "Read beyond end of file" when the bytes end first or the length is
+// negative; nothing is reserved for a length that the bytes cannot hold.
+QString blockreadStrU(QByteArrayView &file);
 
-// Reads a signed 32-bit little-endian number; fails like blockreadStrU.
-qint32 readInt32(QIODevice &file);
+// Reads a signed 32-bit little-endian number likewise.
+qint32 readInt32(QByteArrayView &file);

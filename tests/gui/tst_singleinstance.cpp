@@ -63,6 +63,8 @@ private slots:
         const QString dataFolder =
             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
             "/Quarnet/Brivola";
+        // The lock a terminated earlier run left behind would look like the first copy's own.
+        QFile::remove(dataFolder + "/brivola.lock");
         QProcess first;
         first.start(BRIVOLA_EXECUTABLE, {});
         QVERIFY(first.waitForStarted());
