@@ -3,6 +3,7 @@
 // that end as soon as their window is shown.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -31,11 +32,14 @@ int showAndEnd(QWidget &window)
     return 0;
 }
 
-int bareChild(int argc, char **argv)
+int bareChild(int argc, char **argv, bool withText)
 {
     QApplication application(argc, argv);
     QWidget window;
     window.resize(725, 457);
+    // Text makes Qt load its font database, which any window with a caption pays for.
+    if (withText)
+        (new QLabel(QStringLiteral("PLZ erfassen:"), &window))->move(8, 16);
     return showAndEnd(window);
 }
 
@@ -75,22 +79,29 @@ void BM_BareWindowStart(benchmark::State &state)
     runChild(state, QStringLiteral("--bare"));
 }
 
+void BM_TextWindowStart(benchmark::State &state)
+{
+    runChild(state, QStringLiteral("--text"));
+}
+
 void BM_BrivolaStart(benchmark::State &state)
 {
     runChild(state, QStringLiteral("--brivola"));
 }
 
 BENCHMARK(BM_BareWindowStart)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_TextWindowStart)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BrivolaStart)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// 10,000 rows, as a long day at the counter leaves the automatic save file.
+// 10,000 rows, as a long day at the counter leaves the automatic save file: highest count first.
 void writeSaveFile(const QString &dataHome)
 {
     std::vector<TallyRow> rows;
     for (int i = 0; i < 10000; ++i) {
-        rows.push_back({QString::number(10000 + i), QString::number(1 + i % 40),
-                        QStringLiteral("0,01"), QStringLiteral("52.5323"),
-                        QStringLiteral("13.3846")});
+        const int count = 40 - i * 40 / 10000;
+        rows.push_back({QString::number(10000 + i), QString::number(count), QStringLiteral("0,01"),
+                        QString::number(47.0 + i / 2000.0, 'f', 4),
+                        QString::number(6.0 + i % 900 / 100.0, 'f', 4)});
     }
     QDir().mkpath(dataHome + QStringLiteral("/Quarnet/Brivola"));
     saveTallyFile(dataHome + QStringLiteral("/Quarnet/Brivola/plzsave2.dat"), rows);
@@ -101,7 +112,9 @@ void writeSaveFile(const QString &dataHome)
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--bare") == 0)
-        return bareChild(argc, argv);
+        return bareChild(argc, argv, false);
+    if (argc > 1 && qstrcmp(argv[1], "--text") == 0)
+        return bareChild(argc, argv, true);
     if (argc > 1 && qstrcmp(argv[1], "--brivola") == 0)
         return brivolaChild(argc, argv);
 
@@ -122,6 +135,8 @@ int main(int argc, char **argv)
     reporter.printRatios({
         {"BM_BrivolaStart/iterations:20", "BM_BareWindowStart/iterations:20",
          "start-up with 10,000 rows / a bare Qt window's start", 1.5},
+        {"BM_BrivolaStart/iterations:20", "BM_TextWindowStart/iterations:20",
+         "start-up with 10,000 rows / a window with one label", 0},
     });
     benchmark::Shutdown();
     return 0;
