@@ -44,6 +44,7 @@ private slots:
     void removalOfNoWholeNumberShowsError();
     void clearAsksFirst();
     void countAtLimitIsReported();
+    void failedSaveKeepsTheCodeInTheField();
     void tallyComesBackAtStart();
     void dataButtonsSaveAndOpen();
     void damagedAutosaveIsReportedAtStart();
@@ -406,6 +407,28 @@ void MainFormTest::countAtLimitIsReported()
     QCOMPARE(m_platform.messages.size(), std::size_t(1));
     QVERIFY(m_platform.messages[0].text.contains("10115"));
     QCOMPARE(m_platform.messages[0].title, QStringLiteral("Höchstzahl erreicht"));
+}
+
+void MainFormTest::failedSaveKeepsTheCodeInTheField()
+{
+    auto form = makeForm();
+    form->addplznow("10115", 1);
+    // A file where the data folder should be: no save can succeed.
+    QDir(m_dir.filePath("data")).removeRecursively();
+    QFile blocker(m_dir.filePath("data"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    type(*form, "10115");
+    QTest::keyClick(form->PlzEd, Qt::Key_Return);
+    QCOMPARE(counts(*form), QStringList{"10115=1"});
+    QCOMPARE(form->PlzEd->text(), QStringLiteral("10115"));
+    QCOMPARE(m_platform.messages.size(), std::size_t(1));
+    QVERIFY(m_platform.messages[0].text.endsWith("Die Eingabe wurde nicht gezählt."));
+    // Once the cause is gone, Enter counts the code once.
+    QVERIFY(QFile::remove(m_dir.filePath("data")));
+    QTest::keyClick(form->PlzEd, Qt::Key_Return);
+    QCOMPARE(counts(*form), QStringList{"10115=2"});
+    QCOMPARE(form->PlzEd->text(), QString());
 }
 
 void MainFormTest::tallyComesBackAtStart()
