@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "geo/MapPage.h"
 #include "util/Errors.h"
 #include "util/WholeNumber.h"
 
@@ -19,6 +20,8 @@ const QString topKey = QStringLiteral("Top");
 const QString widthKey = QStringLiteral("Width");
 const QString heightKey = QStringLiteral("Height");
 const QString stateKey = QStringLiteral("State");
+const QString mapHostKey = QStringLiteral("Host");
+const QString mapKeyKey = QStringLiteral("ApiKey");
 
 std::optional<int> storedInteger(const QSettings &settings, const QString &key)
 {
@@ -38,6 +41,20 @@ QString FormStorage::settingsFile(const QString &executablePath)
 {
     return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + u'/' +
            QFileInfo(executablePath).completeBaseName() + u".ini";
+}
+
+MapSettings FormStorage::mapSettings(const QString &executablePath)
+{
+    QSettings settings(settingsFile(executablePath), QSettings::IniFormat);
+    settings.beginGroup(QStringLiteral("Map"));
+    MapSettings map;
+    if (!settings.contains(mapHostKey))
+        settings.setValue(mapHostKey, map.host);
+    if (!settings.contains(mapKeyKey))
+        settings.setValue(mapKeyKey, map.apiKey);
+    map.host = settings.value(mapHostKey).toString();
+    map.apiKey = settings.value(mapKeyKey).toString();
+    return map;
 }
 
 void FormStorage::addInteger(const QString &key, std::function<int()> read,

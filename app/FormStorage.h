@@ -7,6 +7,7 @@
 #include <QString>
 
 class QWidget;
+struct MapSettings;
 
 // Per-user settings of one window: named properties and the window's placement, kept in an INI
 // file named after the executable in the user's configuration folder, one group per window
@@ -28,6 +29,9 @@ public:
 
     // The settings file for an executable: <config folder>/<name without extension>.ini
     static QString settingsFile(const QString &executablePath);
+    // The map service's host and key from the group "Map". Entries that are missing are written
+    // with their defaults, so that the user finds them in the file.
+    static MapSettings mapSettings(const QString &executablePath);
 
 private:
     struct Property

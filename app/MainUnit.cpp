@@ -86,6 +86,13 @@ QString TMainForm::GetProgramDir(bool create)
     return m_session.GetProgramDir(create);
 }
 
+void TMainForm::ShowMapsBtnClick()
+{
+    const MapSettings settings = FormStorage::mapSettings(m_platform.executablePath());
+    if (const auto page = m_session.writeMapPage(settings))
+        m_platform.openUrl(*page);
+}
+
 void TMainForm::PlzEdKeyPress(QObject *, QChar &key)
 {
     if (key == QChar(u'\r'))
@@ -229,6 +236,7 @@ void TMainForm::onClick(QPushButton *button, void (TMainForm::*handler)())
 void TMainForm::connectHandlers()
 {
     onClick(EintragenBtn, &TMainForm::EintragenBtnClick);
+    onClick(ShowMapsBtn, &TMainForm::ShowMapsBtnClick);
     onClick(DelOneBtn, &TMainForm::DelOneBtnClick);
     onClick(DelCompletePLZBtn, &TMainForm::DelCompletePLZBtnClick);
     onClick(BitBtn4, &TMainForm::BitBtn4Click);

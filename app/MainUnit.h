@@ -61,6 +61,9 @@ public:
     // The application data folder, ending in "/"; with create, missing folders are made.
     QString GetProgramDir(bool create);
 
+    // "Postleitzahlen im Google Maps ansehen" button: writes the map page and opens it.
+    void ShowMapsBtnClick();
+
     // Input field key press: Enter (U+000D) counts the code in the field.
     void PlzEdKeyPress(QObject *sender, QChar &key);
     // "OK" button: does what Enter does.

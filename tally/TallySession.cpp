@@ -1,5 +1,7 @@
 #include "tally/TallySession.h"
 
+#include <cerrno>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,7 @@
 namespace {
 
 const QString autosaveName = QStringLiteral("plzsave2.dat");
+const QString mapScriptName = QStringLiteral("markerwithlabel.js");
 const QString notCounted = QStringLiteral("Die Eingabe wurde nicht gezählt");
 const QString notChanged = QStringLiteral("Die Änderung wurde nicht übernommen");
 
@@ -142,6 +145,24 @@ void TallySession::saveFile(const QString &path)
 {
     encodeTallyFile(m_table.rows(), m_saveBuffer);
     writeTallyBytes(path, m_saveBuffer);
+}
+
+std::optional<QString> TallySession::writeMapPage(const MapSettings &settings)
+{
+    const QString folder = GetProgramDir(true);
+    kopie(programFolder() + mapScriptName, folder + mapScriptName);
+    const QString path = folder + QStringLiteral("temp1.htm");
+    QFile page(path);
+    if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return std::nullopt;
+    const QByteArray bytes = mapPage(m_table.rows(), settings);
+    errno = 0;
+    const bool written = page.write(bytes) == bytes.size();
+    const int writeError = errno;
+    page.close();
+    if (!written || page.error() != QFileDevice::NoError)
+        throw FileError(QStringLiteral("I/O error %1").arg(writeError != 0 ? writeError : EIO));
+    return path;
 }
 
 QString TallySession::keepCopy(const QString &path)

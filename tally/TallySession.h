@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
 
 #include "geo/CoordinateTable.h"
+#include "geo/MapPage.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 
@@ -75,6 +77,11 @@ public:
     void restore();
     // Writes the whole table to a tally file; throws FileError when that fails.
     void saveFile(const QString &path);
+
+    // Copies the map script from the program folder (silently, as far as it goes), then writes
+    // the map page for the table into the application data folder. Returns the page's path, or
+    // nothing when the page cannot be created; a failed write throws FileError "I/O error %d".
+    std::optional<QString> writeMapPage(const MapSettings &settings);
 
 private:
     // Applies a change, saves and re-sorts. A change is saved or it did not happen: when the

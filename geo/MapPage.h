@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include "tally/TallyRow.h"
+
+// Where the page loads the map service's script from. Both come from the settings store; the
+// key is optional (the service shows a darkened map without one).
+struct MapSettings
+{
+    static constexpr const char16_t *defaultHost = u"maps.googleapis.com";
+
+    QString host = QString::fromUtf16(defaultHost);
+    QString apiKey;
+};
+
+// The address of the map service's script (line 25 of the page). A host that is not a plain
+// host name with an optional port is replaced by the default; a key that holds anything but
+// letters, digits, "-" and "_" is left out.
+QString mapScriptAddress(const MapSettings &settings);
+
+// Whether a coordinate text is a decimal number: blanks at either end, an optional sign, digits
+// and at most one decimal point, at least one digit.
+bool isDecimalNumber(QStringView text);
+
+// A table text as it stands inside a double-quoted script string of the page: HTML references
+// for & < > " ', so that the map shows the text and runs nothing of it; then a backslash,
+// double quote, CR, LF and "<" escaped for the script.
+QString pageText(QStringView text);
+
+// The whole map page for these rows, in list order: UTF-8, every line ending in CR LF. One
+// marker per row whose Lat and Lon are decimal numbers, labelled with its count; the first one
+// centres the map.
+QByteArray mapPage(const std::vector<TallyRow> &rows, const MapSettings &settings);
+
+// Copies `source` to `dest` byte for byte, 4096 bytes at a time; stops silently at the first
+// failure, leaving what was written.
+void kopie(const QString &source, const QString &dest);

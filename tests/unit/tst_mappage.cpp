@@ -1,0 +1,193 @@
+// The map page: its exact bytes, which rows give markers, the escapes, the script address, and
+// the files a click writes.
+#include <csignal>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "geo/MapPage.h"
+#include "gui/FakePlatform.h"
+#include "tally/TallySession.h"
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArrayList pageLines(const std::vector<TallyRow> &rows)
+{
+    QByteArrayList lines = mapPage(rows, MapSettings()).split('\n');
+    lines.removeLast(); // after the last CR LF
+    for (QByteArray &line : lines) {
+        if (!line.endsWith('\r'))
+            qFatal("a line without CR LF");
+        line.chop(1);
+    }
+    return lines;
+}
+
+int linesStartingWith(const QByteArrayList &lines, const QByteArray &start)
+{
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [&](const QByteArray &line) { return line.startsWith(start); }));
+}
+
+} // namespace
+
+class MapPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void goldenPage()
+    {
+        const std::vector<TallyRow> rows{
+            {"55555", "4", "57,14", "", ""},
+            {"10115,10117", "3", "42,86", "52.5323", "13.3846"},
+            {"a\"b\\c<d>&'e\r\nf", "1<", "x", " -47.5 ", "+8."},
+            {"20095", "2", "1,00", "53.5", ""},
+        };
+        QCOMPARE(mapPage(rows, MapSettings()),
+                 contentOf(QStringLiteral(BRIVOLA_TEST_DATA "/map-page-golden.htm")));
+    }
+
+    void whichRowsGiveMarkers()
+    {
+        // An empty table: head and tail only.
+        QCOMPARE(pageLines({}).size(), 34 + 7);
+        // Row 0 without coordinates, then two with: marker1 centres, marker2 does not.
+        const QByteArrayList lines = pageLines({{"a", "1", "", "", ""},
+                                                {"b", "1", "", "1.5", "2"},
+                                                {"c", "1", "", "3", "4"},
+                                                {"d", "1", "", "5", ""}});
+        QCOMPARE(linesStartingWith(lines, "     var marker0"), 0);
+        QCOMPARE(linesStartingWith(lines, "     var marker1 = "), 1);
+        QCOMPARE(linesStartingWith(lines, "     var iw2 = "), 1);
+        QCOMPARE(linesStartingWith(lines, "     var marker3"), 0);
+        QCOMPARE(linesStartingWith(lines, "            map.setCenter(myLatlng);"), 1);
+        QCOMPARE(lines[35], QByteArray("            map.setCenter(myLatlng);"));
+        QCOMPARE(lines.size(), 34 + 16 + 15 + 7);
+    }
+
+    void decimalNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isNumber");
+        const auto row = [](const char *text, bool isNumber) {
+            QTest::newRow(text) << QString::fromUtf8(text) << isNumber;
+        };
+        row("52.5323", true);
+        row("  -8.25 ", true);
+        row("+47", true);
+        row("5.", true);
+        row(".5", true);
+        row("", false);
+        row(" ", false);
+        row(".", false);
+        row("-", false);
+        row("1.2.3", false);
+        row("52,5", false);
+        row("1e5", false);
+        row("- 5", false);
+        row("\t5", false);
+        row("5);alert(1", false);
+    }
+
+    void decimalNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isNumber);
+        QCOMPARE(isDecimalNumber(text), isNumber);
+    }
+
+    void scriptAddress_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("address");
+        const QString standard = "https://maps.googleapis.com/maps/api/js?sensor=false&region=DE";
+        QTest::newRow("defaults") << "maps.googleapis.com" << "" << standard;
+        QTest::newRow("own host with port")
+            << "maps.example.org:8443" << ""
+            << "https://maps.example.org:8443/maps/api/js?sensor=false&region=DE";
+        QTest::newRow("key") << "maps.googleapis.com" << "AIza_x-1" << standard + "&key=AIza_x-1";
+        QTest::newRow("host with a path") << "evil.example/x?" << "" << standard;
+        QTest::newRow("host breaking out") << "a\"></script><script>" << "" << standard;
+        QTest::newRow("empty host") << "" << "" << standard;
+        QTest::newRow("key with a quote") << "maps.googleapis.com" << "k\"" << standard;
+    }
+
+    void scriptAddress()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, key);
+        QFETCH(QString, address);
+        QCOMPARE(mapScriptAddress({host, key}), address);
+    }
+
+    void clickWritesBothFiles()
+    {
+        QTemporaryDir dir;
+        FakePlatform platform;
+        platform.dataFolder = dir.filePath("data");
+        QDir().mkpath(dir.filePath("program"));
+        QFile script(dir.filePath("program/markerwithlabel.js"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray(10000, 'm'));
+        script.close();
+        TallySession session(dir.filePath("program/"), platform);
+        session.enter("10115");
+        const auto page = session.writeMapPage(MapSettings());
+        QCOMPARE(page, std::optional(dir.filePath("data/Quarnet/Brivola/temp1.htm")));
+        QCOMPARE(contentOf(dir.filePath("data/Quarnet/Brivola/markerwithlabel.js")),
+                 QByteArray(10000, 'm'));
+        QCOMPARE(contentOf(*page), mapPage(session.table().rows(), MapSettings()));
+
+        // A second click replaces both with the table as it is then.
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("v2");
+        script.close();
+        session.enter("20095");
+        session.writeMapPage(MapSettings());
+        QCOMPARE(contentOf(dir.filePath("data/Quarnet/Brivola/markerwithlabel.js")),
+                 QByteArray("v2"));
+        QCOMPARE(contentOf(*page), mapPage(session.table().rows(), MapSettings()));
+
+        // No script in the program folder: the page is still written; the old copy stays.
+        QFile::remove(script.fileName());
+        QVERIFY(session.writeMapPage(MapSettings()).has_value());
+        QCOMPARE(contentOf(dir.filePath("data/Quarnet/Brivola/markerwithlabel.js")),
+                 QByteArray("v2"));
+
+        // A page that cannot be created: nothing to open, nothing said.
+        QFile::remove(*page);
+        QVERIFY(QDir().mkpath(*page));
+        QCOMPARE(session.writeMapPage(MapSettings()), std::nullopt);
+        QVERIFY(QDir().rmdir(*page));
+
+        // A write that fails is the I/O error of the standard box.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limited = before;
+        limited.rlim_cur = 100;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        QString error;
+        try {
+            session.writeMapPage(MapSettings());
+        } catch (const FileError &failure) {
+            error = failure.text();
+        }
+        setrlimit(RLIMIT_FSIZE, &before);
+        QCOMPARE(error, QStringLiteral("I/O error %1").arg(EFBIG));
+    }
+};
+
+QTEST_GUILESS_MAIN(MapPageTest)
+#include "tst_mappage.moc"
