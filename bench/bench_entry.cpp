@@ -11,6 +11,7 @@
 
 #include "RatioReporter.h"
 #include "app/MainUnit.h"
+#include "geo/MapPage.h"
 #include "gui/FakePlatform.h"
 #include "io/TallyFile.h"
 #include "tally/TallySession.h"
@@ -134,6 +135,33 @@ void BM_OpenFile(benchmark::State &state)
         state.SkipWithError("the file did not open whole");
 }
 
+// The floor of the map page: writing the bytes of the same page.
+void BM_RawPageWrite(benchmark::State &state)
+{
+    TallyTable table;
+    fill(table);
+    const QByteArray bytes = mapPage(table.rows(), MapSettings());
+    const QString path = g_dir->filePath(QStringLiteral("page.htm"));
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            state.SkipWithError("write failed");
+    }
+}
+
+// The map page for 10,000 rows with coordinates, made and written as the button does it.
+void BM_MapPage(benchmark::State &state)
+{
+    FakePlatform platform;
+    platform.dataFolder = g_dir->filePath(QStringLiteral("map"));
+    TallySession session(g_dir->filePath(QStringLiteral("program/")), platform);
+    fill(session.model());
+    for (auto _ : state) {
+        if (!session.writeMapPage(MapSettings()))
+            state.SkipWithError("the page could not be created");
+    }
+}
+
 // The same entry typed into the real window (offscreen), Enter included, with the list shown.
 void BM_WindowEnter(benchmark::State &state)
 {
@@ -159,6 +187,8 @@ BENCHMARK(BM_ReadSaveTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSaveBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWithSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPageWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowEnter)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -183,6 +213,7 @@ int main(int argc, char **argv)
         {"BM_EntryWithSave", "BM_RawSaveWrite", "entry with save / raw write of the save file", 0},
         {"BM_OpenFile", "BM_ReadSaveTexts", "OpenFile of 10,000 rows / reading its texts", 3},
         {"BM_OpenFile", "BM_ReadSaveBytes", "OpenFile of 10,000 rows / reading its bytes", 0},
+        {"BM_MapPage", "BM_RawPageWrite", "map page of 10,000 rows / writing its bytes", 2},
         {"BM_WindowEnter", "BM_EntryWithSave", "Enter in the window / the same entry in core", 1.5},
     });
     benchmark::Shutdown();

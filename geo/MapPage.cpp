@@ -1,5 +1,7 @@
 #include "geo/MapPage.h"
 
+#include <string>
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -53,27 +55,101 @@ constexpr const char *const tail[] = {
     "</html>",
 };
 
-// Appends one line: its pieces (ASCII literals, or text already in UTF-8) and CR LF.
-template <typename... Pieces>
-void addLine(QByteArray &page, const Pieces &...pieces)
+void appendUtf8(std::string &page, QStringView text)
 {
-    (page.append(pieces), ...);
-    page.append("\r\n");
+    const QByteArray bytes = text.toUtf8();
+    page.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-template <std::size_t N>
-void addLines(QByteArray &page, const char *const (&lines)[N])
+// A literal's length is known without counting.
+template <std::size_t N> void append(std::string &page, const char (&text)[N])
+{
+    page.append(text, N - 1);
+}
+
+void append(std::string &page, const char *text)
+{
+    page.append(text);
+}
+
+void append(std::string &page, const QByteArray &bytes)
+{
+    page.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// Appends a table text as UTF-8; with `escape`, as it must stand inside a double-quoted script
+// string (see pageText). Runs of ASCII are written byte by byte, everything else through Qt's
+// encoder: the page for a long day's table has to be written at once (the map page target).
+void appendText(std::string &page, QStringView text, bool escape)
+{
+    qsizetype run = 0; // start of the units not yet written that are not ASCII
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit >= 0x80)
+            continue;
+        if (run < i)
+            appendUtf8(page, text.sliced(run, i - run));
+        run = i + 1;
+        const char byte = static_cast<char>(unit);
+        if (!escape) {
+            page.push_back(byte);
+            continue;
+        }
+        switch (byte) {
+        case '&':
+            page.append("&amp;");
+            break;
+        case '<':
+            page.append("&lt;");
+            break;
+        case '>':
+            page.append("&gt;");
+            break;
+        case '"':
+            page.append("&quot;");
+            break;
+        case '\'':
+            page.append("&#39;");
+            break;
+        case '\\':
+            page.append("\\\\");
+            break;
+        case '\r':
+            page.append("\\r");
+            break;
+        case '\n':
+            page.append("\\n");
+            break;
+        default:
+            page.push_back(byte);
+        }
+    }
+    if (run < text.size())
+        appendUtf8(page, text.sliced(run));
+}
+
+// Appends one line: its pieces and CR LF.
+template <typename... Pieces> void addLine(std::string &page, const Pieces &...pieces)
+{
+    (append(page, pieces), ...);
+    page.append("\r\n", 2);
+}
+
+template <std::size_t N> void addLines(std::string &page, const char *const (&lines)[N])
 {
     for (const char *line : lines)
         addLine(page, line);
 }
 
 // Marker lines M1 to M16 of row i; M2 only for the first marker.
-void addMarker(QByteArray &page, const TallyRow &row, int i, bool centres)
+void addMarker(std::string &page, const TallyRow &row, int i, bool centres)
 {
     const QByteArray n = QByteArray::number(i);
-    addLine(page, "            var myLatlng = new google.maps.LatLng(", row.Lat.toUtf8(), ", ",
-            row.Lon.toUtf8(), " )");
+    append(page, "            var myLatlng = new google.maps.LatLng(");
+    appendText(page, row.Lat, false);
+    append(page, ", ");
+    appendText(page, row.Lon, false);
+    addLine(page, " )");
     if (centres)
         addLine(page, "            map.setCenter(myLatlng);");
     addLine(page, "     var marker", n, " = new MarkerWithLabel({");
@@ -81,17 +157,25 @@ void addMarker(QByteArray &page, const TallyRow &row, int i, bool centres)
     addLine(page, "                position: myLatlng,");
     addLine(page, "       draggable: false,");
     addLine(page, "       raiseOnDrag: false,");
-    addLine(page, "       labelContent: \"", pageText(row.Anzahl).toUtf8(), "\",");
+    append(page, "       labelContent: \"");
+    appendText(page, row.Anzahl, true);
+    addLine(page, "\",");
     addLine(page, "       labelAnchor: new google.maps.Point(22, 0),");
     addLine(page, "       labelClass: \"labels\",");
     addLine(page, "       labelStyle: {opacity: 0.75}");
     addLine(page, "     });");
     addLine(page, "     var iw", n, " = new google.maps.InfoWindow({");
-    const QString information = row.PLZ + u" - " + row.Anzahl + u" x - " + row.Prozent + u" %";
-    addLine(page, "       content: \"", pageText(information).toUtf8(), "\"");
+    // The information text: PLZ - Anzahl x - Prozent %; the joints need no escapes.
+    append(page, "       content: \"");
+    appendText(page, row.PLZ, true);
+    append(page, " - ");
+    appendText(page, row.Anzahl, true);
+    append(page, " x - ");
+    appendText(page, row.Prozent, true);
+    addLine(page, " %\"");
     addLine(page, "     });");
-    addLine(page, "     google.maps.event.addListener(marker", n,
-            ", \"click\", function (e) { iw", n, ".open(map, this); });");
+    addLine(page, "     google.maps.event.addListener(marker", n, ", \"click\", function (e) { iw",
+            n, ".open(map, this); });");
 }
 
 } // namespace
@@ -111,22 +195,21 @@ QString mapScriptAddress(const MapSettings &settings)
 
 bool isDecimalNumber(QStringView text)
 {
+    const char16_t *p = text.utf16();
+    const char16_t *end = p + text.size();
     // Only blanks count as blanks here, not other white space.
-    while (!text.isEmpty() && text.front() == u' ')
-        text = text.sliced(1);
-    while (!text.isEmpty() && text.back() == u' ')
-        text.chop(1);
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
+    while (p < end && *p == u' ')
+        ++p;
+    while (end > p && end[-1] == u' ')
+        --end;
+    if (p < end && (*p == u'+' || *p == u'-'))
+        ++p;
     int digits = 0;
     int points = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] >= u'0' && text[i] <= u'9')
+    for (; p < end; ++p) {
+        if (*p >= u'0' && *p <= u'9')
             ++digits;
-        else if (text[i] == u'.' && ++points == 1)
-            continue;
-        else
+        else if (*p != u'.' || ++points > 1)
             return false;
     }
     return digits > 0;
@@ -134,44 +217,16 @@ bool isDecimalNumber(QStringView text)
 
 QString pageText(QStringView text)
 {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            escaped += u"&amp;";
-            break;
-        case u'<':
-            escaped += u"&lt;";
-            break;
-        case u'>':
-            escaped += u"&gt;";
-            break;
-        case u'"':
-            escaped += u"&quot;";
-            break;
-        case u'\'':
-            escaped += u"&#39;";
-            break;
-        case u'\\':
-            escaped += u"\\\\";
-            break;
-        case u'\r':
-            escaped += u"\\r";
-            break;
-        case u'\n':
-            escaped += u"\\n";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    std::string bytes;
+    appendText(bytes, text, true);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-QByteArray mapPage(const std::vector<TallyRow> &rows, const MapSettings &settings)
+void mapPage(const std::vector<TallyRow> &rows, const MapSettings &settings, std::string &page)
 {
-    QByteArray page;
+    page.clear();
+    // About 850 bytes a marker.
+    page.reserve(4096 + 900 * rows.size());
     addLines(page, headBeforeScript);
     addLine(page, "    <script src=\"", mapScriptAddress(settings).toUtf8(), "\"></script>");
     addLines(page, headAfterScript);
@@ -184,7 +239,13 @@ QByteArray mapPage(const std::vector<TallyRow> &rows, const MapSettings &setting
         centred = true;
     }
     addLines(page, tail);
-    return page;
+}
+
+QByteArray mapPage(const std::vector<TallyRow> &rows, const MapSettings &settings)
+{
+    std::string page;
+    mapPage(rows, settings, page);
+    return QByteArray(page.data(), static_cast<qsizetype>(page.size()));
 }
 
 void kopie(const QString &source, const QString &dest)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <QByteArray>
@@ -36,6 +37,9 @@ QString pageText(QStringView text);
 // marker per row whose Lat and Lon are decimal numbers, labelled with its count; the first one
 // centres the map.
 QByteArray mapPage(const std::vector<TallyRow> &rows, const MapSettings &settings);
+// The same page written into `page`, whose room from earlier pages is kept: a fresh buffer of
+// megabytes costs its pages again on every click (the map page target).
+void mapPage(const std::vector<TallyRow> &rows, const MapSettings &settings, std::string &page);
 
 // Copies `source` to `dest` byte for byte, 4096 bytes at a time; stops silently at the first
 // failure, leaving what was written.

@@ -155,9 +155,10 @@ std::optional<QString> TallySession::writeMapPage(const MapSettings &settings)
     QFile page(path);
     if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return std::nullopt;
-    const QByteArray bytes = mapPage(m_table.rows(), settings);
+    mapPage(m_table.rows(), settings, m_pageBuffer);
+    const auto size = static_cast<qint64>(m_pageBuffer.size());
     errno = 0;
-    const bool written = page.write(bytes) == bytes.size();
+    const bool written = page.write(m_pageBuffer.data(), size) == size;
     const int writeError = errno;
     page.close();
     if (!written || page.error() != QFileDevice::NoError)

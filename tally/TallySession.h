@@ -99,4 +99,6 @@ private:
     // The save file's bytes, kept between saves: a fresh buffer would cost page faults on every
     // Enter.
     QByteArray m_saveBuffer;
+    // The map page's bytes, kept between clicks for the same reason.
+    std::string m_pageBuffer;
 };

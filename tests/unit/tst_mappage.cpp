@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +77,76 @@ private slots:
         QCOMPARE(lines.size(), 34 + 16 + 15 + 7);
     }
 
+    // The page is built byte by byte for speed; a plain build from whole lines of text, encoded
+    // once, must give the same bytes for any table.
+    void pageMatchesPlainBuild()
+    {
+        const auto escaped = [](const QString &text) {
+            QString out;
+            for (const QChar c : text) {
+                static const QHash<QChar, QString> escapes{
+                    {u'&', "&amp;"},  {u'<', "&lt;"},  {u'>', "&gt;"}, {u'"', "&quot;"},
+                    {u'\'', "&#39;"}, {u'\\', "\\\\"}, {u'\r', "\\r"}, {u'\n', "\\n"}};
+                out += escapes.value(c, QString(c));
+            }
+            return out;
+        };
+        const auto plainPage = [&](const std::vector<TallyRow> &rows) {
+            QStringList lines = QString::fromUtf8(mapPage({}, MapSettings())).split("\r\n");
+            lines.removeLast();
+            const QStringList tail = lines.mid(34);
+            lines = lines.mid(0, 34);
+            bool centred = false;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const TallyRow &r = rows[i];
+                if (!isDecimalNumber(r.Lat) || !isDecimalNumber(r.Lon))
+                    continue;
+                const QString n = QString::number(i);
+                lines << "            var myLatlng = new google.maps.LatLng(" + r.Lat + ", " +
+                             r.Lon + " )";
+                if (!centred)
+                    lines << "            map.setCenter(myLatlng);";
+                centred = true;
+                lines << "     var marker" + n + " = new MarkerWithLabel({"
+                      << "                map: map,"
+                      << "                position: myLatlng,"
+                      << "       draggable: false,"
+                      << "       raiseOnDrag: false,"
+                      << "       labelContent: \"" + escaped(r.Anzahl) + "\","
+                      << "       labelAnchor: new google.maps.Point(22, 0),"
+                      << "       labelClass: \"labels\","
+                      << "       labelStyle: {opacity: 0.75}"
+                      << "     });"
+                      << "     var iw" + n + " = new google.maps.InfoWindow({"
+                      << "       content: \"" +
+                             escaped(r.PLZ + " - " + r.Anzahl + " x - " + r.Prozent + " %") + "\""
+                      << "     });"
+                      << "     google.maps.event.addListener(marker" + n +
+                             ", \"click\", function (e) { iw" + n + ".open(map, this); });";
+            }
+            return (lines + tail).join("\r\n").append("\r\n").toUtf8();
+        };
+        QRandomGenerator random(2026);
+        const QString alphabet = QString::fromUtf16(u"0123456789.,- +abcXYZ&<>\"'\\\r\näöüß€") +
+                                 QString::fromUtf16(u"\U0001F600");
+        const auto text = [&](int longest) {
+            QString t;
+            for (int n = random.bounded(0, longest); n > 0; --n)
+                t += alphabet[random.bounded(0, int(alphabet.size()))];
+            return t;
+        };
+        const auto coordinate = [&] {
+            return random.bounded(0, 4) == 0 ? text(6)
+                                             : QString::number(random.bounded(180.0) - 90, 'f', 4);
+        };
+        for (int round = 0; round < 300; ++round) {
+            std::vector<TallyRow> rows;
+            for (int i = random.bounded(0, 12); i > 0; --i)
+                rows.push_back(TallyRow{text(12), text(4), text(6), coordinate(), coordinate()});
+            QCOMPARE(mapPage(rows, MapSettings()), plainPage(rows));
+        }
+    }
+
     void decimalNumbers_data()
     {
         QTest::addColumn<QString>("text");
@@ -112,15 +184,22 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("address");
         const QString standard = "https://maps.googleapis.com/maps/api/js?sensor=false&region=DE";
-        QTest::newRow("defaults") << "maps.googleapis.com" << "" << standard;
+        QTest::newRow("defaults") << "maps.googleapis.com"
+                                  << "" << standard;
         QTest::newRow("own host with port")
-            << "maps.example.org:8443" << ""
+            << "maps.example.org:8443"
+            << ""
             << "https://maps.example.org:8443/maps/api/js?sensor=false&region=DE";
-        QTest::newRow("key") << "maps.googleapis.com" << "AIza_x-1" << standard + "&key=AIza_x-1";
-        QTest::newRow("host with a path") << "evil.example/x?" << "" << standard;
-        QTest::newRow("host breaking out") << "a\"></script><script>" << "" << standard;
-        QTest::newRow("empty host") << "" << "" << standard;
-        QTest::newRow("key with a quote") << "maps.googleapis.com" << "k\"" << standard;
+        QTest::newRow("key") << "maps.googleapis.com"
+                             << "AIza_x-1" << standard + "&key=AIza_x-1";
+        QTest::newRow("host with a path") << "evil.example/x?"
+                                          << "" << standard;
+        QTest::newRow("host breaking out") << "a\"></script><script>"
+                                           << "" << standard;
+        QTest::newRow("empty host") << ""
+                                    << "" << standard;
+        QTest::newRow("key with a quote") << "maps.googleapis.com"
+                                          << "k\"" << standard;
     }
 
     void scriptAddress()
