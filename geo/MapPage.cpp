@@ -1,6 +1,8 @@
 #include "geo/MapPage.h"
 
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -77,6 +79,11 @@ void append(std::string &page, const QByteArray &bytes)
     page.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+void append(std::string &page, std::string_view text)
+{
+    page.append(text);
+}
+
 // Appends a table text as UTF-8; with `escape`, as it must stand inside a double-quoted script
 // string (see pageText). Runs of ASCII are written byte by byte, everything else through Qt's
 // encoder: the page for a long day's table has to be written at once (the map page target).
@@ -144,7 +151,10 @@ template <std::size_t N> void addLines(std::string &page, const char *const (&li
 // Marker lines M1 to M16 of row i; M2 only for the first marker.
 void addMarker(std::string &page, const TallyRow &row, int i, bool centres)
 {
-    const QByteArray n = QByteArray::number(i);
+    char digits[16];
+    const std::string_view n(
+        digits,
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, i).ptr - digits));
     append(page, "            var myLatlng = new google.maps.LatLng(");
     appendText(page, row.Lat, false);
     append(page, ", ");
@@ -231,7 +241,16 @@ void mapPage(const std::vector<TallyRow> &rows, const MapSettings &settings, std
     addLine(page, "    <script src=\"", mapScriptAddress(settings).toUtf8(), "\"></script>");
     addLines(page, headAfterScript);
     bool centred = false;
+    constexpr std::size_t prefetchDistance = 8;
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        // The texts of a row lie anywhere on the heap: asking for those of a later row now
+        // hides most of the wait for memory (the map page target).
+        if (i + prefetchDistance < rows.size()) {
+            const TallyRow &later = rows[i + prefetchDistance];
+            for (const QString *text :
+                 {&later.PLZ, &later.Anzahl, &later.Prozent, &later.Lat, &later.Lon})
+                __builtin_prefetch(text->constData());
+        }
         const TallyRow &row = rows[i];
         if (!isDecimalNumber(row.Lat) || !isDecimalNumber(row.Lon))
             continue;
