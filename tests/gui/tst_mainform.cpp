@@ -45,6 +45,7 @@ private slots:
     void clearAsksFirst();
     void countAtLimitIsReported();
     void failedSaveKeepsTheCodeInTheField();
+    void mapButtonWritesAndOpensThePage();
     void tallyComesBackAtStart();
     void dataButtonsSaveAndOpen();
     void damagedAutosaveIsReportedAtStart();
@@ -429,6 +430,26 @@ void MainFormTest::failedSaveKeepsTheCodeInTheField()
     QTest::keyClick(form->PlzEd, Qt::Key_Return);
     QCOMPARE(counts(*form), QStringList{"10115=2"});
     QCOMPARE(form->PlzEd->text(), QString());
+}
+
+void MainFormTest::mapButtonWritesAndOpensThePage()
+{
+    auto form = makeForm();
+    form->addplznow("10115", 1);
+    QTest::mouseClick(form->ShowMapsBtn, Qt::LeftButton);
+    const QString page = m_dir.filePath("data/Quarnet/Brivola/temp1.htm");
+    QCOMPARE(m_platform.openedUrls, QStringList{page});
+    QVERIFY(QFile::exists(page));
+    // The map group is in the settings file for the user to find.
+    QSettings stored(FormStorage::settingsFile(m_platform.executable), QSettings::IniFormat);
+    QCOMPARE(stored.value("Map/Host").toString(), QStringLiteral("maps.googleapis.com"));
+
+    // A page that cannot be created: nothing opened, nothing said.
+    QFile::remove(page);
+    QVERIFY(QDir().mkpath(page));
+    QTest::mouseClick(form->ShowMapsBtn, Qt::LeftButton);
+    QCOMPARE(m_platform.openedUrls.size(), 1);
+    QVERIFY(m_platform.messages.empty());
 }
 
 void MainFormTest::tallyComesBackAtStart()
