@@ -65,6 +65,20 @@ void FormStorage::addInteger(const QString &key, std::function<int()> read,
          [write](const QString &text) { write(toWholeNumber(text).value_or(0)); }});
 }
 
+void FormStorage::addFlag(const QString &key, std::function<bool()> read,
+                          std::function<void(bool)> write)
+{
+    m_properties.push_back(
+        {key, [read] { return read() ? QStringLiteral("True") : QStringLiteral("False"); },
+         [write](const QString &text) { write(text.compare(u"True", Qt::CaseInsensitive) == 0); }});
+}
+
+void FormStorage::addText(const QString &key, std::function<QString()> read,
+                          std::function<void(const QString &)> write)
+{
+    m_properties.push_back({key, std::move(read), std::move(write)});
+}
+
 void FormStorage::restore()
 {
     QSettings settings(m_file, QSettings::IniFormat);

@@ -20,6 +20,11 @@ public:
 
     // An integer property; a stored text that is no whole number restores as 0.
     void addInteger(const QString &key, std::function<int()> read, std::function<void(int)> write);
+    // A flag stored as True or False.
+    void addFlag(const QString &key, std::function<bool()> read, std::function<void(bool)> write);
+    // A text stored unchanged.
+    void addText(const QString &key, std::function<QString()> read,
+                 std::function<void(const QString &)> write);
 
     // Missing entries leave their property as it is. Both throw FileError when the settings
     // file cannot be read or written.

@@ -9,10 +9,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <QValidator>
 
 #include "app/MainUnit.h"
 #include "app/TallyListView.h"
+#include "app/TypedLengthValidator.h"
 #include "geo/Countries.h"
 #include "tally/TallyTable.h"
 
@@ -23,27 +23,6 @@ constexpr int clientHeight = 457;
 constexpr int bodyFontPixels = 11;
 constexpr int entryFontPixels = 24;
 constexpr int typedLengthLimit = 5;
-
-// Limits what is typed or pasted to five characters. The line edit undoes a rejected edit of
-// the user's but takes text set by the program whole; a longer text can still be shortened.
-class TypedLengthValidator : public QValidator
-{
-public:
-    explicit TypedLengthValidator(QLineEdit *edit) : QValidator(edit)
-    {
-        // Runs after each accepted change, so validate() compares with the text before the edit.
-        connect(edit, &QLineEdit::textChanged, this,
-                [this](const QString &text) { m_lengthBefore = text.size(); });
-    }
-    State validate(QString &input, int &) const override
-    {
-        const bool fits = input.size() <= typedLengthLimit || input.size() <= m_lengthBefore;
-        return fits ? Acceptable : Invalid;
-    }
-
-private:
-    qsizetype m_lengthBefore = 0;
-};
 
 QFrame *makePanel(QWidget *parent, const char *name, int height)
 {
@@ -129,7 +108,7 @@ void TMainForm::buildTopPanel()
     QPalette red = PlzEd->palette();
     red.setColor(QPalette::Text, Qt::red);
     PlzEd->setPalette(red);
-    PlzEd->setValidator(new TypedLengthValidator(PlzEd));
+    PlzEd->setValidator(new TypedLengthValidator(PlzEd, typedLengthLimit));
     EintragenBtn =
         makeButton(Panel1, "EintragenBtn", QStringLiteral("OK"), {248, 8, 75, 25}, false);
     ShowMapsBtn =

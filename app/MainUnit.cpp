@@ -9,6 +9,7 @@
 #include <QTreeView>
 
 #include "app/FormStorage.h"
+#include "io/CSVFormatFUnit.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 #include "util/AppFolders.h"
@@ -41,6 +42,7 @@ TMainForm::TMainForm(Platform &platform, QWidget *parent)
             LandCombo->setCurrentIndex(index >= 0 && index < LandCombo->count() ? index : -1);
         });
     FormCreate();
+    m_csvFormatForm = std::make_unique<TCSVFormatForm>(m_platform, this);
 }
 
 TMainForm::~TMainForm()
@@ -79,6 +81,12 @@ void TMainForm::restoreTally()
 void TMainForm::FormShow()
 {
     PlzEd->setFocus();
+    m_csvFormatForm->restoreSettings();
+}
+
+void TMainForm::BitBtn5Click()
+{
+    m_csvFormatForm->exec();
 }
 
 QString TMainForm::GetProgramDir(bool create)
@@ -241,6 +249,7 @@ void TMainForm::connectHandlers()
     onClick(DelCompletePLZBtn, &TMainForm::DelCompletePLZBtnClick);
     onClick(BitBtn4, &TMainForm::BitBtn4Click);
     onClick(BitBtn2, &TMainForm::BitBtn2Click);
+    onClick(BitBtn5, &TMainForm::BitBtn5Click);
     onClick(BitBtn3, &TMainForm::BitBtn3Click);
     // Only a choice by the user reloads; setting the index by program does not.
     // The session learns of every change of the index, by the user or by program; it is emitted

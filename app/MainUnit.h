@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
+class TCSVFormatForm;
 struct EntryOutcome;
 struct TallyRow;
 
@@ -30,6 +31,7 @@ public:
     ~TMainForm() override;
 
     TallySession &session() { return m_session; }
+    TCSVFormatForm &csvFormatForm() { return *m_csvFormatForm; }
     TallyTable &tally() { return m_session.model(); }
 
     // Controls, named as in the window's definition.
@@ -90,6 +92,9 @@ public:
     // Looks a code up in the coordinate table, loading it first when it was not loaded yet.
     bool getlatlon(QString &lat, QString &lon, const QString &plz);
 
+    // "CSV Format..." button: shows the CSV format dialog.
+    void BitBtn5Click();
+
     // "Daten öffnen..." button: replaces the table with a chosen tally file.
     void BitBtn2Click();
     // "Daten speichern..." button: writes the table to a chosen tally file.
@@ -125,5 +130,6 @@ private:
     Platform &m_platform;
     TallySession m_session;
     std::unique_ptr<FormStorage> m_storage;
+    std::unique_ptr<TCSVFormatForm> m_csvFormatForm;
     bool m_wasShown = false;
 };

@@ -13,12 +13,24 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("quote");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("plain") << "PLZ" << "\"" << "PLZ";
-        QTest::newRow("quote doubled") << "a\"b" << "\"" << "a\"\"b";
-        QTest::newRow("line break") << "one\r\ntwo" << "\"" << "one\\r\\ntwo";
-        QTest::newRow("backslash stays") << "C:\\new" << "\"" << "C:\\new";
-        QTest::newRow("other delimiter") << "it's \"x\"" << "'" << "it''s \"x\"";
-        QTest::newRow("empty") << "" << "\"" << "";
+        QTest::newRow("plain") << "PLZ"
+                               << "\""
+                               << "PLZ";
+        QTest::newRow("quote doubled") << "a\"b"
+                                       << "\""
+                                       << "a\"\"b";
+        QTest::newRow("line break") << "one\r\ntwo"
+                                    << "\""
+                                    << "one\\r\\ntwo";
+        QTest::newRow("backslash stays") << "C:\\new"
+                                         << "\""
+                                         << "C:\\new";
+        QTest::newRow("other delimiter") << "it's \"x\""
+                                         << "'"
+                                         << "it''s \"x\"";
+        QTest::newRow("empty") << ""
+                               << "\""
+                               << "";
     }
     void encode()
     {
@@ -32,20 +44,34 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("decoded");
-        QTest::newRow("enclosed") << "\"10115\"" << "10115";
-        QTest::newRow("doubled quote") << "\"a\"\"b\"" << "a\"b";
-        QTest::newRow("four quotes give one") << "\"a\"\"\"\"b\"" << "a\"b";
-        QTest::newRow("lone quote") << "\"" << "";
-        QTest::newRow("two quotes") << "\"\"" << "";
-        QTest::newRow("closing only") << "10115\"" << "10115";
-        QTest::newRow("opening only") << "\"10115" << "10115";
-        QTest::newRow("backslash n") << "C:\\new" << "C:\new";
-        QTest::newRow("backslash r") << "a\\rb" << "a\rb";
-        QTest::newRow("backslash run counts once") << "a\\\\b" << "a\\b";
-        QTest::newRow("backslash run before n") << "a\\\\n" << "a\n";
-        QTest::newRow("trailing backslash") << "abc\\" << "abc\\";
-        QTest::newRow("upper-case R stays") << "x\\R" << "x\\R";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("enclosed") << "\"10115\""
+                                  << "10115";
+        QTest::newRow("doubled quote") << "\"a\"\"b\""
+                                       << "a\"b";
+        QTest::newRow("four quotes give one") << "\"a\"\"\"\"b\""
+                                              << "a\"b";
+        QTest::newRow("lone quote") << "\""
+                                    << "";
+        QTest::newRow("two quotes") << "\"\""
+                                    << "";
+        QTest::newRow("closing only") << "10115\""
+                                      << "10115";
+        QTest::newRow("opening only") << "\"10115"
+                                      << "10115";
+        QTest::newRow("backslash n") << "C:\\new"
+                                     << "C:\new";
+        QTest::newRow("backslash r") << "a\\rb"
+                                     << "a\rb";
+        QTest::newRow("backslash run counts once") << "a\\\\b"
+                                                   << "a\\b";
+        QTest::newRow("backslash run before n") << "a\\\\n"
+                                                << "a\n";
+        QTest::newRow("trailing backslash") << "abc\\"
+                                            << "abc\\";
+        QTest::newRow("upper-case R stays") << "x\\R"
+                                            << "x\\R";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void decode()
     {
@@ -70,11 +96,21 @@ private slots:
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<QString>("effective");
-        QTest::newRow("defaults") << ";" << "\"" << ";\"";
-        QTest::newRow("one character each") << "\t" << "'" << "\t'";
-        QTest::newRow("emptied") << "" << "" << ";\"";
-        QTest::newRow("too long from the store") << ",," << "ab" << ";\"";
-        QTest::newRow("blank and the same") << " " << " " << "  ";
+        QTest::newRow("defaults") << ";"
+                                  << "\""
+                                  << ";\"";
+        QTest::newRow("one character each") << "\t"
+                                            << "'"
+                                            << "\t'";
+        QTest::newRow("emptied") << ""
+                                 << ""
+                                 << ";\"";
+        QTest::newRow("too long from the store") << ",,"
+                                                 << "ab"
+                                                 << ";\"";
+        QTest::newRow("blank and the same") << " "
+                                            << " "
+                                            << "  ";
     }
     void effectiveCharacters()
     {
