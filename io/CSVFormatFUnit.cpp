@@ -109,24 +109,23 @@ void TCSVFormatForm::buildControls()
     DelimiterLabel->setGeometry(224, 8, 88, 13);
     Edit2 = makeEdit(this, "Edit2", {314, 8, 121, 21});
     Edit2->setText(QStringLiteral("\""));
-    ExportColumnsCheck = makeCheck(this, "ExportColumnsCheck",
-                                   QStringLiteral("Spaltenüberschriften exportieren"),
-                                   {8, 35, 313, 17});
+    ExportColumnsCheck =
+        makeCheck(this, "ExportColumnsCheck", QStringLiteral("Spaltenüberschriften exportieren"),
+                  {8, 35, 313, 17});
     ExportColumnsCheck->setChecked(true);
-    DonotimportColumnsCheck =
-        makeCheck(this, "DonotimportColumnsCheck",
-                  QStringLiteral("Erste Zeile mit Spaltenüberschrift nicht importieren"),
-                  {8, 58, 319, 17});
+    DonotimportColumnsCheck = makeCheck(
+        this, "DonotimportColumnsCheck",
+        QStringLiteral("Erste Zeile mit Spaltenüberschrift nicht importieren"), {8, 58, 319, 17});
     DonotimportColumnsCheck->setChecked(true);
-    UTF8ImportExportCheck = makeCheck(this, "UTF8ImportExportCheck",
-                                      QStringLiteral("Import/Export in UTF8 Kodierung"),
-                                      {8, 80, 505, 17});
+    UTF8ImportExportCheck =
+        makeCheck(this, "UTF8ImportExportCheck", QStringLiteral("Import/Export in UTF8 Kodierung"),
+                  {8, 80, 505, 17});
     auto *bevel = new QFrame(this);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setGeometry(0, 242, clientWidth, 2);
-    OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                            QStringLiteral("OK"), this);
+    OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"),
+                            this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setGeometry(204, 256, 75, 25);
     OKBtn->setDefault(true);

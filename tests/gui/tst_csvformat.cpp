@@ -33,16 +33,21 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QRect>("place");
-        QTest::newRow("Edit1") << "Edit1" << ";" << QRect(90, 8, 121, 21);
-        QTest::newRow("Edit2") << "Edit2" << "\"" << QRect(314, 8, 121, 21);
+        QTest::newRow("Edit1") << "Edit1"
+                               << ";" << QRect(90, 8, 121, 21);
+        QTest::newRow("Edit2") << "Edit2"
+                               << "\"" << QRect(314, 8, 121, 21);
         QTest::newRow("ExportColumnsCheck")
-            << "ExportColumnsCheck" << "Spaltenüberschriften exportieren" << QRect(8, 35, 313, 17);
+            << "ExportColumnsCheck"
+            << "Spaltenüberschriften exportieren" << QRect(8, 35, 313, 17);
         QTest::newRow("DonotimportColumnsCheck")
-            << "DonotimportColumnsCheck" << "Erste Zeile mit Spaltenüberschrift nicht importieren"
-            << QRect(8, 58, 319, 17);
+            << "DonotimportColumnsCheck"
+            << "Erste Zeile mit Spaltenüberschrift nicht importieren" << QRect(8, 58, 319, 17);
         QTest::newRow("UTF8ImportExportCheck")
-            << "UTF8ImportExportCheck" << "Import/Export in UTF8 Kodierung" << QRect(8, 80, 505, 17);
-        QTest::newRow("OKBtn") << "OKBtn" << "OK" << QRect(204, 256, 75, 25);
+            << "UTF8ImportExportCheck"
+            << "Import/Export in UTF8 Kodierung" << QRect(8, 80, 505, 17);
+        QTest::newRow("OKBtn") << "OKBtn"
+                               << "OK" << QRect(204, 256, 75, 25);
     }
 
     void controls()
@@ -74,8 +79,9 @@ private slots:
             while (!(widget->focusPolicy() & Qt::TabFocus))
                 widget = widget->nextInFocusChain();
         }
-        QCOMPARE(visited, (QStringList{"Edit1", "OKBtn", "ExportColumnsCheck",
-                                       "DonotimportColumnsCheck", "UTF8ImportExportCheck", "Edit2"}));
+        QCOMPARE(visited,
+                 (QStringList{"Edit1", "OKBtn", "ExportColumnsCheck", "DonotimportColumnsCheck",
+                              "UTF8ImportExportCheck", "Edit2"}));
     }
 
     // What the user types is in force at once and kept however the dialog is closed; the next
