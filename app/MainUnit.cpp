@@ -21,6 +21,9 @@ namespace {
 
 const QString tallyFilter = QStringLiteral("PLZ-Dateien (*.plz)");
 const QString tallySuffix = QStringLiteral("plz");
+// The dialog's pattern list takes blanks between patterns.
+const QString csvFilter = QStringLiteral("CSV Dateien (*.csv *.txt)");
+const QString csvSuffix = QStringLiteral("csv");
 
 } // namespace
 
@@ -82,6 +85,19 @@ void TMainForm::FormShow()
 {
     PlzEd->setFocus();
     m_csvFormatForm->restoreSettings();
+}
+
+void TMainForm::CSVExportBtnClick()
+{
+    if (const auto path = m_platform.chooseSaveFile(csvFilter, csvSuffix))
+        ExportToFile(*path);
+}
+
+void TMainForm::ExportToFile(const QString &fname)
+{
+    if (!m_session.exportCsv(fname, m_csvFormatForm->settings()))
+        m_platform.showMessage(u"Konnte die Datei nicht erstellen.(" + fname + u')', QString(),
+                               Platform::Icon::Error);
 }
 
 void TMainForm::BitBtn5Click()
@@ -250,6 +266,7 @@ void TMainForm::connectHandlers()
     onClick(BitBtn4, &TMainForm::BitBtn4Click);
     onClick(BitBtn2, &TMainForm::BitBtn2Click);
     onClick(BitBtn5, &TMainForm::BitBtn5Click);
+    onClick(CSVExportBtn, &TMainForm::CSVExportBtnClick);
     onClick(BitBtn3, &TMainForm::BitBtn3Click);
     // Only a choice by the user reloads; setting the index by program does not.
     // The session learns of every change of the index, by the user or by program; it is emitted

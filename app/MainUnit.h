@@ -92,6 +92,11 @@ public:
     // Looks a code up in the coordinate table, loading it first when it was not loaded yet.
     bool getlatlon(QString &lat, QString &lon, const QString &plz);
 
+    // "CSV Export..." button: writes the table to a chosen CSV file.
+    void CSVExportBtnClick();
+    // Writes the table to a CSV file in the dialect of the CSV format dialog.
+    void ExportToFile(const QString &fname);
+
     // "CSV Format..." button: shows the CSV format dialog.
     void BitBtn5Click();
 

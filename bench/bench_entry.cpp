@@ -13,9 +13,11 @@
 #include "app/MainUnit.h"
 #include "geo/MapPage.h"
 #include "gui/FakePlatform.h"
+#include "io/CsvExport.h"
 #include "io/TallyFile.h"
 #include "tally/TallySession.h"
 #include "tally/TallyTable.h"
+#include "util/ReplaceFile.h"
 
 namespace {
 
@@ -162,6 +164,45 @@ void BM_MapPage(benchmark::State &state)
     }
 }
 
+// The floor of the export: writing the bytes of the same CSV file.
+void BM_RawCsvWrite(benchmark::State &state)
+{
+    TallyTable table;
+    fill(table);
+    const QByteArray bytes = csvExport(table.rows(), CsvSettings());
+    const QString path = g_dir->filePath(QStringLiteral("raw.csv"));
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            state.SkipWithError("write failed");
+    }
+}
+
+// The same bytes written the safe way the export must write them (temporary file, flushed,
+// renamed).
+void BM_SafeCsvWrite(benchmark::State &state)
+{
+    TallyTable table;
+    fill(table);
+    const QByteArray bytes = csvExport(table.rows(), CsvSettings());
+    const QString path = g_dir->filePath(QStringLiteral("safe.csv"));
+    for (auto _ : state)
+        replaceFileContent(path, bytes);
+}
+
+// The export of 10,000 rows as the button does it: encoded, written safely.
+void BM_CsvExport(benchmark::State &state)
+{
+    FakePlatform platform;
+    TallySession session(g_dir->filePath(QStringLiteral("program/")), platform);
+    fill(session.model());
+    const QString path = g_dir->filePath(QStringLiteral("export.csv"));
+    for (auto _ : state) {
+        if (!session.exportCsv(path, CsvSettings()))
+            state.SkipWithError("the file could not be created");
+    }
+}
+
 // The same entry typed into the real window (offscreen), Enter included, with the list shown.
 void BM_WindowEnter(benchmark::State &state)
 {
@@ -189,6 +230,9 @@ BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWithSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPageWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawCsvWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SafeCsvWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowEnter)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -214,6 +258,9 @@ int main(int argc, char **argv)
         {"BM_OpenFile", "BM_ReadSaveTexts", "OpenFile of 10,000 rows / reading its texts", 3},
         {"BM_OpenFile", "BM_ReadSaveBytes", "OpenFile of 10,000 rows / reading its bytes", 0},
         {"BM_MapPage", "BM_RawPageWrite", "map page of 10,000 rows / writing its bytes", 2},
+        {"BM_CsvExport", "BM_SafeCsvWrite", "CSV export of 10,000 rows / safe write of its bytes",
+         2},
+        {"BM_CsvExport", "BM_RawCsvWrite", "CSV export of 10,000 rows / raw write of its bytes", 0},
         {"BM_WindowEnter", "BM_EntryWithSave", "Enter in the window / the same entry in core", 1.5},
     });
     benchmark::Shutdown();

@@ -4,12 +4,11 @@
 #include <cerrno>
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include "tally/TallyTable.h"
 #include "util/BlockStrings.h"
 #include "util/Errors.h"
+#include "util/ReplaceFile.h"
 
 namespace {
 
@@ -67,40 +66,11 @@ QByteArray encodeTallyFile(const std::vector<TallyRow> &rows)
 
 void writeTallyBytes(const QString &path, const QByteArray &bytes)
 {
-    // QSaveFile writes a temporary file of a unique name beside the target, opened exclusively;
-    // it follows a symbolic link to its target, flushes the data to disk and only then renames
-    // it over the file. A failure anywhere leaves the previous tally whole, and two writers
-    // never share a temporary file.
-    const QFileInfo existing(path);
-    // The owner, group and other bits; the "user" flags say what we may do, and setting them
-    // would set the owner's bits.
-    const auto userFlags = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
-    const auto permissions =
-        existing.exists() ? existing.permissions() & ~userFlags : QFile::Permissions();
-    QSaveFile file(path);
-    // Unbuffered: a write error that only came up when the buffer was flushed at commit went
-    // unnoticed by QSaveFile, which then put the torn file in place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw writeError(path, file.errorString());
-    // A short write is tried again, so that the system names its reason (a full disk).
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 wrote = file.write(bytes.constData() + written, bytes.size() - written);
-        if (wrote <= 0)
-            break;
-        written += wrote;
+    try {
+        replaceFileContent(path, bytes);
+    } catch (const FileError &error) {
+        throw writeError(path, error.text());
     }
-    if (written != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        file.commit();
-        throw writeError(path, reason);
-    }
-    if (!file.commit())
-        throw writeError(path, file.errorString());
-    // QSaveFile makes the file writable for its owner; a write-protected file stays protected.
-    if (permissions && (QFile::permissions(path) & ~userFlags) != permissions)
-        QFile::setPermissions(path, permissions);
 }
 
 void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "io/CsvExport.h"
 #include "io/TallyFile.h"
 #include "util/AppFolders.h"
 #include "util/Errors.h"
@@ -145,6 +146,11 @@ void TallySession::saveFile(const QString &path)
 {
     encodeTallyFile(m_table.rows(), m_saveBuffer);
     writeTallyBytes(path, m_saveBuffer);
+}
+
+bool TallySession::exportCsv(const QString &path, const CsvSettings &settings) const
+{
+    return ExportToFile(path, csvExport(m_table.rows(), settings));
 }
 
 std::optional<QString> TallySession::writeMapPage(const MapSettings &settings)

@@ -8,6 +8,7 @@
 
 #include "geo/CoordinateTable.h"
 #include "geo/MapPage.h"
+#include "io/CsvSettings.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 
@@ -77,6 +78,10 @@ public:
     void restore();
     // Writes the whole table to a tally file; throws FileError when that fails.
     void saveFile(const QString &path);
+
+    // Writes the table as CSV in this dialect; false when the file could not be created (two
+    // tries). Throws FileError when writing fails; an earlier file of that name stays as it was.
+    bool exportCsv(const QString &path, const CsvSettings &settings) const;
 
     // Copies the map script from the program folder (silently, as far as it goes), then writes
     // the map page for the table into the application data folder. Returns the page's path, or

@@ -26,6 +26,13 @@ public:
     using BrivolaError::BrivolaError;
 };
 
+// A file could not even be created; nothing was written.
+class NotCreatedError : public FileError
+{
+public:
+    using FileError::FileError;
+};
+
 // The automatic save file could not be read to its end at start. It was copied, unchanged,
 // to keptCopy() before anything could replace it (empty when even that failed).
 class DamagedFileError : public FileError

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,6 +132,34 @@ private slots:
         QCOMPARE(form.csvFormatForm().Edit1->text(), QStringLiteral(",,"));
         QCOMPARE(form.csvFormatForm().settings().effectiveSeparator(), QChar(u';'));
         QCOMPARE(form.csvFormatForm().settings().effectiveDelimiter(), QChar(u'"'));
+    }
+
+    // The export button writes the table in the dialog's dialect; a file that cannot be created
+    // is answered with the message box of its own.
+    void exportButton()
+    {
+        TMainForm form(m_platform);
+        form.show();
+        form.addplznow("10115", 2);
+        form.csvFormatForm().ExportColumnsCheck->setChecked(false);
+        form.csvFormatForm().Edit1->setText(",");
+        const QString chosen = m_dir.filePath("export.csv");
+        const QString blocked = m_dir.filePath("program/brivola/export.csv");
+        QDir().mkpath(m_dir.filePath("program"));
+        QFile(m_dir.filePath("program/brivola")).open(QIODevice::WriteOnly);
+        m_platform.chosenFiles = {QString(), chosen, blocked};
+        QTest::mouseClick(form.CSVExportBtn, Qt::LeftButton); // cancelled
+        QVERIFY(!QFile::exists(chosen));
+        QTest::mouseClick(form.CSVExportBtn, Qt::LeftButton);
+        QFile file(chosen);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\"10115\",\"2\",\"100.00\",\"\",\"\"\r\n"));
+        QVERIFY(m_platform.messages.empty());
+        QTest::mouseClick(form.CSVExportBtn, Qt::LeftButton);
+        QCOMPARE(m_platform.messages.size(), std::size_t(1));
+        QCOMPARE(m_platform.messages[0].text, "Konnte die Datei nicht erstellen.(" + blocked + ")");
+        QCOMPARE(m_platform.messages[0].title, QString());
+        QCOMPARE(m_platform.messages[0].icon, Platform::Icon::Error);
     }
 
 private:

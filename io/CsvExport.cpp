@@ -1,0 +1,105 @@
+#include "io/CsvExport.h"
+
+#include <string>
+
+#include "util/Cp1252.h"
+#include "util/Errors.h"
+#include "util/ReplaceFile.h"
+
+namespace {
+
+// The dialect's two characters as the file holds them.
+struct Dialect
+{
+    char16_t separator;
+    char16_t quote;
+    std::string separatorBytes;
+    char quoteByte;
+};
+
+// One field, enclosed and passed through encodeenters, written straight as Windows-1252: no
+// text is built per field (the export target).
+void addField(std::string &bytes, QStringView value, const Dialect &dialect)
+{
+    bytes.push_back(dialect.quoteByte);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        const char16_t unit = c.unicode();
+        if (unit == u'\r') {
+            bytes.append("\\r", 2);
+        } else if (unit == u'\n') {
+            bytes.append("\\n", 2);
+        } else if (unit == dialect.quote) {
+            bytes.push_back(dialect.quoteByte);
+            bytes.push_back(dialect.quoteByte);
+        } else if (unit < 0x80) {
+            bytes.push_back(static_cast<char>(unit));
+        } else if (c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            // One character outside the code page, as the code page's encoder counts it.
+            bytes.push_back('?');
+            ++i;
+        } else {
+            const QByteArray encoded = cp1252::encode(QStringView(&c, 1));
+            bytes.append(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+        }
+    }
+    bytes.push_back(dialect.quoteByte);
+}
+
+void addLine(std::string &bytes, std::initializer_list<QStringView> fields, const Dialect &dialect)
+{
+    bool first = true;
+    for (const QStringView field : fields) {
+        if (!first)
+            bytes.append(dialect.separatorBytes);
+        first = false;
+        addField(bytes, field, dialect);
+    }
+    bytes.append("\r\n", 2);
+}
+
+} // namespace
+
+QByteArray csvExport(const std::vector<TallyRow> &rows, const CsvSettings &settings)
+{
+    Dialect dialect;
+    dialect.separator = settings.effectiveSeparator().unicode();
+    dialect.quote = settings.effectiveDelimiter().unicode();
+    dialect.separatorBytes = cp1252::encode(QStringView(&dialect.separator, 1)).toStdString();
+    dialect.quoteByte = cp1252::encode(QStringView(&dialect.quote, 1)).front();
+    std::string bytes;
+    bytes.reserve(64 + 64 * rows.size());
+    if (settings.exportColumns)
+        addLine(bytes, {u"PLZ", u"Anzahl", u"Prozent", u"Lat", u"Lon"}, dialect);
+    constexpr std::size_t prefetchDistance = 8;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        // A row's texts lie anywhere on the heap: ask for a later row's now (the export target).
+        if (i + prefetchDistance < rows.size()) {
+            const TallyRow &later = rows[i + prefetchDistance];
+            for (const QString *text :
+                 {&later.PLZ, &later.Anzahl, &later.Prozent, &later.Lat, &later.Lon})
+                __builtin_prefetch(text->constData());
+        }
+        const TallyRow &row = rows[i];
+        addLine(bytes, {row.PLZ, row.Anzahl, row.Prozent, row.Lat, row.Lon}, dialect);
+    }
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+bool ExportToFile(const QString &path, const QByteArray &bytes)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            replaceFileContent(path, bytes);
+            return true;
+        } catch (const NotCreatedError &) {
+            if (attempt == 2)
+                return false;
+        } catch (const FileError &error) {
+            throw FileError(QStringLiteral("Die Datei %1 konnte nicht vollständig geschrieben "
+                                           "werden (%2); eine frühere Datei dieses Namens ist "
+                                           "unverändert")
+                                .arg(path, error.text()));
+        }
+    }
+}
