@@ -1,0 +1,142 @@
+// The CSV import's steps without a window: decoding, lines, the splitter, the row action.
+#include <QTest>
+
+#include "io/CsvImport.h"
+#include "io/CsvSettings.h"
+
+class CsvImportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void split_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QStringList>("fields"); // after decodeenters
+        const auto row = [](const char *name, const char *line, QStringList fields,
+                            const char *separator = ";", const char *delimiter = "\"") {
+            QTest::newRow(name) << QString::fromUtf8(line) << QString::fromUtf8(separator)
+                                << QString::fromUtf8(delimiter) << fields;
+        };
+        row("code and count", "10115;3", {"10115", "3"});
+        row("code alone", "10115", {"10115"});
+        row("enclosed", "\"10115\";\"3\"", {"10115", "3"});
+        row("exported line", "\"10115\";\"3\";\"42,86\";\"52.53\";\"13.38\"",
+            {"10115", "3", "42,86", "52.53", "13.38"});
+        row("separator at the end", "10115;", {"10115"});
+        row("two at the end", "10115;;", {"10115", ""});
+        row("empty first field", ";5", {"", "5"});
+        row("separator alone", ";", {""});
+        row("separator inside delimiters", "\"101;15\";2", {"101;15", "2"});
+        row("delimiter inside a field hides the separator", "ab\"c;d", {"ab\"c;d"});
+        row("unbalanced", "\"a;b", {"a;b"});
+        row("only a delimiter at the very end is stripped", "\"10115\"  ;3", {"10115\"  ", "3"});
+        row("merged caption", "\"12345,12346\";\"2\"", {"12345,12346", "2"});
+        row("separator and delimiter the same", "a;b;c", {"a;b", "c"}, ";", ";");
+        row("other characters", "'it''s',2", {"it's", "2"}, ",", "'");
+    }
+
+    void split()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, separator);
+        QFETCH(QString, delimiter);
+        QFETCH(QStringList, fields);
+        QStringList decoded;
+        for (const QString &field : splitCsvLine(line, separator.front(), delimiter.front()))
+            decoded << decodeenters(field, delimiter.front());
+        QCOMPARE(decoded, fields);
+    }
+
+    void rowAction_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("one field") << QStringList{"10115"} << 1 << false;
+        for (const char *count : {"3", " 3", "+3", "003", "$3", "0x3"})
+            QTest::addRow("count %s", count)
+                << QStringList{QStringLiteral("10115"), QString::fromUtf8(count)} << 3 << true;
+        QTest::newRow("count -2") << QStringList{"10115", "-2"} << -2 << true;
+        QTest::newRow("count $FFFFFFFF") << QStringList{"10115", "$FFFFFFFF"} << -1 << true;
+        for (const char *count : {"3 ", "1e3", "2.5", "", "Anzahl"})
+            QTest::addRow("no whole number '%s'", count)
+                << QStringList{QStringLiteral("10115"), QString::fromUtf8(count)} << 1 << true;
+    }
+
+    void rowAction()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(int, count);
+        QFETCH(bool, asks);
+        const CsvRowAction action = csvRowAction(fields);
+        QCOMPARE(action.code, fields[0]);
+        QCOMPARE(action.count, count);
+        QCOMPARE(action.messageText.has_value(), asks);
+        if (asks) {
+            QCOMPARE(*action.messageText, fields[0]);
+            QCOMPARE(action.messageTitle, fields[1]);
+        }
+    }
+
+    void lines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("all three breaks") << "a\r\nb\rc\nd" << QStringList{"a", "b", "c", "d"};
+        QTest::newRow("LF CR is two breaks") << "a\n\rb" << QStringList{"a", "", "b"};
+        QTest::newRow("break at the end") << "a\r\n" << QStringList{"a"};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("NUL ends the text")
+            << QString::fromUtf16(u"ab\u0000cd\n") << QStringList{"ab"};
+    }
+
+    void lines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QCOMPARE(cutCsvLines(text), lines);
+    }
+
+    void decoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("utf8Option");
+        QTest::addColumn<QString>("line");
+        const QString u = QString::fromUtf16(u"\u00FC");
+        QTest::newRow("Windows-1252") << QByteArray("\xFC") << false << u;
+        QTest::newRow("UTF-8 without mark, option off")
+            << QByteArray("\xC3\xBC") << false << QString::fromUtf16(u"\u00C3\u00BC");
+        QTest::newRow("UTF-8 without mark, option on") << QByteArray("\xC3\xBC") << true << u;
+        QTest::newRow("UTF-8 with mark, option off")
+            << QByteArray("\xEF\xBB\xBF\xC3\xBC") << false << u;
+        QTest::newRow("UTF-8 with mark, option on damages it")
+            << QByteArray("\xEF\xBB\xBF\xC3\xBC") << true << QString::fromUtf16(u"\uFFFD");
+        QTest::newRow("invalid UTF-8 after a mark gives nothing") << QByteArray("\xEF\xBB\xBF"
+                                                                                "10115\n\xC3")
+                                                                  << false << QString();
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE\xFC\x00", 4) << false << u;
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\x00\xFC", 4) << false << u;
+        QTest::newRow("UTF-16 without mark stops at its first zero byte") << QByteArray("1\x00"
+                                                                                        "0\x00",
+                                                                                        4)
+                                                                          << false << "1";
+    }
+
+    void decoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, utf8Option);
+        QFETCH(QString, line);
+        const QStringList lines = cutCsvLines(decodeCsvBytes(bytes));
+        QString first = lines.value(0);
+        if (utf8Option)
+            first = redecodeAsUtf8(first);
+        QCOMPARE(first, line);
+    }
+};
+
+QTEST_GUILESS_MAIN(CsvImportTest)
+#include "tst_csvimport.moc"
