@@ -243,14 +243,8 @@ void mapPage(const std::vector<TallyRow> &rows, const MapSettings &settings, std
     bool centred = false;
     constexpr std::size_t prefetchDistance = 8;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        // The texts of a row lie anywhere on the heap: asking for those of a later row now
-        // hides most of the wait for memory (the map page target).
-        if (i + prefetchDistance < rows.size()) {
-            const TallyRow &later = rows[i + prefetchDistance];
-            for (const QString *text :
-                 {&later.PLZ, &later.Anzahl, &later.Prozent, &later.Lat, &later.Lon})
-                __builtin_prefetch(text->constData());
-        }
+        if (i + prefetchDistance < rows.size())
+            prefetchTexts(rows[i + prefetchDistance]);
         const TallyRow &row = rows[i];
         if (!isDecimalNumber(row.Lat) || !isDecimalNumber(row.Lon))
             continue;

@@ -73,13 +73,8 @@ QByteArray csvExport(const std::vector<TallyRow> &rows, const CsvSettings &setti
         addLine(bytes, {u"PLZ", u"Anzahl", u"Prozent", u"Lat", u"Lon"}, dialect);
     constexpr std::size_t prefetchDistance = 8;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        // A row's texts lie anywhere on the heap: ask for a later row's now (the export target).
-        if (i + prefetchDistance < rows.size()) {
-            const TallyRow &later = rows[i + prefetchDistance];
-            for (const QString *text :
-                 {&later.PLZ, &later.Anzahl, &later.Prozent, &later.Lat, &later.Lon})
-                __builtin_prefetch(text->constData());
-        }
+        if (i + prefetchDistance < rows.size())
+            prefetchTexts(rows[i + prefetchDistance]);
         const TallyRow &row = rows[i];
         addLine(bytes, {row.PLZ, row.Anzahl, row.Prozent, row.Lat, row.Lon}, dialect);
     }

@@ -13,3 +13,12 @@ struct TallyRow
 
     friend bool operator==(const TallyRow &, const TallyRow &) = default;
 };
+
+// Asks the processor for a row's texts before they are used. Writers that pass over thousands of
+// rows spend most of their time waiting for texts that lie anywhere on the heap; asking for the
+// row a few places ahead hides that wait (the map page and export targets).
+inline void prefetchTexts(const TallyRow &row)
+{
+    for (const QString *text : {&row.PLZ, &row.Anzahl, &row.Prozent, &row.Lat, &row.Lon})
+        __builtin_prefetch(text->constData());
+}
