@@ -1,11 +1,10 @@
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QTranslator>
 
 #include "app/MainUnit.h"
+#include "app/ProgramStart.h"
 #include "app/QtPlatform.h"
 #include "app/SingleInstance.h"
-#include "util/AppFolders.h"
 
 namespace {
 
@@ -25,23 +24,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Brivola"));
     // The interface is German; so are the standard buttons of message boxes.
     QTranslator qtTranslations;
-    if (qtTranslations.load(QStringLiteral("qtbase_de"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslations);
+    installGermanTexts(qtTranslations);
 
     QtPlatform platform;
-    // A second copy would write the same automatic save file: it hands over to the first.
-    SingleInstance instance(applicationDataFolder(platform.userDataFolder(),
-                                                  programFolder(platform.executablePath()), true));
-    if (!instance.claim()) {
-        if (!instance.activateRunningCopy())
-            platform.showMessage(QStringLiteral("Brivola läuft bereits. Bitte verwenden Sie das "
-                                                "geöffnete Fenster."),
-                                 QStringLiteral("Brivola"), Platform::Icon::Stop);
+    const auto instance = claimOnlyCopy(platform);
+    if (!instance)
         return 0;
-    }
     TMainForm mainForm(platform);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &mainForm,
+    QObject::connect(instance.get(), &SingleInstance::activationRequested, &mainForm,
                      [&mainForm] { bringToFront(mainForm); });
     mainForm.show();
     return QApplication::exec();

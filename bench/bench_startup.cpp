@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -14,10 +13,10 @@
 
 #include "RatioReporter.h"
 #include "app/MainUnit.h"
+#include "app/ProgramStart.h"
 #include "app/QtPlatform.h"
 #include "app/SingleInstance.h"
 #include "io/TallyFile.h"
-#include "util/AppFolders.h"
 
 namespace {
 
@@ -49,13 +48,10 @@ int brivolaChild(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivola"));
     QTranslator qtTranslations;
-    if (qtTranslations.load(QStringLiteral("qtbase_de"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslations);
+    installGermanTexts(qtTranslations);
     QtPlatform platform;
-    SingleInstance instance(applicationDataFolder(platform.userDataFolder(),
-                                                  programFolder(platform.executablePath()), true));
-    if (!instance.claim())
+    const auto instance = claimOnlyCopy(platform);
+    if (!instance)
         return 1;
     TMainForm mainForm(platform);
     if (mainForm.tally().size() != 10000)

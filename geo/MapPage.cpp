@@ -85,8 +85,10 @@ void append(std::string &page, std::string_view text)
 }
 
 // Appends a table text as UTF-8; with `escape`, as it must stand inside a double-quoted script
-// string (see pageText). Runs of ASCII are written byte by byte, everything else through Qt's
-// encoder: the page for a long day's table has to be written at once (the map page target).
+// string: HTML references for & < > " ', so that the map shows the text and runs nothing of it,
+// then a backslash, CR and LF escaped for the script. Runs of ASCII are written byte by byte,
+// everything else through Qt's encoder: the page for a long day's table has to be written at
+// once (the map page target).
 void appendText(std::string &page, QStringView text, bool escape)
 {
     qsizetype run = 0; // start of the units not yet written that are not ASCII
@@ -223,13 +225,6 @@ bool isDecimalNumber(QStringView text)
             return false;
     }
     return digits > 0;
-}
-
-QString pageText(QStringView text)
-{
-    std::string bytes;
-    appendText(bytes, text, true);
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 void mapPage(const std::vector<TallyRow> &rows, const MapSettings &settings, std::string &page)

@@ -28,11 +28,6 @@ QString mapScriptAddress(const MapSettings &settings);
 // and at most one decimal point, at least one digit.
 bool isDecimalNumber(QStringView text);
 
-// A table text as it stands inside a double-quoted script string of the page: HTML references
-// for & < > " ', so that the map shows the text and runs nothing of it; then a backslash,
-// double quote, CR, LF and "<" escaped for the script.
-QString pageText(QStringView text);
-
 // The whole map page for these rows, in list order: UTF-8, every line ending in CR LF. One
 // marker per row whose Lat and Lon are decimal numbers, labelled with its count; the first one
 // centres the map.

@@ -1,26 +1,14 @@
 // The CSV export: its exact bytes, and files that cannot be created or written.
-#include <csignal>
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
 #include "io/CsvExport.h"
 #include "util/Cp1252.h"
 #include "util/Errors.h"
-
-namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class CsvExportTest : public QObject
 {
@@ -125,19 +113,13 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("export.csv");
         QVERIFY(ExportToFile(path, "earlier\r\n"));
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit before{};
-        getrlimit(RLIMIT_FSIZE, &before);
-        rlimit limited = before;
-        limited.rlim_cur = 4;
-        setrlimit(RLIMIT_FSIZE, &limited);
         QString error;
         try {
+            const FileSizeLimit fullDisk(4);
             ExportToFile(path, QByteArray(1000, 'x'));
         } catch (const FileError &failure) {
             error = failure.text();
         }
-        setrlimit(RLIMIT_FSIZE, &before);
         QVERIFY2(error.startsWith("Die Datei " + path), qPrintable(error));
         QCOMPARE(contentOf(path), QByteArray("earlier\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"export.csv"});

@@ -1,8 +1,5 @@
 // The map page: its exact bytes, which rows give markers, the escapes, the script address, and
 // the files a click writes.
-#include <csignal>
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -10,17 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
 #include "geo/MapPage.h"
 #include "gui/FakePlatform.h"
 #include "tally/TallySession.h"
 
 namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArrayList pageLines(const std::vector<TallyRow> &rows)
 {
@@ -251,19 +243,13 @@ private slots:
         QVERIFY(QDir().rmdir(*page));
 
         // A write that fails is the I/O error of the standard box.
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit before{};
-        getrlimit(RLIMIT_FSIZE, &before);
-        rlimit limited = before;
-        limited.rlim_cur = 100;
-        setrlimit(RLIMIT_FSIZE, &limited);
         QString error;
         try {
+            const FileSizeLimit fullDisk(100);
             session.writeMapPage(MapSettings());
         } catch (const FileError &failure) {
             error = failure.text();
         }
-        setrlimit(RLIMIT_FSIZE, &before);
         QCOMPARE(error, QStringLiteral("I/O error %1").arg(EFBIG));
     }
 };

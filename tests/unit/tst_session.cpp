@@ -1,13 +1,11 @@
 // The session: every change saved or taken back, damaged save files kept, files replaced safely.
-#include <csignal>
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
 #include "gui/FakePlatform.h"
 #include "io/TallyFile.h"
 #include "tally/TallySession.h"
@@ -22,33 +20,6 @@ QStringList counts(const TallySession &session)
         result << row.PLZ + u'=' + row.Anzahl;
     return result;
 }
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Makes every file write beyond `bytes` fail with "File too large", as a full disk would fail
-// the save; lifted again when it goes out of scope.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_before);
-        rlimit limited = m_before;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_before); }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_before{};
-};
 
 } // namespace
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+class Platform;
+class QTranslator;
+class SingleInstance;
+
+// The steps of the program's start before the main window, shared by main() and the start-up
+// benchmark so that the benchmark measures what the program does.
+
+// Loads Qt's German texts, so that the standard buttons of message boxes read "Ja", "Nein", ….
+void installGermanTexts(QTranslator &translator);
+
+// Claims the one running copy per user. When another copy runs, it is asked to come to the
+// front (or the user is told that Brivola runs already) and nothing is returned: this copy ends.
+std::unique_ptr<SingleInstance> claimOnlyCopy(Platform &platform);
