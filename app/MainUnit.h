@@ -8,6 +8,7 @@
 
 #include "tally/TallySession.h"
 
+class CsvLines;
 class FormStorage;
 class Platform;
 class QComboBox;
@@ -92,6 +93,10 @@ public:
     // Looks a code up in the coordinate table, loading it first when it was not loaded yet.
     bool getlatlon(QString &lat, QString &lon, const QString &plz);
 
+    // "CSV Import..." button: enters the code of every line of a chosen CSV file, with the
+    // count of its second field, through addplznow.
+    void BitBtn1Click();
+
     // "CSV Export..." button: writes the table to a chosen CSV file.
     void CSVExportBtnClick();
     // Writes the table to a CSV file in the dialect of the CSV format dialog.
@@ -130,7 +135,9 @@ private:
     void enterFieldText(qint32 count);
     // Brings back the last run's tally; a damaged save file is reported with where it was kept.
     void restoreTally();
-    void reportCountLimit(const EntryOutcome &outcome);
+    void reportEntryLimits(const QString &code, const EntryOutcome &outcome);
+    // The import's loop over the lines, inside the session's import.
+    void importLines(CsvLines &lines);
 
     Platform &m_platform;
     TallySession m_session;

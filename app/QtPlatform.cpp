@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -42,6 +44,46 @@ std::optional<QString> runFileDialog(QFileDialog::AcceptMode mode, const QString
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
+
+class DialogProgress : public Platform::Progress
+{
+public:
+    DialogProgress(const QString &label, qint64 total)
+        : m_label(label), m_total(total), m_dialog(label, QStringLiteral("Abbrechen"), 0,
+                                                   progressRange, QApplication::activeWindow())
+    {
+        m_dialog.setWindowTitle(QStringLiteral("Brivola"));
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+        m_sinceUpdate.start();
+    }
+
+    bool update(qint64 done) override
+    {
+        // Each update lets the dialog handle events: once per line would cost more than the
+        // line itself.
+        if (m_sinceUpdate.elapsed() >= 40 || done >= m_total) {
+            m_sinceUpdate.restart();
+            m_dialog.setLabelText(
+                QStringLiteral("%1\n%2 von %3 Zeilen")
+                    .arg(m_label, QLocale().toString(done), QLocale().toString(m_total)));
+            const qint64 scaled = m_total > 0 ? done * progressRange / m_total : progressRange;
+            m_dialog.setValue(static_cast<int>(scaled));
+        }
+        return !m_dialog.wasCanceled();
+    }
+
+private:
+    // The bar counts in steps of its own: a line count may not fit its int range.
+    static constexpr int progressRange = 1000;
+    QString m_label;
+    qint64 m_total;
+    QProgressDialog m_dialog;
+    QElapsedTimer m_sinceUpdate;
+};
 
 } // namespace
 
@@ -91,6 +133,11 @@ void QtPlatform::openUrl(const QString &address)
     const QUrl url =
         QFileInfo::exists(address) ? QUrl::fromLocalFile(address) : QUrl::fromUserInput(address);
     QDesktopServices::openUrl(url);
+}
+
+std::unique_ptr<Platform::Progress> QtPlatform::startProgress(const QString &label, qint64 total)
+{
+    return std::make_unique<DialogProgress>(label, total);
 }
 
 QString QtPlatform::executablePath() const

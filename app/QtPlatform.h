@@ -14,6 +14,7 @@ public:
     std::optional<QString> chooseSaveFile(const QString &filter,
                                           const QString &defaultSuffix) override;
     void openUrl(const QString &address) override;
+    std::unique_ptr<Progress> startProgress(const QString &label, qint64 total) override;
     QString executablePath() const override;
     QString decimalSeparator() const override;
     std::optional<QString> userDataFolder() const override;

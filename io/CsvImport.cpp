@@ -1,8 +1,10 @@
 #include "io/CsvImport.h"
 
+#include <QFile>
 #include <QStringDecoder>
 
 #include "util/Cp1252.h"
+#include "util/Errors.h"
 #include "util/WholeNumber.h"
 
 QString decodeCsvBytes(QByteArrayView bytes)
@@ -48,33 +50,30 @@ QString redecodeAsUtf8(QStringView line)
     return QString::fromUtf8(cp1252::encode(line));
 }
 
-QStringList splitCsvLine(QString line, QChar separator, QChar delimiter)
+QStringList splitCsvLine(QStringView line, QChar separator, QChar delimiter)
 {
-    // The steps as the import defines them, positions counted from 1: each field is found by
-    // scanning the line from its first character again, and the separator that ends it is
-    // deleted, so that the line shrinks as the fields are taken.
+    // One pass that gives what the import's steps give (scan the line from its first character
+    // for a separator outside delimiters, cut there, delete that separator, scan again), which
+    // takes time quadratic in the line and would hang on a long one. A separator cuts when the
+    // delimiters kept before it, itself included, are even in number; a deleted separator that
+    // is also the delimiter counts no more, so later ones see the parity without it.
     QStringList fields;
-    qsizetype start = 1;
-    qsizetype pos = 1;
-    while (line.size() >= pos) {
-        pos = 0;
-        bool inside = false;
-        for (qsizetype i = 1; i <= line.size(); ++i) {
-            if (line[i - 1] == delimiter)
+    QString field;
+    bool inside = false;
+    for (const QChar c : line) {
+        if (c == delimiter)
+            inside = !inside;
+        if (c == separator && !inside) {
+            fields << field;
+            field.clear();
+            if (c == delimiter)
                 inside = !inside;
-            if (line[i - 1] == separator && !inside) {
-                pos = i;
-                break;
-            }
+            continue;
         }
-        if (pos == 0) {
-            line += separator;
-            pos = line.size();
-        }
-        fields << line.mid(start - 1, pos - start);
-        line.remove(pos - 1, 1);
-        start = pos;
+        field += c;
     }
+    if (!field.isEmpty())
+        fields << field;
     return fields;
 }
 
@@ -88,4 +87,50 @@ CsvRowAction csvRowAction(const QStringList &fields)
     action.messageTitle = fields[1];
     action.count = toWholeNumber(fields[1]).value_or(1);
     return action;
+}
+
+CsvLines::CsvLines(QStringList lines, const CsvSettings &settings)
+    : m_lines(std::move(lines)), m_separator(settings.effectiveSeparator()),
+      m_delimiter(settings.effectiveDelimiter()), m_utf8(settings.utf8)
+{
+    // The first line goes whatever it holds: a header, data or nothing.
+    if (!m_lines.isEmpty() && settings.skipFirstLine)
+        readln0();
+}
+
+QString CsvLines::readln0()
+{
+    if (eof0())
+        return QString();
+    // Each line is dropped once it is handed out: the list holds the whole file.
+    QString line = std::exchange(m_lines[m_next++], QString());
+    return m_utf8 ? redecodeAsUtf8(line) : line;
+}
+
+std::optional<QStringList> CsvLines::nextFields()
+{
+    while (!eof0()) {
+        const QString line = readln0();
+        if (line.isEmpty())
+            continue;
+        QStringList fields = splitCsvLine(line, m_separator, m_delimiter);
+        for (QString &field : fields)
+            field = decodeenters(field, m_delimiter);
+        return fields;
+    }
+    return std::nullopt;
+}
+
+CsvLines readCsvImport(const QString &path, const CsvSettings &settings)
+{
+    QByteArray bytes;
+    {
+        QFile file(path);
+        if (!file.exists() || !file.open(QIODevice::ReadOnly))
+            throw FileError(file.errorString());
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw FileError(file.errorString());
+    } // closed before any line is read
+    return CsvLines(cutCsvLines(decodeCsvBytes(bytes)), settings);
 }

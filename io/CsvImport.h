@@ -1,12 +1,15 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include "io/CsvSettings.h"
 
 // The CSV import's steps that need no window: bytes to text, text to lines, a line to fields, and
 // fields to what the import does with them.
@@ -23,9 +26,11 @@ QStringList cutCsvLines(QStringView text);
 // as UTF-8 with U+FFFD for every invalid sequence.
 QString redecodeAsUtf8(QStringView line);
 
-// The raw fields of a line, cut by the import's splitter step by step as its rules give them:
-// separators inside delimiters do not cut, a separator at the very end gives no empty last field.
-QStringList splitCsvLine(QString line, QChar separator, QChar delimiter);
+// The raw fields of a line: the pieces between separators that stand outside delimiters (after
+// an even number of delimiters anywhere before them); a separator at the very end gives no empty
+// last field. Where separator and delimiter are one character, each separator flips the count
+// before it is tested, and a cut one counts no more.
+QStringList splitCsvLine(QStringView line, QChar separator, QChar delimiter);
 
 // What one line of fields does: its code entered `count` times, after a message box (text the
 // first field, title the second) for lines of two or more fields. A count that is no whole
@@ -38,3 +43,32 @@ struct CsvRowAction
     QString messageTitle;
 };
 CsvRowAction csvRowAction(const QStringList &fields);
+
+// The lines of a file chosen for import, handed out one at a time in file order.
+class CsvLines
+{
+public:
+    // Skips the first line when the settings ask for it. Separator, delimiter and the UTF-8
+    // option are fixed here for the whole import.
+    CsvLines(QStringList lines, const CsvSettings &settings);
+
+    bool eof0() const { return m_next >= m_lines.size(); }
+    // The next line (read again as UTF-8 when the option is on); empty when none is left.
+    QString readln0();
+    // The decoded fields of the next line that is not empty; nothing when no line is left.
+    std::optional<QStringList> nextFields();
+
+    qsizetype linesRead() const { return m_next; }
+    qsizetype lineCount() const { return m_lines.size(); }
+
+private:
+    QStringList m_lines;
+    qsizetype m_next = 0;
+    QChar m_separator;
+    QChar m_delimiter;
+    bool m_utf8;
+};
+
+// Reads a whole file for import and closes it, then decodes it and cuts it into lines. Throws
+// FileError when the file does not exist or cannot be opened or read.
+CsvLines readCsvImport(const QString &path, const CsvSettings &settings);

@@ -16,6 +16,9 @@ struct EntryOutcome
     // Captions of rows that held the code but whose count stands at the 32-bit maximum and so
     // was left as it is.
     QStringList rowsAtCountLimit;
+    // Entries of a code holding a comma that were refused: each would have made a row of its
+    // own, and a count from a file can ask for two billion of them.
+    qint32 refusedEntries = 0;
 };
 
 // The text of the input field without leading and trailing characters up to U+0020.

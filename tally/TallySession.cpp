@@ -5,9 +5,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "io/CsvExport.h"
 #include "io/TallyFile.h"
+#include "tally/BulkEntry.h"
 #include "util/AppFolders.h"
 #include "util/Errors.h"
 #include "util/Platform.h"
@@ -18,15 +20,8 @@ const QString autosaveName = QStringLiteral("plzsave2.dat");
 const QString mapScriptName = QStringLiteral("markerwithlabel.js");
 const QString notCounted = QStringLiteral("Die Eingabe wurde nicht gezählt");
 const QString notChanged = QStringLiteral("Die Änderung wurde nicht übernommen");
-
-// Adds the captions of `more` that `names` does not hold yet.
-void addOnce(QStringList &names, const QStringList &more)
-{
-    for (const QString &name : more) {
-        if (!names.contains(name))
-            names.append(name);
-    }
-}
+const QString notImported =
+    QStringLiteral("Die Einträge seit der letzten Sicherung wurden nicht übernommen");
 
 } // namespace
 
@@ -66,18 +61,90 @@ bool TallySession::getlatlon(QString &lat, QString &lon, const QString &plz)
     return m_coordinates.getlatlon(lat, lon, plz, m_country);
 }
 
+TallySession::~TallySession() = default;
+
+LatLonLookup TallySession::lookup()
+{
+    return
+        [this](QString &lat, QString &lon, const QString &plz) { return getlatlon(lat, lon, plz); };
+}
+
 EntryOutcome TallySession::enter(const QString &code, qint32 count)
 {
-    EntryOutcome outcome;
-    const LatLonLookup lookup = [this](QString &lat, QString &lon, const QString &plz) {
-        return getlatlon(lat, lon, plz);
-    };
-    for (qint32 i = 0; i < count; ++i) {
-        EntryOutcome one;
-        change([&] { one = countCode(m_table, code, lookup); }, notCounted);
-        addOnce(outcome.rowsAtCountLimit, one.rowsAtCountLimit);
+    if (count <= 0)
+        return {};
+    if (m_import) {
+        EntryOutcome outcome = m_import->entries->enter(code, count);
+        m_import->unsaved = true;
+        if (m_import->sinceSave.elapsed() >= m_import->saveInterval.count())
+            saveImportNow();
+        return outcome;
     }
-    return outcome;
+    if (count == 1) {
+        EntryOutcome outcome;
+        change([&] { outcome = countCode(m_table, code, lookup()); }, notCounted);
+        return outcome;
+    }
+    // Many entries of one code take as long as one, not as long as a billion.
+    beginImport(std::chrono::milliseconds::max());
+    m_import->undone = notCounted;
+    try {
+        const EntryOutcome outcome = enter(code, count);
+        endImport();
+        return outcome;
+    } catch (...) {
+        if (m_import) {
+            m_import->unsaved = false;
+            m_table.replaceRows(std::move(m_import->saved));
+            endImport();
+        }
+        throw;
+    }
+}
+
+void TallySession::beginImport(std::chrono::milliseconds saveInterval)
+{
+    if (m_import)
+        return;
+    m_table.beginBatch();
+    m_import = std::make_unique<Import>();
+    m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
+    m_import->saved = m_table.rows();
+    m_import->saveInterval = saveInterval;
+    m_import->undone = notImported;
+    m_import->sinceSave.start();
+}
+
+void TallySession::saveImportNow()
+{
+    if (!m_import || !m_import->unsaved)
+        return;
+    try {
+        // The file holds what the last single entry would have saved: the rows before its
+        // re-sort.
+        encodeTallyFile(m_import->entries->rowsToSave(), m_saveBuffer);
+        writeTallyBytes(autosavePath(true), m_saveBuffer);
+    } catch (const FileError &error) {
+        m_table.replaceRows(m_import->saved);
+        m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
+        m_import->unsaved = false;
+        throw FileError(error.text() + QStringLiteral(". ") + m_import->undone);
+    }
+    m_import->entries->settle();
+    m_import->saved = m_table.rows();
+    m_import->unsaved = false;
+    m_import->sinceSave.restart();
+}
+
+void TallySession::endImport()
+{
+    if (!m_import)
+        return;
+    const auto end = qScopeGuard([this] {
+        m_import.reset();
+        m_table.endBatch();
+    });
+    saveImportNow();
 }
 
 void TallySession::takeOneCount(int row)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include "geo/CoordinateTable.h"
@@ -12,6 +15,7 @@
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 
+class BulkEntry;
 class Platform;
 
 // The one home of every change to the tally. It owns the tally table, the coordinate table, the
@@ -24,6 +28,8 @@ public:
     // `programFolder` ends in "/" and holds the country files; `platform` names the user's data
     // folder and shows the coordinate table's out-of-memory messages.
     TallySession(const QString &programFolder, Platform &platform);
+
+    ~TallySession();
 
     TallySession(const TallySession &) = delete;
     TallySession &operator=(const TallySession &) = delete;
@@ -52,11 +58,22 @@ public:
     // Looks a code up, loading the chosen country's file first when nothing was loaded yet.
     bool getlatlon(QString &lat, QString &lon, const QString &plz);
 
-    // Enters a trimmed, non-empty code `count` times (nothing for 0 or less); each entry is
-    // counted, saved and re-sorted before the next. A save that fails takes its entry back and
-    // ends the run with FileError; the entries before it stay. Rows that could not count
-    // further are named once, however many entries hit them.
+    // Enters a trimmed, non-empty code `count` times (nothing for 0 or less), leaving the table
+    // that as many single entries, each saved and re-sorted, would leave. A save that fails
+    // takes the entries of this call back (in an import: those since the last save) and
+    // throws FileError. Rows that could not count further are named once, however many
+    // entries hit them. A code holding a comma is refused beyond BulkEntry::commaCodeLimit.
     EntryOutcome enter(const QString &code, qint32 count = 1);
+
+    // An import: its entries are saved at most every `saveInterval` and when it ends, each
+    // save a state that single entries would have passed through, and the list is redrawn
+    // once at the end. A crash loses at most the entries of the last interval.
+    void beginImport(std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
+    // Saves the import's unsaved entries now (before waiting for the user, for one).
+    void saveImportNow();
+    // Saves what is unsaved and ends the import, also when that save throws FileError.
+    void endImport();
+    bool isImporting() const { return m_import != nullptr; }
     // Takes one count from a row (-1: none), then recomputes, saves and re-sorts. A count that
     // is no whole number throws ConversionError before anything has changed. Like every change
     // below, a failed save leaves the table as it was and throws FileError.
@@ -93,6 +110,7 @@ private:
     // save fails the table goes back to how it was, and FileError says why and `undone`.
     void change(const std::function<void()> &apply, const QString &undone);
     void autosave();
+    LatLonLookup lookup();
     // Copies a damaged file beside itself under a name of its own; the copy's path, or empty.
     static QString keepCopy(const QString &path);
     bool GetSpecialFolder(QString &folder) const;
@@ -104,6 +122,19 @@ private:
     // The save file's bytes, kept between saves: a fresh buffer would cost page faults on every
     // Enter.
     QByteArray m_saveBuffer;
+    struct Import
+    {
+        std::unique_ptr<BulkEntry> entries;
+        // What the save file holds (or the table at the import's start): a failed save goes
+        // back to it.
+        std::vector<TallyRow> saved;
+        QElapsedTimer sinceSave;
+        std::chrono::milliseconds saveInterval;
+        bool unsaved = false;
+        // What a failed save says of the entries it took back.
+        QString undone;
+    };
+    std::unique_ptr<Import> m_import;
     // The map page's bytes, kept between clicks for the same reason.
     std::string m_pageBuffer;
 };

@@ -154,6 +154,11 @@ void TallyTable::resort()
         return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
     });
 
+    reorder(order);
+}
+
+void TallyTable::reorder(const std::vector<int> &order)
+{
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     applyOrderBetweenMoves(order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);

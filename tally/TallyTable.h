@@ -63,6 +63,8 @@ public:
     // Stable sort by count, highest first; rows whose count is no whole number go last.
     // Inside a batch it waits for the batch's end.
     void resort();
+    // Puts row order[i] at place i for every i, in a batch or not; `order` holds every row once.
+    void reorder(const std::vector<int> &order);
     // A batch suspends the re-sort (and, in the window, the redraw); its end re-sorts once.
     void beginBatch();
     void endBatch();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -28,6 +29,17 @@ public:
                                                   const QString &defaultSuffix) = 0;
     // Opens a file or web address with its default program; the result is not examined.
     virtual void openUrl(const QString &address) = 0;
+
+    // A modal progress dialog for long work, with one button "Abbrechen". It appears only
+    // when the work lasts longer than about half a second, and goes when this object does.
+    class Progress
+    {
+    public:
+        virtual ~Progress() = default;
+        // Reports how much is done out of the total; false once the user asked to stop.
+        virtual bool update(qint64 done) = 0;
+    };
+    virtual std::unique_ptr<Progress> startProgress(const QString &label, qint64 total) = 0;
 
     // Full path of the running executable.
     virtual QString executablePath() const = 0;

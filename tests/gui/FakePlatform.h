@@ -56,6 +56,29 @@ public:
         return nextFile();
     }
     void openUrl(const QString &address) override { openedUrls << address; }
+
+    // Every progress update as (done, total); "Abbrechen" is pressed at the update whose done
+    // reaches cancelAt.
+    std::vector<std::pair<qint64, qint64>> progress;
+    qint64 cancelAt = -1;
+    class FakeProgress : public Progress
+    {
+    public:
+        FakeProgress(FakePlatform &platform, qint64 total) : m_platform(platform), m_total(total) {}
+        bool update(qint64 done) override
+        {
+            m_platform.progress.emplace_back(done, m_total);
+            return m_platform.cancelAt < 0 || done < m_platform.cancelAt;
+        }
+
+    private:
+        FakePlatform &m_platform;
+        qint64 m_total;
+    };
+    std::unique_ptr<Progress> startProgress(const QString &, qint64 total) override
+    {
+        return std::make_unique<FakeProgress>(*this, total);
+    }
     QString executablePath() const override { return executable; }
     QString decimalSeparator() const override { return separator; }
     std::optional<QString> userDataFolder() const override { return dataFolder; }

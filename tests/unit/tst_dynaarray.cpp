@@ -31,6 +31,7 @@ public:
     std::optional<QString> chooseOpenFile(const QString &, const QString &) override { return {}; }
     std::optional<QString> chooseSaveFile(const QString &, const QString &) override { return {}; }
     void openUrl(const QString &) override {}
+    std::unique_ptr<Progress> startProgress(const QString &, qint64) override { return nullptr; }
     QString executablePath() const override { return QString(); }
     QString decimalSeparator() const override { return {}; }
     std::optional<QString> userDataFolder() const override { return {}; }

@@ -1,0 +1,247 @@
+// The import's entries against single entries: the same table, the same save file, after every
+// line and at the end, over generated files; counts far beyond what single entries could reach.
+#include <random>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "TestFiles.h"
+#include "gui/FakePlatform.h"
+#include "io/CsvImport.h"
+#include "io/TallyFile.h"
+#include "tally/BulkEntry.h"
+#include "tally/TallySession.h"
+
+namespace {
+
+constexpr qint32 maxCount = std::numeric_limits<qint32>::max();
+
+QByteArray countryLine(const char *lat, const char *lon, const char *codes)
+{
+    return QByteArray("id\tST\tascii\tname\t") + lat + '\t' + lon + "\tstate\t" + codes + '\n';
+}
+
+// Codes 1000 to 1008 lie at five places, two or three to a place; 1009 to 1011 lie nowhere.
+QByteArray countryFile()
+{
+    return countryLine("50.1", "8.1", "1000,1001") + countryLine("50.2", "8.2", "1002") +
+           countryLine("50.3", "8.3", "1003,1004,1005") + countryLine("50.6", "8.6", "1006") +
+           countryLine("50.7", "8.7", "1007,1008");
+}
+
+// Tables the import may start from, as tally files can hold them: one code in two rows, two
+// rows at one place, counts that are no whole number, counts at the limit, and totals below
+// zero, so that some entry divides by 0.
+std::vector<std::vector<TallyRow>> startTables()
+{
+    return {
+        {},
+        {{"1000", "5", "50.00", "50.1", "8.1"},
+         {"1001,1009", "2", "20.00", "", ""},
+         {"1001", "1", "10.00", "", ""},
+         {"1010", "2", "", "50.7", "8.7"},
+         {"1011", "2", "", "50.7", "8.7"}},
+        {{"1003", "2147483640", "99.00", "50.3", "8.3"},
+         {"1006", "3", "1.00", "50.6", "8.6"},
+         {"1010", "abc", "7", "", ""}},
+        {{"1007", "2", "", "50.7", "8.7"},
+         {"1002", "-20", "", "50.2", "8.2"},
+         {"1011", "x", "", "", ""}},
+        {{"1000", "-1", "", "50.1", "8.1"}},
+        {{"1004", "4", "", "50.3", "8.3"}, {"1009", "-6", "", "", ""}},
+        {{"1000", "-2", "", "50.1", "8.1"}},
+        {{"1007", "3", "", "50.7", "8.7"}, {"1000", "-7", "", "50.1", "8.1"}},
+    };
+}
+
+// Lines of fields as the reader hands them out.
+std::vector<QStringList> generatedLines(std::mt19937 &random)
+{
+    static const QStringList codes = {"1000",      "1001",   "1002", "1003", "1004", "1005", "1006",
+                                      "1007",      "1008",   "1009", "1010", "1011", "1000", "1007",
+                                      "1000,1001", " 1002 ", "",     "  ",   "1,2",  "10115"};
+    static const QStringList counts = {"0",  "1", "2",   "3", "5",  "17", "40",
+                                       "-2", "x", "2.5", "",  " 4", "$A", "1e3"};
+    // Short files too: the divisor 0 shows only when an entry that meets it is the last.
+    const bool shortFile = std::uniform_int_distribution<>(0, 2)(random) == 0;
+    std::vector<QStringList> lines(std::uniform_int_distribution<>(1, shortFile ? 2 : 30)(random));
+    for (QStringList &fields : lines) {
+        fields << codes[std::uniform_int_distribution<qsizetype>(0, codes.size() - 1)(random)];
+        switch (std::uniform_int_distribution<>(0, 3)(random)) {
+        case 0:
+            break; // the code alone
+        case 1:
+            fields << QString::number(std::uniform_int_distribution<>(0, 12)(random));
+            break;
+        default:
+            fields
+                << counts[std::uniform_int_distribution<qsizetype>(0, counts.size() - 1)(random)];
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+class ImportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void importEqualsSingleEntries_data();
+    void importEqualsSingleEntries();
+    void hugeCountsTakeNoTime();
+    void commaCodesBeyondTheLimitAreRefused();
+    void saveFailureGoesBackToTheLastSave();
+
+private:
+    // A session of its own data folder, with the country file, starting from these rows.
+    std::unique_ptr<TallySession> makeSession(const QString &name, FakePlatform &platform,
+                                              const std::vector<TallyRow> &rows);
+    QString saveFile(const QString &name) const
+    {
+        return m_dir.filePath(name + "/Quarnet/Brivola/plzsave2.dat");
+    }
+
+    std::unique_ptr<QTemporaryDir> m_temporary;
+    QDir m_dir;
+};
+
+void ImportTest::init()
+{
+    m_temporary = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_temporary->isValid());
+    m_dir.setPath(m_temporary->path());
+    QVERIFY(m_dir.mkpath("program"));
+    QFile country(m_dir.filePath("program/de.txt"));
+    QVERIFY(country.open(QIODevice::WriteOnly));
+    country.write(countryFile());
+}
+
+std::unique_ptr<TallySession> ImportTest::makeSession(const QString &name, FakePlatform &platform,
+                                                      const std::vector<TallyRow> &rows)
+{
+    platform.dataFolder = m_dir.filePath(name);
+    auto session = std::make_unique<TallySession>(m_dir.filePath("program/"), platform);
+    const QString start = m_dir.filePath(name + "-start.plz");
+    writeTallyBytes(start, encodeTallyFile(rows));
+    session->openFile(start);
+    return session;
+}
+
+void ImportTest::importEqualsSingleEntries_data()
+{
+    QTest::addColumn<bool>("saveEveryLine");
+    QTest::newRow("saved after every line") << true;
+    QTest::newRow("saved at the end") << false;
+}
+
+void ImportTest::importEqualsSingleEntries()
+{
+    QFETCH(bool, saveEveryLine);
+    std::mt19937 random(saveEveryLine ? 17 : 29);
+    const auto starts = startTables();
+    for (int file = 0; file < 120; ++file) {
+        const auto &start = starts[static_cast<std::size_t>(file) % starts.size()];
+        const std::vector<QStringList> lines = generatedLines(random);
+        FakePlatform singlePlatform;
+        FakePlatform importPlatform;
+        auto single = makeSession("single", singlePlatform, start);
+        auto imported = makeSession("import", importPlatform, start);
+        imported->beginImport(saveEveryLine ? std::chrono::milliseconds(0)
+                                            : std::chrono::milliseconds::max());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const CsvRowAction action = csvRowAction(lines[i]);
+            const QString code = trimmedEntry(action.code);
+            if (action.count <= 0 || code.isEmpty())
+                continue;
+            EntryOutcome one;
+            for (qint32 entry = 0; entry < action.count; ++entry) {
+                const EntryOutcome outcome = single->enter(code, 1);
+                for (const QString &name : outcome.rowsAtCountLimit) {
+                    if (!one.rowsAtCountLimit.contains(name))
+                        one.rowsAtCountLimit << name;
+                }
+            }
+            const EntryOutcome many = imported->enter(code, action.count);
+            const auto where = qPrintable(
+                QStringLiteral("file %1, line %2: %3").arg(file).arg(i).arg(lines[i].join(u';')));
+            QVERIFY2(many.rowsAtCountLimit == one.rowsAtCountLimit, where);
+            if (saveEveryLine) {
+                QVERIFY2(imported->table().rows() == single->table().rows(), where);
+                QVERIFY2(contentOf(saveFile("import")) == contentOf(saveFile("single")), where);
+            }
+        }
+        imported->endImport();
+        QVERIFY2(imported->table().rows() == single->table().rows(),
+                 qPrintable(QString::number(file)));
+        QCOMPARE(contentOf(saveFile("import")), contentOf(saveFile("single")));
+        QVERIFY(!imported->table().isInBatch());
+    }
+}
+
+void ImportTest::hugeCountsTakeNoTime()
+{
+    FakePlatform platform;
+    auto session = makeSession("huge", platform, startTables()[1]);
+    session->beginImport();
+    // A new code with the greatest count; then a code in two rows, one at the limit after it.
+    session->enter("1002", maxCount);
+    session->enter("1001", maxCount - 2);
+    const EntryOutcome outcome = session->enter("1001", 5);
+    session->endImport();
+
+    QCOMPARE(outcome.rowsAtCountLimit, QStringList({"1001,1009", "1001"}));
+    QStringList counts;
+    for (const TallyRow &row : session->table().rows())
+        counts << row.PLZ + u'=' + row.Anzahl;
+    // Rows of one count stand in the order they reached it.
+    QCOMPARE(counts, QStringList({"1002=2147483647", "1001,1009=2147483647", "1001=2147483647",
+                                  "1000=5", "1010=2", "1011=2"}));
+    TallyTable reread;
+    openTallyFile(saveFile("huge"), reread);
+    QCOMPARE(reread.rows(), session->table().rows());
+}
+
+void ImportTest::commaCodesBeyondTheLimitAreRefused()
+{
+    FakePlatform platform;
+    auto session = makeSession("comma", platform, {});
+    EntryOutcome outcome = session->enter("1000,1001", BulkEntry::commaCodeLimit + 1);
+    QCOMPARE(outcome.refusedEntries, BulkEntry::commaCodeLimit + 1);
+    QCOMPARE(session->table().size(), 0);
+    // Up to the limit, every entry makes its row, as single entries do.
+    outcome = session->enter("1000,1001", 3);
+    QCOMPARE(outcome.refusedEntries, 0);
+    QCOMPARE(session->table().size(), 3);
+}
+
+void ImportTest::saveFailureGoesBackToTheLastSave()
+{
+    FakePlatform platform;
+    auto session = makeSession("failure", platform, {});
+    session->beginImport(std::chrono::milliseconds::max());
+    session->enter("1000", 2);
+    session->saveImportNow();
+    const std::vector<TallyRow> saved = session->table().rows();
+    const QByteArray savedBytes = contentOf(saveFile("failure"));
+    session->enter("1002", 3);
+    session->enter("1007", 1);
+    try {
+        FileSizeLimit full(8);
+        session->endImport();
+        QFAIL("the save did not fail");
+    } catch (const FileError &error) {
+        QVERIFY2(error.text().contains("seit der letzten Sicherung"), qPrintable(error.text()));
+    }
+    QVERIFY(!session->isImporting());
+    QVERIFY(!session->table().isInBatch());
+    QCOMPARE(session->table().rows(), saved);
+    QCOMPARE(contentOf(saveFile("failure")), savedBytes);
+}
+
+QTEST_GUILESS_MAIN(ImportTest)
+#include "tst_import.moc"
