@@ -1,4 +1,5 @@
-// The CSV format dialog: its controls, changes in force at once, settings across restarts.
+// CSV exchange through the window: the format dialog (its controls, changes in force at once,
+// settings across restarts), the import and the export buttons.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -9,11 +10,26 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include "FakePlatform.h"
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
 #include "io/CSVFormatFUnit.h"
+#include "io/TallyFile.h"
+#include "tally/BulkEntry.h"
+
+namespace {
+
+QStringList counts(TMainForm &form)
+{
+    QStringList result;
+    for (const TallyRow &row : form.tally().rows())
+        result << row.PLZ + u'=' + row.Anzahl;
+    return result;
+}
+
+} // namespace
 
 class CsvFormatTest : public QObject
 {
@@ -27,6 +43,7 @@ private slots:
         m_platform.executable = m_dir.filePath("program/brivola");
         m_platform.dataFolder = m_dir.filePath("data");
         QFile::remove(FormStorage::settingsFile(m_platform.executable));
+        QDir(m_dir.filePath("data")).removeRecursively();
     }
 
     void controls_data()
@@ -162,7 +179,159 @@ private slots:
         QCOMPARE(m_platform.messages[0].icon, Platform::Icon::Error);
     }
 
+    // Every line of two or more fields asks first (text the code, title the count, no icon),
+    // then enters its code that many times; a count that is no whole number enters it once.
+    void importButton_data()
+    {
+        QTest::addColumn<bool>("skipFirst");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QStringList>("counts");
+        const QStringList boxes = {"10115|3", "20095|x", "|5", "30000|", "40000|-2"};
+        QTest::newRow("header skipped")
+            << true << boxes << QStringList{"10115=4", "20095=1", "30000=1"};
+        QTest::newRow("header taken") << false << (QStringList{"PLZ|Anzahl"} + boxes)
+                                      << QStringList{"10115=4", "PLZ=1", "20095=1", "30000=1"};
+    }
+
+    void importButton()
+    {
+        QFETCH(bool, skipFirst);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, counts);
+        const QString path = writeFile("import.csv", "\"PLZ\";\"Anzahl\"\r\n"
+                                                     "10115;3\r\n"
+                                                     "\r\n"
+                                                     "\"10115\"\r\n"
+                                                     "\"20095\";\"x\"\n"
+                                                     ";5\r"
+                                                     "30000;;\n"
+                                                     "40000;-2\n");
+        TMainForm form(m_platform);
+        form.show();
+        form.csvFormatForm().DonotimportColumnsCheck->setChecked(skipFirst);
+        m_platform.chosenFiles = {QString(), path};
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton); // cancelled
+        QVERIFY(m_platform.messages.empty());
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+
+        QStringList shown;
+        for (const auto &box : m_platform.messages) {
+            QCOMPARE(box.icon, Platform::Icon::None);
+            shown << box.text + u'|' + box.title;
+        }
+        QCOMPARE(shown, boxes);
+        QCOMPARE(::counts(form), counts);
+        QVERIFY(form.ListView1->updatesEnabled());
+        QVERIFY(!form.tally().isInBatch());
+        TallyTable saved;
+        openTallyFile(m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat"), saved);
+        QCOMPARE(saved.rows(), form.tally().rows());
+        QVERIFY(form.PlzEd->text().isEmpty());
+    }
+
+    void importFailures()
+    {
+        TMainForm form(m_platform);
+        form.show();
+        form.addplznow("10115", 1);
+        m_platform.chosenFiles = {m_dir.filePath("missing.csv"), m_dir.path()};
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            m_platform.messages.clear();
+            QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+            QCOMPARE(m_platform.messages.size(), std::size_t(1));
+            QCOMPARE(m_platform.messages[0].text, QStringLiteral("Konnte die Datei nicht öffnen."));
+            QCOMPARE(m_platform.messages[0].title, QString());
+            QCOMPARE(m_platform.messages[0].icon, Platform::Icon::Error);
+        }
+        QCOMPARE(::counts(form), QStringList{"10115=1"});
+
+        // Invalid UTF-8 after a byte-order mark imports nothing and says nothing.
+        m_platform.messages.clear();
+        m_platform.chosenFiles = {writeFile("bad.csv", "\xEF\xBB\xBF"
+                                                       "20095\n\xC3\n")};
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        QVERIFY(m_platform.messages.empty());
+        QCOMPARE(::counts(form), QStringList{"10115=1"});
+
+        // A save that fails ends the import and takes back what was not saved.
+        m_platform.chosenFiles = {writeFile("more.csv", "x\n20095\n30000\n")};
+        QDir(m_dir.filePath("data")).removeRecursively();
+        QFile(m_dir.filePath("data")).open(QIODevice::WriteOnly);
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        QCOMPARE(m_platform.messages.size(), std::size_t(1));
+        QVERIFY2(m_platform.messages[0].text.contains("seit der letzten Sicherung"),
+                 qPrintable(m_platform.messages[0].text));
+        QCOMPARE(::counts(form), QStringList{"10115=1"});
+        QVERIFY(form.ListView1->updatesEnabled());
+        QFile::remove(m_dir.filePath("data"));
+    }
+
+    // "Abbrechen" stops after the current line; the entries made stay and are saved.
+    void importCanBeStopped()
+    {
+        QByteArray lines = "PLZ\n";
+        for (int i = 0; i < 50; ++i)
+            lines += QByteArray::number(10000 + i) + '\n';
+        const QString path = writeFile("long.csv", lines);
+        TMainForm form(m_platform);
+        form.show();
+        m_platform.chosenFiles = {path};
+        m_platform.cancelAt = 11;
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        QCOMPARE(form.tally().size(), 10);
+        QCOMPARE(m_platform.progress.back(), std::make_pair(qint64{11}, qint64{51}));
+        TallyTable saved;
+        openTallyFile(m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat"), saved);
+        QCOMPARE(saved.rows(), form.tally().rows());
+    }
+
+    // Counts no single entries could reach in a lifetime, and codes that would make a row per
+    // entry.
+    void importOfHugeCounts()
+    {
+        const QString path = writeFile("huge.csv", "PLZ;Anzahl\n10115;2147483647\n1,2;2147483647\n"
+                                                   "10115;1\n1,2;2\n");
+        TMainForm form(m_platform);
+        form.show();
+        m_platform.chosenFiles = {path};
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        QCOMPARE(::counts(form), (QStringList{"10115=2147483647", "1,2=1", "1,2=1"}));
+        QStringList titles;
+        for (const auto &box : m_platform.messages)
+            titles << box.title;
+        QCOMPARE(titles, (QStringList{"2147483647", "2147483647", "Zu viele Einträge", "1",
+                                      "Höchstzahl erreicht", "2"}));
+        QVERIFY(m_platform.messages[2].text.startsWith("„1,2“ enthält ein Komma"));
+    }
+
+    // What the export writes, the import reads back: the same codes with the same counts.
+    void exportThenImport()
+    {
+        TMainForm form(m_platform);
+        form.show();
+        form.addplznow("10115", 3);
+        form.addplznow("20095", 1);
+        form.addplznow("Zürich \"A\"", 2);
+        const std::vector<TallyRow> before = form.tally().rows();
+        const QString path = m_dir.filePath("round.csv");
+        m_platform.chosenFiles = {path, path};
+        QTest::mouseClick(form.CSVExportBtn, Qt::LeftButton);
+        form.session().clear();
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        QCOMPARE(form.tally().rows(), before);
+        QCOMPARE(m_platform.messages.size(), before.size());
+    }
+
 private:
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(m_dir.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(bytes);
+        return file.fileName();
+    }
+
     QTemporaryDir m_dir;
     FakePlatform m_platform;
 };

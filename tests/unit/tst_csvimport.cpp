@@ -1,8 +1,48 @@
 // The CSV import's steps without a window: decoding, lines, the splitter, the row action.
+#include <random>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "io/CsvImport.h"
 #include "io/CsvSettings.h"
+#include "util/Errors.h"
+
+namespace {
+
+// The splitter's steps as the import defines them, positions counted from 1: each field is
+// found by scanning the line from its first character again, and the separator that ends it is
+// deleted, so that the line shrinks as the fields are taken. Quadratic, and plainly right.
+QStringList splitByTheSteps(QString line, QChar separator, QChar delimiter)
+{
+    QStringList fields;
+    qsizetype start = 1;
+    qsizetype pos = 1;
+    while (line.size() >= pos) {
+        pos = 0;
+        bool inside = false;
+        for (qsizetype i = 1; i <= line.size(); ++i) {
+            if (line[i - 1] == delimiter)
+                inside = !inside;
+            if (line[i - 1] == separator && !inside) {
+                pos = i;
+                break;
+            }
+        }
+        if (pos == 0) {
+            line += separator;
+            pos = line.size();
+        }
+        fields << line.mid(start - 1, pos - start);
+        line.remove(pos - 1, 1);
+        start = pos;
+    }
+    return fields;
+}
+
+} // namespace
 
 class CsvImportTest : public QObject
 {
@@ -48,6 +88,77 @@ private slots:
         for (const QString &field : splitCsvLine(line, separator.front(), delimiter.front()))
             decoded << decodeenters(field, delimiter.front());
         QCOMPARE(decoded, fields);
+    }
+
+    void splitterMatchesTheSteps()
+    {
+        std::mt19937 random(5);
+        for (const bool same : {false, true}) {
+            const QChar separator = u';';
+            const QChar delimiter = same ? u';' : u'"';
+            const QString alphabet = QStringLiteral("a ;\"");
+            for (int round = 0; round < 20000; ++round) {
+                QString line;
+                const int length = std::uniform_int_distribution<>(0, 12)(random);
+                for (int i = 0; i < length; ++i)
+                    line += alphabet[std::uniform_int_distribution<>(0, 3)(random)];
+                QCOMPARE(splitCsvLine(line, separator, delimiter),
+                         splitByTheSteps(line, separator, delimiter));
+            }
+        }
+    }
+
+    void linesHandedOut_data()
+    {
+        QTest::addColumn<bool>("skipFirst");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<QStringList>>("fields");
+        const QStringList file = {"\"PLZ\";\"Anzahl\"", "", "10115;2", "\xC3\xBC"};
+        QTest::newRow("header skipped, empty line passed over")
+            << true << false << file << QList<QStringList>{{"10115", "2"}, {"\u00C3\u00BC"}};
+        QTest::newRow("header taken as data")
+            << false << false << file
+            << QList<QStringList>{{"PLZ", "Anzahl"}, {"10115", "2"}, {"\u00C3\u00BC"}};
+        QTest::newRow("each line read as UTF-8")
+            << true << true << file << QList<QStringList>{{"10115", "2"}, {"\u00FC"}};
+        QTest::newRow("a lone data line is skipped as the header")
+            << true << false << QStringList{"10115"} << QList<QStringList>{};
+    }
+
+    void linesHandedOut()
+    {
+        QFETCH(bool, skipFirst);
+        QFETCH(bool, utf8);
+        QFETCH(QStringList, lines);
+        QFETCH(QList<QStringList>, fields);
+        CsvSettings settings;
+        settings.skipFirstLine = skipFirst;
+        settings.utf8 = utf8;
+        // Lines as the file's Windows-1252 decoding gives them.
+        for (QString &line : lines)
+            line = QString::fromLatin1(line.toUtf8());
+        CsvLines reader(lines, settings);
+        QList<QStringList> got;
+        while (const auto next = reader.nextFields())
+            got << *next;
+        QCOMPARE(got, fields);
+        QVERIFY(reader.eof0());
+        QCOMPARE(reader.readln0(), QString());
+        QCOMPARE(reader.linesRead(), reader.lineCount());
+    }
+
+    void unreadableFiles()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        for (const QString &path : {dir.filePath("missing.csv"), dir.path()})
+            QVERIFY_THROWS_EXCEPTION(FileError, readCsvImport(path, CsvSettings()));
+        // An empty file is no failure: it has no lines.
+        QFile empty(dir.filePath("empty.csv"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QCOMPARE(readCsvImport(empty.fileName(), CsvSettings()).lineCount(), 0);
     }
 
     void rowAction_data()
