@@ -1,9 +1,6 @@
 // The coordinate table on the real German country file: loading it against the floor of reading
 // the same bytes and cutting them into lines, the lookup of the code that stands last (the
 // worst case of the linear scan), and the heap the loaded table holds against the file's size.
-//
-// The program folder holding de.txt is BRIVOLA_DATA_DIR, else the first argument left over by
-// Google Benchmark, else the build folder above this executable's folder.
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
@@ -11,10 +8,10 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 #include <benchmark/benchmark.h>
 
+#include "DataFolder.h"
 #include "RatioReporter.h"
 #include "geo/CoordinateTable.h"
 
@@ -25,16 +22,6 @@ constexpr int germany = 0;
 QString g_folder;
 QString g_lastCode;
 qint64 g_fileBytes = 0;
-
-QString programFolder(int argc, char **argv)
-{
-    const QByteArray fromEnvironment = qgetenv("BRIVOLA_DATA_DIR");
-    if (!fromEnvironment.isEmpty())
-        return QFile::decodeName(fromEnvironment) + u'/';
-    if (argc > 1)
-        return QFile::decodeName(argv[1]) + u'/';
-    return QFileInfo(QFile::decodeName(argv[0])).absolutePath() + QStringLiteral("/../");
-}
 
 // The last code of the last line with codes: a lookup has to pass every record to find it.
 QString lastCode(const QByteArray &bytes)
@@ -126,7 +113,7 @@ BENCHMARK(BM_TableMemory)->Unit(benchmark::kMicrosecond)->Iterations(3);
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    g_folder = programFolder(argc, argv);
+    g_folder = benchDataFolder(argc, argv);
     QFile file(g_folder + QStringLiteral("de.txt"));
     if (!file.open(QIODevice::ReadOnly)) {
         QTextStream(stdout) << "bench_coordinates skipped: no readable de.txt in " << g_folder
