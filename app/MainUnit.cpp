@@ -143,7 +143,9 @@ void TMainForm::importLines(CsvLines &lines)
         if (action.messageText) {
             // Nothing stays unsaved while the box waits for the user.
             m_session.saveImportNow();
+            progress->setWaitingForUser(true);
             m_platform.showMessage(*action.messageText, action.messageTitle, Platform::Icon::None);
+            progress->setWaitingForUser(false);
         }
         addplznow(action.code, action.count);
         if (!progress->update(lines.linesRead()))

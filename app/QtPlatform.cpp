@@ -1,5 +1,7 @@
 #include "app/QtPlatform.h"
 
+#include <limits>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -54,34 +56,56 @@ public:
     {
         m_dialog.setWindowTitle(QStringLiteral("Brivola"));
         m_dialog.setWindowModality(Qt::ApplicationModal);
-        m_dialog.setMinimumDuration(500);
+        // Shown by update() alone: the dialog's own timer would show it over a message box
+        // that is waiting for the user, hiding the box.
+        m_dialog.setMinimumDuration(std::numeric_limits<int>::max());
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
-        m_dialog.setValue(0);
+        m_working.start();
         m_sinceUpdate.start();
+    }
+
+    void setWaitingForUser(bool waiting) override
+    {
+        if (waiting && m_working.isValid()) {
+            m_worked += m_working.elapsed();
+            m_working.invalidate();
+        } else if (!waiting && !m_working.isValid()) {
+            m_working.start();
+        }
     }
 
     bool update(qint64 done) override
     {
+        const qint64 worked = m_worked + (m_working.isValid() ? m_working.elapsed() : 0);
+        if (!m_dialog.isVisible() && worked < showAfterMs)
+            return true;
         // Each update lets the dialog handle events: once per line would cost more than the
         // line itself.
-        if (m_sinceUpdate.elapsed() >= 40 || done >= m_total) {
+        if (!m_dialog.isVisible() || m_sinceUpdate.elapsed() >= 40 || done >= m_total) {
             m_sinceUpdate.restart();
             m_dialog.setLabelText(
                 QStringLiteral("%1\n%2 von %3 Zeilen")
                     .arg(m_label, QLocale().toString(done), QLocale().toString(m_total)));
             const qint64 scaled = m_total > 0 ? done * progressRange / m_total : progressRange;
             m_dialog.setValue(static_cast<int>(scaled));
+            if (!m_dialog.isVisible())
+                m_dialog.show();
+            QCoreApplication::processEvents();
         }
         return !m_dialog.wasCanceled();
     }
 
 private:
+    static constexpr int showAfterMs = 500;
     // The bar counts in steps of its own: a line count may not fit its int range.
     static constexpr int progressRange = 1000;
     QString m_label;
     qint64 m_total;
     QProgressDialog m_dialog;
+    // The work's own time: what it took before the last wait for the user, and since.
+    qint64 m_worked = 0;
+    QElapsedTimer m_working;
     QElapsedTimer m_sinceUpdate;
 };
 

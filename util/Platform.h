@@ -31,13 +31,16 @@ public:
     virtual void openUrl(const QString &address) = 0;
 
     // A modal progress dialog for long work, with one button "Abbrechen". It appears only
-    // when the work lasts longer than about half a second, and goes when this object does.
+    // when the work itself lasts longer than about half a second, and goes when this object
+    // does.
     class Progress
     {
     public:
         virtual ~Progress() = default;
         // Reports how much is done out of the total; false once the user asked to stop.
         virtual bool update(qint64 done) = 0;
+        // Time spent waiting for the user (a message box) does not count as the work's.
+        virtual void setWaitingForUser(bool waiting) = 0;
     };
     virtual std::unique_ptr<Progress> startProgress(const QString &label, qint64 total) = 0;
 

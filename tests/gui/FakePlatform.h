@@ -61,6 +61,8 @@ public:
     // reaches cancelAt.
     std::vector<std::pair<qint64, qint64>> progress;
     qint64 cancelAt = -1;
+    // Each time the progress was told that the user is waited for, or no longer.
+    std::vector<bool> progressWaiting;
     class FakeProgress : public Progress
     {
     public:
@@ -69,6 +71,10 @@ public:
         {
             m_platform.progress.emplace_back(done, m_total);
             return m_platform.cancelAt < 0 || done < m_platform.cancelAt;
+        }
+        void setWaitingForUser(bool waiting) override
+        {
+            m_platform.progressWaiting.push_back(waiting);
         }
 
     private:

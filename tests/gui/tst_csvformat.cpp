@@ -220,6 +220,11 @@ private slots:
             shown << box.text + u'|' + box.title;
         }
         QCOMPARE(shown, boxes);
+        // The time the boxes wait for the user is not the import's own.
+        std::vector<bool> waits;
+        for (qsizetype i = 0; i < boxes.size(); ++i)
+            waits.insert(waits.end(), {true, false});
+        QCOMPARE(m_platform.progressWaiting, waits);
         QCOMPARE(::counts(form), counts);
         QVERIFY(form.ListView1->updatesEnabled());
         QVERIFY(!form.tally().isInBatch());
