@@ -103,7 +103,7 @@ void TMainForm::BitBtn1Click()
     std::optional<CsvLines> lines;
     try {
         lines.emplace(readCsvImport(*path, settings));
-    } catch (const FileError &) {
+    } catch (const std::exception &) { // FileError, or a file too large for memory
         cannotOpen();
         return;
     }
