@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include "app/AboutBoxUnit.h"
 #include "app/FormStorage.h"
 #include "io/CSVFormatFUnit.h"
 #include "io/CsvImport.h"
@@ -48,6 +49,7 @@ TMainForm::TMainForm(Platform &platform, QWidget *parent)
         });
     FormCreate();
     m_csvFormatForm = std::make_unique<TCSVFormatForm>(m_platform, this);
+    m_aboutBox = std::make_unique<TAboutBox>(m_platform, this);
 }
 
 TMainForm::~TMainForm()
@@ -174,6 +176,11 @@ void TMainForm::BitBtn5Click()
 QString TMainForm::GetProgramDir(bool create)
 {
     return m_session.GetProgramDir(create);
+}
+
+void TMainForm::AboutBtnClick()
+{
+    m_aboutBox->exec();
 }
 
 void TMainForm::ShowMapsBtnClick()
@@ -336,6 +343,7 @@ void TMainForm::connectHandlers()
 {
     onClick(EintragenBtn, &TMainForm::EintragenBtnClick);
     onClick(ShowMapsBtn, &TMainForm::ShowMapsBtnClick);
+    onClick(AboutBtn, &TMainForm::AboutBtnClick);
     onClick(DelOneBtn, &TMainForm::DelOneBtnClick);
     onClick(DelCompletePLZBtn, &TMainForm::DelCompletePLZBtnClick);
     onClick(BitBtn4, &TMainForm::BitBtn4Click);

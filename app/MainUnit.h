@@ -9,6 +9,7 @@
 #include "tally/TallySession.h"
 
 class CsvLines;
+class TAboutBox;
 class FormStorage;
 class Platform;
 class QComboBox;
@@ -33,6 +34,7 @@ public:
 
     TallySession &session() { return m_session; }
     TCSVFormatForm &csvFormatForm() { return *m_csvFormatForm; }
+    TAboutBox &aboutBox() { return *m_aboutBox; }
     TallyTable &tally() { return m_session.model(); }
 
     // Controls, named as in the window's definition.
@@ -63,6 +65,9 @@ public:
     void FormShow();
     // The application data folder, ending in "/"; with create, missing folders are made.
     QString GetProgramDir(bool create);
+
+    // "Über das Programm..." button: shows the Info dialog modally.
+    void AboutBtnClick();
 
     // "Postleitzahlen im Google Maps ansehen" button: writes the map page and opens it.
     void ShowMapsBtnClick();
@@ -143,5 +148,6 @@ private:
     TallySession m_session;
     std::unique_ptr<FormStorage> m_storage;
     std::unique_ptr<TCSVFormatForm> m_csvFormatForm;
+    std::unique_ptr<TAboutBox> m_aboutBox;
     bool m_wasShown = false;
 };
