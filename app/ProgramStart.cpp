@@ -1,10 +1,14 @@
 #include "app/ProgramStart.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QTextStream>
 #include <QTranslator>
 
 #include "app/SingleInstance.h"
+#include "geo/CoordinateTable.h"
+#include "geo/Countries.h"
 #include "util/AppFolders.h"
 #include "util/Platform.h"
 
@@ -27,4 +31,21 @@ std::unique_ptr<SingleInstance> claimOnlyCopy(Platform &platform)
             QStringLiteral("Brivola läuft bereits. Bitte verwenden Sie das geöffnete Fenster."),
             QStringLiteral("Brivola"), Platform::Icon::Stop);
     return nullptr;
+}
+
+int checkProgramFolder(const QString &executablePath, QTextStream &out)
+{
+    const QString folder = programFolder(executablePath);
+    out << "Programmordner: " << folder << '\n';
+    bool complete = true;
+    for (int country = 0; country < static_cast<int>(countries.size()); ++country) {
+        CoordinateTable table(folder);
+        table.ReadInFiles(country);
+        const QString name = countryFileName(country);
+        out << name << ": " << table.plzs.count << " Einträge\n";
+        complete = complete && table.plzs.count > 0;
+    }
+    const bool script = QFileInfo(folder + QStringLiteral("markerwithlabel.js")).isReadable();
+    out << "markerwithlabel.js: " << (script ? "vorhanden" : "fehlt") << '\n';
+    return complete && script ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include <memory>
 
 class Platform;
+class QString;
+class QTextStream;
 class QTranslator;
 class SingleInstance;
 
@@ -15,3 +17,8 @@ void installGermanTexts(QTranslator &translator);
 // Claims the one running copy per user. When another copy runs, it is asked to come to the
 // front (or the user is told that Brivola runs already) and nothing is returned: this copy ends.
 std::unique_ptr<SingleInstance> claimOnlyCopy(Platform &platform);
+
+// `brivola --check`: tells what the program finds in its folder (each country file with its
+// number of codes, the map script) without opening a window or touching the user's data;
+// 0 when everything is there. Packagers and the installation tests ask it.
+int checkProgramFolder(const QString &executablePath, QTextStream &out);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTextStream>
 #include <QTranslator>
 
 #include "app/MainUnit.h"
@@ -27,6 +28,10 @@ int main(int argc, char *argv[])
     installGermanTexts(qtTranslations);
 
     QtPlatform platform;
+    if (QApplication::arguments().contains(QStringLiteral("--check"))) {
+        QTextStream out(stdout);
+        return checkProgramFolder(platform.executablePath(), out);
+    }
     const auto instance = claimOnlyCopy(platform);
     if (!instance)
         return 0;

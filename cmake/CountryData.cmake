@@ -8,10 +8,6 @@
 #   2. GeoNames' per-country zip files, downloaded once into <build>/geonames;
 #   3. none: the build goes on without country files and says so in one line.
 
-# The program and its country files install into one folder, as it reads them from its own.
-include(GNUInstallDirs)
-install(TARGETS brivola RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
 set(BRIVOLA_GEONAMES_DIR "" CACHE PATH
     "Folder with GeoNames' postal-code extracts DE.txt, AT.txt, CH.txt, LI.txt")
 option(BRIVOLA_GEONAMES_DOWNLOAD
@@ -117,5 +113,6 @@ configure_file(${PROJECT_SOURCE_DIR}/data/GEONAMES-NOTICE.txt
     "${brivola_program_dir}/GEONAMES-NOTICE.txt" COPYONLY)
 
 add_custom_target(country_files ALL DEPENDS ${country_files})
+# The program reads them from its own folder (cmake/Install.cmake).
 install(FILES ${country_files} "${brivola_program_dir}/GEONAMES-NOTICE.txt"
-    DESTINATION ${CMAKE_INSTALL_BINDIR})
+    DESTINATION ${BRIVOLA_INSTALL_PROGRAM_DIR})

@@ -7,7 +7,7 @@ if(EXISTS "${map_script}")
     configure_file("${PROJECT_SOURCE_DIR}/data/MARKERWITHLABEL-NOTICE.txt"
         "${CMAKE_BINARY_DIR}/MARKERWITHLABEL-NOTICE.txt" COPYONLY)
     install(FILES "${CMAKE_BINARY_DIR}/markerwithlabel.js"
-        "${CMAKE_BINARY_DIR}/MARKERWITHLABEL-NOTICE.txt" DESTINATION ${CMAKE_INSTALL_BINDIR})
+        "${CMAKE_BINARY_DIR}/MARKERWITHLABEL-NOTICE.txt" DESTINATION ${BRIVOLA_INSTALL_PROGRAM_DIR})
 else()
     message(WARNING "markerwithlabel.js is missing (run `npm ci` in ${PROJECT_SOURCE_DIR}): "
         "the map page will show no markers.")
