@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots from the built program under a virtual display: the main window
+# with a tally typed in as an operator would, and the Info dialog. Run after a change that shows:
+#   scripts/screenshots.sh [build folder]      (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+program=$build/brivola
+[ -x "$program" ] || { echo "no $program: build first (make build)" >&2; exit 1; }
+for tool in Xvfb xdotool xwd convert; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install xvfb xdotool x11-apps imagemagick)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+display=:97
+Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+xvfb=$!
+cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+sleep 1
+
+# A user of our own: German locale (decimal comma), no earlier tally, no browser to start.
+mkdir -p "$work/home"
+HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+    LANG=de_DE.UTF-8 BROWSER=true "$program" >/dev/null 2>&1 &
+app=$!
+window=""
+for _ in $(seq 50); do
+    window=$(xdotool search --onlyvisible --name '^Quarnet Brivola' 2>/dev/null | head -1) && [ -n "$window" ] && break
+    sleep 0.2
+done
+[ -n "$window" ] || { echo "the main window did not appear" >&2; exit 1; }
+xdotool windowfocus "$window"
+
+# The codes of a morning at a Berlin counter: the focus starts in the input field.
+for code in 10115 10117 10115 10243 10115 20095 10117 80331 10243 10115 50667 10435 10115 \
+            10117 01067 60311 10243 10115 70173 10435; do
+    xdotool type --delay 40 "$code"
+    xdotool key Return
+done
+sleep 0.5
+xwd -id "$window" -silent | convert xwd:- docs/screenshot.png
+
+# The Info dialog, opened with its button; it paints once it has the focus.
+geometry=$(xdotool getwindowgeometry --shell "$window")
+eval "$geometry"
+xdotool mousemove --window "$window" 108 411 click 1
+dialog=""
+for _ in $(seq 25); do
+    dialog=$(xdotool search --onlyvisible --name '^Info$' 2>/dev/null | head -1) && [ -n "$dialog" ] && break
+    sleep 0.2
+done
+[ -n "$dialog" ] || { echo "the Info dialog did not appear" >&2; exit 1; }
+xdotool windowfocus "$dialog"
+sleep 0.5
+xwd -id "$dialog" -silent | convert xwd:- docs/info-dialog.png
+echo "written: docs/screenshot.png docs/info-dialog.png"
