@@ -22,6 +22,20 @@ const QString heightKey = QStringLiteral("Height");
 const QString stateKey = QStringLiteral("State");
 const QString mapHostKey = QStringLiteral("Host");
 const QString mapKeyKey = QStringLiteral("ApiKey");
+const QString mapServiceKey = QStringLiteral("Service");
+const QString googleService = QStringLiteral("Google");
+const QString offlineService = QStringLiteral("Offline");
+
+// Writes one entry of the group "Map" and makes sure it reached the file.
+void storeMapEntry(const QString &file, const QString &key, const QString &value)
+{
+    QSettings settings(file, QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Map/") + key, value);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw FileError(
+            QStringLiteral("Die Einstellungen konnten nicht gespeichert werden (%1)").arg(file));
+}
 
 std::optional<int> storedInteger(const QSettings &settings, const QString &key)
 {
@@ -52,9 +66,25 @@ MapSettings FormStorage::mapSettings(const QString &executablePath)
         settings.setValue(mapHostKey, map.host);
     if (!settings.contains(mapKeyKey))
         settings.setValue(mapKeyKey, map.apiKey);
+    if (!settings.contains(mapServiceKey))
+        settings.setValue(mapServiceKey, googleService);
     map.host = settings.value(mapHostKey).toString();
     map.apiKey = settings.value(mapKeyKey).toString();
+    // Anything but "Offline" keeps the plain click on the Google page.
+    if (settings.value(mapServiceKey).toString().compare(offlineService, Qt::CaseInsensitive) == 0)
+        map.service = MapSettings::Service::Offline;
     return map;
+}
+
+void FormStorage::storeMapService(const QString &executablePath, MapSettings::Service service)
+{
+    storeMapEntry(settingsFile(executablePath), mapServiceKey,
+                  service == MapSettings::Service::Offline ? offlineService : googleService);
+}
+
+void FormStorage::storeMapKey(const QString &executablePath, const QString &key)
+{
+    storeMapEntry(settingsFile(executablePath), mapKeyKey, key);
 }
 
 void FormStorage::addInteger(const QString &key, std::function<int()> read,

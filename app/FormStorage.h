@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include "geo/MapPage.h"
+
 class QWidget;
 struct MapSettings;
 
@@ -37,6 +39,10 @@ public:
     // The map service's host and key from the group "Map". Entries that are missing are written
     // with their defaults, so that the user finds them in the file.
     static MapSettings mapSettings(const QString &executablePath);
+    // Stores what a plain click on the map button shows, and the map service's key. Both throw
+    // FileError when the settings file cannot be written.
+    static void storeMapService(const QString &executablePath, MapSettings::Service service);
+    static void storeMapKey(const QString &executablePath, const QString &key);
 
 private:
     struct Property

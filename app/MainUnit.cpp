@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -185,9 +186,69 @@ void TMainForm::AboutBtnClick()
 
 void TMainForm::ShowMapsBtnClick()
 {
+    if (FormStorage::mapSettings(m_platform.executablePath()).service ==
+        MapSettings::Service::Offline)
+        showOfflineMap();
+    else
+        showGoogleMap();
+}
+
+void TMainForm::showGoogleMap()
+{
     const MapSettings settings = FormStorage::mapSettings(m_platform.executablePath());
     if (const auto page = m_session.writeMapPage(settings))
         m_platform.openUrl(*page);
+}
+
+void TMainForm::showOfflineMap()
+{
+    const OfflineMapTexts texts{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))};
+    if (const auto page = m_session.writeOfflineMap(texts))
+        m_platform.openUrl(*page);
+}
+
+void TMainForm::ShowMapsBtnContextPopup(QPoint at)
+{
+    const QString executable = m_platform.executablePath();
+    const bool offline =
+        FormStorage::mapSettings(executable).service == MapSettings::Service::Offline;
+    const auto chosen =
+        m_platform.chooseFromMenu({QStringLiteral("Google Maps"), QStringLiteral("Offline-Karte"),
+                                   QStringLiteral("Google-Maps-Schlüssel…")},
+                                  offline ? 1 : 0, at);
+    if (!chosen)
+        return;
+    if (*chosen == 2) {
+        editMapKey();
+        return;
+    }
+    const auto service =
+        *chosen == 1 ? MapSettings::Service::Offline : MapSettings::Service::Google;
+    FormStorage::storeMapService(executable, service);
+    if (service == MapSettings::Service::Offline)
+        showOfflineMap();
+    else
+        showGoogleMap();
+}
+
+void TMainForm::editMapKey()
+{
+    const QString executable = m_platform.executablePath();
+    const auto key = m_platform.askText(
+        QStringLiteral("Google-Maps-Schlüssel"),
+        QStringLiteral("Schlüssel für die Maps JavaScript API (leer: ohne Schlüssel):"),
+        FormStorage::mapSettings(executable).apiKey);
+    if (!key)
+        return;
+    const QString trimmed = key->trimmed();
+    // The page puts the key into a script address: only what needs no escaping goes in.
+    if (!trimmed.isEmpty() && !isPlainMapKey(trimmed)) {
+        m_platform.showMessage(QStringLiteral("Der Schlüssel darf nur Buchstaben, Ziffern, „-“ "
+                                              "und „_“ enthalten. Er wurde nicht gespeichert."),
+                               QStringLiteral("Google-Maps-Schlüssel"), Platform::Icon::Stop);
+        return;
+    }
+    FormStorage::storeMapKey(executable, trimmed);
 }
 
 void TMainForm::PlzEdKeyPress(QObject *, QChar &key)
@@ -344,6 +405,10 @@ void TMainForm::connectHandlers()
     onClick(EintragenBtn, &TMainForm::EintragenBtnClick);
     onClick(ShowMapsBtn, &TMainForm::ShowMapsBtnClick);
     onClick(AboutBtn, &TMainForm::AboutBtnClick);
+    ShowMapsBtn->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ShowMapsBtn, &QPushButton::customContextMenuRequested, this, [this](QPoint at) {
+        guarded([&] { ShowMapsBtnContextPopup(ShowMapsBtn->mapToGlobal(at)); });
+    });
     onClick(DelOneBtn, &TMainForm::DelOneBtnClick);
     onClick(DelCompletePLZBtn, &TMainForm::DelCompletePLZBtnClick);
     onClick(BitBtn4, &TMainForm::BitBtn4Click);

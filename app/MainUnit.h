@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -69,8 +70,12 @@ public:
     // "Über das Programm..." button: shows the Info dialog modally.
     void AboutBtnClick();
 
-    // "Postleitzahlen im Google Maps ansehen" button: writes the map page and opens it.
+    // "Postleitzahlen im Google Maps ansehen" button: writes the map page of the chosen service
+    // (Google, or the offline map) and opens it.
     void ShowMapsBtnClick();
+    // The button's right-click menu: "Google Maps" and "Offline-Karte" choose what the button
+    // shows from now on and show it; "Google-Maps-Schlüssel…" edits the Google key.
+    void ShowMapsBtnContextPopup(QPoint at);
 
     // Input field key press: Enter (U+000D) counts the code in the field.
     void PlzEdKeyPress(QObject *sender, QChar &key);
@@ -140,6 +145,9 @@ private:
     void enterFieldText(qint32 count);
     // Brings back the last run's tally; a damaged save file is reported with where it was kept.
     void restoreTally();
+    void showGoogleMap();
+    void showOfflineMap();
+    void editMapKey();
     void reportEntryLimits(const QString &code, const EntryOutcome &outcome);
     // The import's loop over the lines, inside the session's import.
     void importLines(CsvLines &lines);

@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -150,6 +152,34 @@ std::optional<QString> QtPlatform::chooseSaveFile(const QString &filter,
                                                   const QString &defaultSuffix)
 {
     return runFileDialog(QFileDialog::AcceptSave, filter, defaultSuffix);
+}
+
+std::optional<int> QtPlatform::chooseFromMenu(const QStringList &entries, int checked, QPoint at)
+{
+    QMenu menu(QApplication::activeWindow());
+    for (int i = 0; i < entries.size(); ++i) {
+        QAction *action = menu.addAction(entries[i]);
+        action->setData(i);
+        if (i == checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+    const QAction *chosen = menu.exec(at);
+    if (!chosen)
+        return std::nullopt;
+    return chosen->data().toInt();
+}
+
+std::optional<QString> QtPlatform::askText(const QString &title, const QString &label,
+                                           const QString &text)
+{
+    bool accepted = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), title, label,
+                                                 QLineEdit::Normal, text, &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return answer;
 }
 
 void QtPlatform::openUrl(const QString &address)

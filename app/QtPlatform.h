@@ -13,6 +13,9 @@ public:
                                           const QString &defaultSuffix) override;
     std::optional<QString> chooseSaveFile(const QString &filter,
                                           const QString &defaultSuffix) override;
+    std::optional<int> chooseFromMenu(const QStringList &entries, int checked, QPoint at) override;
+    std::optional<QString> askText(const QString &title, const QString &label,
+                                   const QString &text) override;
     void openUrl(const QString &address) override;
     std::unique_ptr<Progress> startProgress(const QString &label, qint64 total) override;
     QString executablePath() const override;

@@ -192,15 +192,20 @@ void addMarker(std::string &page, const TallyRow &row, int i, bool centres)
 
 } // namespace
 
+bool isPlainMapKey(QStringView key)
+{
+    static const QRegularExpression plainKey(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    return plainKey.match(key).hasMatch();
+}
+
 QString mapScriptAddress(const MapSettings &settings)
 {
     static const QRegularExpression plainHost(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]+)?$"));
-    static const QRegularExpression plainKey(QStringLiteral("^[A-Za-z0-9_-]+$"));
     const QString host = plainHost.match(settings.host).hasMatch()
                              ? settings.host
                              : QString::fromUtf16(MapSettings::defaultHost);
     QString address = u"https://" + host + u"/maps/api/js?sensor=false&region=DE";
-    if (plainKey.match(settings.apiKey).hasMatch())
+    if (isPlainMapKey(settings.apiKey))
         address += u"&key=" + settings.apiKey;
     return address;
 }

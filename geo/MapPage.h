@@ -14,10 +14,16 @@
 struct MapSettings
 {
     static constexpr const char16_t *defaultHost = u"maps.googleapis.com";
+    // What a plain click on the map button shows.
+    enum class Service { Google, Offline };
 
     QString host = QString::fromUtf16(defaultHost);
     QString apiKey;
+    Service service = Service::Google;
 };
+
+// Whether a key can go into the script address as it is: letters, digits, "-" and "_" only.
+bool isPlainMapKey(QStringView key);
 
 // The address of the map service's script (line 25 of the page). A host that is not a plain
 // host name with an optional port is replaced by the default; a key that holds anything but

@@ -224,14 +224,28 @@ std::optional<QString> TallySession::writeMapPage(const MapSettings &settings)
 {
     const QString folder = GetProgramDir(true);
     kopie(programFolder() + mapScriptName, folder + mapScriptName);
-    const QString path = folder + QStringLiteral("temp1.htm");
+    mapPage(m_table.rows(), settings, m_pageBuffer);
+    return writePage(folder + QStringLiteral("temp1.htm"), m_pageBuffer);
+}
+
+std::optional<QString> TallySession::writeOfflineMap(const OfflineMapTexts &texts)
+{
+    QFile borders(programFolder() + QStringLiteral("borders.txt"));
+    const std::vector<CountryOutline> outlines = borders.open(QIODevice::ReadOnly)
+                                                     ? readOutlines(borders.readAll())
+                                                     : std::vector<CountryOutline>();
+    offlineMapPage(m_table.rows(), outlines, texts, m_pageBuffer);
+    return writePage(GetProgramDir(true) + QStringLiteral("karte.htm"), m_pageBuffer);
+}
+
+std::optional<QString> TallySession::writePage(const QString &path, const std::string &bytes)
+{
     QFile page(path);
     if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return std::nullopt;
-    mapPage(m_table.rows(), settings, m_pageBuffer);
-    const auto size = static_cast<qint64>(m_pageBuffer.size());
+    const auto size = static_cast<qint64>(bytes.size());
     errno = 0;
-    const bool written = page.write(m_pageBuffer.data(), size) == size;
+    const bool written = page.write(bytes.data(), size) == size;
     const int writeError = errno;
     page.close();
     if (!written || page.error() != QFileDevice::NoError)

@@ -11,6 +11,7 @@
 
 #include "geo/CoordinateTable.h"
 #include "geo/MapPage.h"
+#include "geo/OfflineMap.h"
 #include "io/CsvSettings.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
@@ -104,6 +105,11 @@ public:
     // the map page for the table into the application data folder. Returns the page's path, or
     // nothing when the page cannot be created; a failed write throws FileError "I/O error %d".
     std::optional<QString> writeMapPage(const MapSettings &settings);
+    // Writes the offline map of the table, "karte.htm", into the application data folder, with
+    // the country outlines of the program folder's borders.txt (without it, a map of circles
+    // alone). Returns its path, or nothing when it cannot be created; a failed write throws
+    // FileError.
+    std::optional<QString> writeOfflineMap(const OfflineMapTexts &texts);
 
 private:
     // Applies a change, saves and re-sorts. A change is saved or it did not happen: when the
@@ -113,6 +119,8 @@ private:
     LatLonLookup lookup();
     // Copies a damaged file beside itself under a name of its own; the copy's path, or empty.
     static QString keepCopy(const QString &path);
+    // Writes a page's bytes over the file; nothing when it cannot be created.
+    static std::optional<QString> writePage(const QString &path, const std::string &bytes);
     bool GetSpecialFolder(QString &folder) const;
 
     Platform &m_platform;

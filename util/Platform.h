@@ -3,7 +3,9 @@
 #include <memory>
 #include <optional>
 
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 
 // What the program asks of the desktop: message boxes, file dialogs, the shell and a few paths.
 // Implemented with Qt in app/ and by a scripted fake in the tests; handed to whoever needs it.
@@ -27,6 +29,14 @@ public:
                                                   const QString &defaultSuffix) = 0;
     virtual std::optional<QString> chooseSaveFile(const QString &filter,
                                                   const QString &defaultSuffix) = 0;
+    // A popup menu at a screen position, the entry `checked` marked (-1: none); the index of the
+    // entry chosen, or nothing when the menu was closed.
+    virtual std::optional<int> chooseFromMenu(const QStringList &entries, int checked,
+                                              QPoint at) = 0;
+    // A modal dialog asking for one line of text, with OK and Cancel; nothing when cancelled.
+    virtual std::optional<QString> askText(const QString &title, const QString &label,
+                                           const QString &text) = 0;
+
     // Opens a file or web address with its default program; the result is not examined.
     virtual void openUrl(const QString &address) = 0;
 

@@ -57,6 +57,33 @@ public:
     }
     void openUrl(const QString &address) override { openedUrls << address; }
 
+    // Menus shown (their entries and the checked one), answered in turn from menuChoices
+    // (-1 or none left: closed); text questions answered from textAnswers (none left: Cancel).
+    std::vector<std::pair<QStringList, int>> menus;
+    std::deque<int> menuChoices;
+    std::vector<Shown> textQuestions;
+    std::deque<QString> textAnswers;
+    std::optional<int> chooseFromMenu(const QStringList &entries, int checked, QPoint) override
+    {
+        menus.emplace_back(entries, checked);
+        const int choice = menuChoices.empty() ? -1 : menuChoices.front();
+        if (!menuChoices.empty())
+            menuChoices.pop_front();
+        if (choice < 0)
+            return std::nullopt;
+        return choice;
+    }
+    std::optional<QString> askText(const QString &title, const QString &label,
+                                   const QString &text) override
+    {
+        textQuestions.push_back({label + u'|' + text, title, Icon::None});
+        if (textAnswers.empty())
+            return std::nullopt;
+        QString answer = textAnswers.front();
+        textAnswers.pop_front();
+        return answer;
+    }
+
     // Every progress update as (done, total); "Abbrechen" is pressed at the update whose done
     // reaches cancelAt.
     std::vector<std::pair<qint64, qint64>> progress;

@@ -32,7 +32,8 @@ fi
 [ "$(readlink "$prefix/bin/brivola")" = ../lib/brivola/brivola ] || fail "bin/brivola links elsewhere"
 program=$prefix/lib/brivola
 [ -x "$program/brivola" ] || fail "no executable in lib/brivola"
-expected=(markerwithlabel.js MARKERWITHLABEL-NOTICE.txt GEONAMES-NOTICE.txt)
+expected=(markerwithlabel.js MARKERWITHLABEL-NOTICE.txt GEONAMES-NOTICE.txt borders.txt
+          NATURALEARTH-NOTICE.txt)
 # The country files exist when the build found GeoNames' extracts; then they must be installed.
 for country in de.txt at.txt ch.txt; do
     [ -f "$build/$country" ] && expected+=("$country")

@@ -31,6 +31,11 @@ public:
     std::optional<QString> chooseOpenFile(const QString &, const QString &) override { return {}; }
     std::optional<QString> chooseSaveFile(const QString &, const QString &) override { return {}; }
     void openUrl(const QString &) override {}
+    std::optional<int> chooseFromMenu(const QStringList &, int, QPoint) override { return {}; }
+    std::optional<QString> askText(const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
     std::unique_ptr<Progress> startProgress(const QString &, qint64) override { return nullptr; }
     QString executablePath() const override { return QString(); }
     QString decimalSeparator() const override { return {}; }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QByteArrayView>
+#include <QString>
+
+#include "tally/TallyRow.h"
+
+// The offline map: one self-contained HTML page with an SVG map of the region, one circle per
+// row whose area is proportional to its count. It loads nothing from anywhere.
+
+// A country's outline as borders.txt in the program folder holds it: rings of longitude and
+// latitude in degrees. Home countries are drawn filled; their neighbours only for orientation.
+struct CountryOutline
+{
+    struct Point
+    {
+        double lon;
+        double lat;
+    };
+    QString id;
+    bool home = false;
+    std::vector<std::vector<Point>> rings;
+};
+
+// Reads borders.txt ("country <id> <1|0> <name>", then "ring <lon> <lat> ..." lines; "#" starts
+// a comment). Lines that do not read are passed over: a damaged file costs outlines, not the map.
+std::vector<CountryOutline> readOutlines(QByteArrayView text);
+
+// Where a place lies on the map, in the page's SVG units (x to the right, y downwards).
+struct MapPoint
+{
+    double x;
+    double y;
+};
+// The map's one projection: Lambert conformal conic on standard parallels 47° and 53° N around
+// 10.5° E, fitted to a frame of mapWidth x mapHeight units that holds the region from the
+// Netherlands to Hungary and from Denmark to the Alps. Every page uses it unchanged.
+MapPoint projectToMap(double lon, double lat);
+inline constexpr double mapWidth = 800;
+inline constexpr double mapHeight = 1000;
+
+// What the page shows besides the rows.
+struct OfflineMapTexts
+{
+    QString date; // the day the page was written, as the user's locale writes it
+};
+
+// The whole page in UTF-8. Rows whose Lat and Lon are decimal numbers and whose count is a whole
+// number above 0 get a circle, the largest drawn first so that small ones stay on top; every
+// text from the table is escaped, and none reaches the page's script as code. `page` keeps its
+// room between calls.
+void offlineMapPage(const std::vector<TallyRow> &rows, const std::vector<CountryOutline> &outlines,
+                    const OfflineMapTexts &texts, std::string &page);

@@ -1,0 +1,99 @@
+// Writes an offline map and prints, as JSON, its path and where each row's circle must stand.
+// Arguments: the program folder (holding borders.txt), the user data folder, and the table:
+//   hostile  a few rows whose texts try everything a file from elsewhere could put into a page
+//   tally    a morning's tally at a counter, for the README's screenshot
+//   large    10,000 rows spread over the region
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "geo/OfflineMap.h"
+#include "gui/FakePlatform.h"
+#include "tally/TallySession.h"
+
+namespace {
+
+std::vector<TallyRow> table(const QString &name)
+{
+    if (name == u"hostile") {
+        return {
+            {"10115,10117", "30", "42,86", "52.5323", "13.3846"},
+            {"</script><script>window.ran('caption')</script>", "20", "28,57", "48.1374",
+             "11.5755"},
+            {"<img src=x onerror=\"window.ran('img')\">",
+             "<b onmouseover=window.ran('count')>1</b>", "14,29", "50.9375", "6.9603"},
+            {"nowhere", "1", "0,00", "", ""},
+            {"quote \" and ' and \\ back\r\nnext", "5", "7,14", " 53.5511", "10.0014 "},
+            {"1010", "12", "17,14", "48.2085", "16.3721"},
+            {"8001", "3", "4,29", "47.3717", "8.5423"},
+            {"9490", "1", "1,43", "47.1410", "9.5215"},
+        };
+    }
+    if (name == u"tally") {
+        return {
+            {"10115,10117", "14", "23,33", "52.5323", "13.3846"},
+            {"20095", "8", "13,33", "53.5494", "10.0059"},
+            {"80331", "7", "11,67", "48.1345", "11.5710"},
+            {"50667", "6", "10,00", "50.9387", "6.9547"},
+            {"1010", "5", "8,33", "48.2085", "16.3721"},
+            {"60311", "4", "6,67", "50.1112", "8.6831"},
+            {"8001", "4", "6,67", "47.3717", "8.5423"},
+            {"70173", "3", "5,00", "48.7726", "9.1800"},
+            {"01067", "2", "3,33", "51.0547", "13.7269"},
+            {"04109", "2", "3,33", "51.3397", "12.3731"},
+            {"28195", "1", "1,67", "53.0793", "8.8017"},
+            {"90402", "1", "1,67", "49.4521", "11.0767"},
+            {"5020", "1", "1,67", "47.8095", "13.0550"},
+            {"3011", "1", "1,67", "46.9480", "7.4474"},
+            {"24103", "1", "1,67", "54.3233", "10.1228"},
+        };
+    }
+    std::vector<TallyRow> rows;
+    for (int i = 0; i < 10000; ++i) {
+        rows.push_back({QStringLiteral("%1").arg(10000 + i * 7 % 90000, 5, 10, QChar(u'0')),
+                        QString::number(1 + (i * 37) % 500), QStringLiteral("0,01"),
+                        QString::number(47.0 + (i % 100) * 0.08, 'f', 4),
+                        QString::number(6.0 + (i / 100) * 0.09, 'f', 4)});
+    }
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc < 4)
+        return 2;
+    FakePlatform platform;
+    platform.dataFolder = QString::fromLocal8Bit(argv[2]);
+    TallySession session(QString::fromLocal8Bit(argv[1]), platform);
+    const std::vector<TallyRow> rows = table(QString::fromLocal8Bit(argv[3]));
+    QJsonArray circles;
+    for (const TallyRow &row : rows) {
+        session.model().appendRow(row);
+        bool latOk = false;
+        bool lonOk = false;
+        const double lat = row.Lat.trimmed().toDouble(&latOk);
+        const double lon = row.Lon.trimmed().toDouble(&lonOk);
+        if (!latOk || !lonOk)
+            continue;
+        const MapPoint at = projectToMap(lon, lat);
+        circles.append(
+            QJsonObject{{QStringLiteral("info"),
+                         QString(row.PLZ + u" - " + row.Anzahl + u" x - " + row.Prozent + u" %")},
+                        {QStringLiteral("x"), at.x},
+                        {QStringLiteral("y"), at.y},
+                        {QStringLiteral("lon"), lon},
+                        {QStringLiteral("lat"), lat}});
+    }
+    const auto page = session.writeOfflineMap({QStringLiteral("17.12.2026")});
+    if (!page)
+        return 1;
+    const QJsonObject result{{QStringLiteral("page"), *page}, {QStringLiteral("circles"), circles}};
+    std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}

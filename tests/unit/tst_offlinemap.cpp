@@ -1,0 +1,196 @@
+// The offline map: outlines read from borders.txt, the projection, and the page for a table.
+#include <cmath>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "TestFiles.h"
+#include "geo/OfflineMap.h"
+
+namespace {
+
+std::string page(const std::vector<TallyRow> &rows,
+                 const std::vector<CountryOutline> &outlines = {})
+{
+    std::string bytes;
+    offlineMapPage(rows, outlines, {QStringLiteral("17.12.2026")}, bytes);
+    return bytes;
+}
+
+// Even-odd test over every ring of a country, on the map.
+bool inside(const CountryOutline &country, MapPoint point)
+{
+    bool in = false;
+    for (const auto &ring : country.rings) {
+        for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+            const MapPoint a = projectToMap(ring[i].lon, ring[i].lat);
+            const MapPoint b = projectToMap(ring[j].lon, ring[j].lat);
+            if ((a.y > point.y) != (b.y > point.y) &&
+                point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x)
+                in = !in;
+        }
+    }
+    return in;
+}
+
+struct Drawn
+{
+    QString info;
+    double x;
+    double y;
+    double r;
+};
+
+std::vector<Drawn> circles(const std::string &bytes)
+{
+    static const QRegularExpression circle(
+        QStringLiteral("<circle class=\"row\" cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\" "
+                       "r=\"([0-9.]+)\" data-info=\"([^\"]*)\"/>"));
+    std::vector<Drawn> found;
+    auto matches = circle.globalMatch(QString::fromStdString(bytes));
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        found.push_back({match.captured(4), match.captured(1).toDouble(),
+                         match.captured(2).toDouble(), match.captured(3).toDouble()});
+    }
+    return found;
+}
+
+} // namespace
+
+class OfflineMapTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void goldenPage()
+    {
+        const std::vector<CountryOutline> outlines{
+            {"DEU", true, {{{6, 47.5}, {15, 47.5}, {15, 55}, {6, 55}}}},
+            {"<FRA>", false, {{{4, 45}, {7.5, 45}, {7.5, 49}}}},
+        };
+        const std::vector<TallyRow> rows{
+            {"10115,10117", "4", "57,14", "52.5323", "13.3846"},
+            {"a\"b\\c<d>&'e\r\nf", "1", "x<", " 47.5 ", "+8."},
+            {"20095", "16", "1,00", "53.5494", "10.0059"},
+            {"nowhere", "7", "", "", ""},
+        };
+        const std::string bytes = page(rows, outlines);
+        // After a wanted change: BRIVOLA_WRITE_GOLDEN=1 writes the new page; look at it.
+        if (qEnvironmentVariableIsSet("BRIVOLA_WRITE_GOLDEN")) {
+            QFile golden(QStringLiteral(BRIVOLA_TEST_DATA "/offline-map-golden.htm"));
+            QVERIFY(golden.open(QIODevice::WriteOnly));
+            golden.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        }
+        QCOMPARE(QByteArray::fromStdString(bytes),
+                 contentOf(QStringLiteral(BRIVOLA_TEST_DATA "/offline-map-golden.htm")));
+    }
+
+    void circlesByCount()
+    {
+        const std::vector<TallyRow> rows{
+            {"small", "1", "", "50", "10"},   {"large", "100", "", "51", "11"},
+            {"middle", "25", "", "52", "12"}, {"no whole number", "2.5", "", "50", "10"},
+            {"zero", "0", "", "50", "10"},    {"below zero", "-4", "", "50", "10"},
+            {"no place", "9", "", "", "10"},  {"no number", "9", "", "50", "1O"},
+        };
+        const std::vector<Drawn> drawn = circles(page(rows));
+        QCOMPARE(drawn.size(), std::size_t(3));
+        // Largest first, so that small ones stay on top; area in proportion to the count.
+        QCOMPARE(drawn[0].info, QStringLiteral("large - 100 x -  %"));
+        QCOMPARE(drawn[1].info, QStringLiteral("middle - 25 x -  %"));
+        QCOMPARE(drawn[2].info, QStringLiteral("small - 1 x -  %"));
+        QCOMPARE(drawn[0].r, 48.0);
+        QCOMPARE(drawn[1].r, 24.0);
+        QCOMPARE(drawn[2].r, 4.8);
+        const MapPoint small = projectToMap(10, 50);
+        QVERIFY(std::abs(drawn[2].x - small.x) <= 0.05 && std::abs(drawn[2].y - small.y) <= 0.05);
+        // The legend counts every whole count, with or without a place.
+        QVERIFY(page(rows).find("Gesamt: 140 Einträge") != std::string::npos);
+    }
+
+    void hostileTextsStayText()
+    {
+        const std::vector<TallyRow> rows{
+            {"</script><script>alert(1)</script>", "3", "<b>", "50", "10"},
+            {"\" onmouseover=\"alert(2)", "2", "'", "51", "11"},
+            {"<img src=x onerror=alert(3)>", "1", "&amp;", "52", "12"},
+        };
+        const std::string bytes = page(rows, {{"<svg onload=alert(4)>", true, {}}});
+        for (const char *hostile : {"<script>alert", "onmouseover=\"alert", "<img", "onload="})
+            QVERIFY2(bytes.find(hostile) == std::string::npos, hostile);
+        // Exactly the page's own script; nothing of the table inside it.
+        QCOMPARE(QString::fromStdString(bytes).count(QStringLiteral("<script>")), 1);
+        const auto drawn = circles(bytes);
+        QCOMPARE(drawn[0].info,
+                 QStringLiteral(
+                     "&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt; - 3 x - &lt;b&gt; %"));
+        // The page asks for nothing: no address, no file beside it.
+        const std::string plain = page({{"10115", "1", "100,00", "52.5", "13.4"}},
+                                       {{"DEU", true, {{{6, 47.5}, {15, 47.5}, {15, 55}}}}});
+        for (const char *reference : {" src=", " href=", "url(", "http://", "https://", "@import"})
+            QVERIFY2(plain.find(reference) == std::string::npos, reference);
+    }
+
+    void projectionPlacesCities()
+    {
+        const MapPoint berlin = projectToMap(13.40, 52.52);
+        const MapPoint wien = projectToMap(16.37, 48.21);
+        const MapPoint zuerich = projectToMap(8.54, 47.37);
+        const MapPoint vaduz = projectToMap(9.52, 47.14);
+        for (const MapPoint city : {berlin, wien, zuerich, vaduz}) {
+            QVERIFY(city.x > 0 && city.x < mapWidth);
+            QVERIFY(city.y > 0 && city.y < mapHeight);
+        }
+        QVERIFY(wien.x > berlin.x && berlin.x > vaduz.x && vaduz.x > zuerich.x);
+        QVERIFY(berlin.y < wien.y && wien.y < zuerich.y && zuerich.y < vaduz.y);
+        // A conic projection: meridians converge to the north, so a parallel bends.
+        QVERIFY(projectToMap(10.5, 50).y > projectToMap(5.5, 50).y);
+
+        QFile file(QStringLiteral(BRIVOLA_BORDERS_FILE));
+        if (!file.open(QIODevice::ReadOnly))
+            QSKIP("no borders.txt in the build folder (run npm ci and build)");
+        const std::vector<CountryOutline> outlines = readOutlines(file.readAll());
+        const auto country = [&](const char *id) {
+            for (const CountryOutline &outline : outlines) {
+                if (outline.id == QLatin1String(id))
+                    return outline;
+            }
+            return CountryOutline();
+        };
+        QVERIFY(inside(country("DEU"), berlin));
+        QVERIFY(inside(country("AUT"), wien));
+        QVERIFY(inside(country("CHE"), zuerich));
+        QVERIFY(inside(country("LIE"), vaduz));
+        QVERIFY(!inside(country("DEU"), wien));
+        QVERIFY(!inside(country("CHE"), vaduz));
+    }
+
+    void outlinesRead()
+    {
+        const QByteArray text = "# a comment\n"
+                                "ring 1 2 3 4 5 6\n" // before any country: no owner
+                                "country DEU 1 Germany\n"
+                                "ring 6.0000 47.5000 15 47.5 15 55\n"
+                                "ring 1 2 3\n"        // a pair short
+                                "ring 1 2 3 4 x 6\n"  // no number
+                                "ring 1 2 3 4 5 95\n" // no latitude
+                                "country  FRA 0  France\r\n"
+                                "ring 4 45 7.5 45 7.5 49 4 49\r\n";
+        const std::vector<CountryOutline> outlines = readOutlines(text);
+        QCOMPARE(outlines.size(), std::size_t(2));
+        QCOMPARE(outlines[0].id, QStringLiteral("DEU"));
+        QVERIFY(outlines[0].home);
+        QCOMPARE(outlines[0].rings.size(), std::size_t(1));
+        QCOMPARE(outlines[0].rings[0].size(), std::size_t(3));
+        QCOMPARE(outlines[0].rings[0][1].lon, 15.0);
+        QCOMPARE(outlines[1].id, QStringLiteral("FRA"));
+        QVERIFY(!outlines[1].home);
+        QCOMPARE(outlines[1].rings[0].size(), std::size_t(4));
+        QVERIFY(readOutlines("").empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(OfflineMapTest)
+#include "tst_offlinemap.moc"
