@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QtEndian>
 
+#include "DataFolder.h"
 #include "RatioReporter.h"
 #include "app/MainUnit.h"
 #include "geo/MapPage.h"
@@ -164,6 +165,43 @@ void BM_MapPage(benchmark::State &state)
     }
 }
 
+// The floor of the offline map: writing the bytes of the same page.
+void BM_RawOfflineWrite(benchmark::State &state)
+{
+    FakePlatform platform;
+    platform.dataFolder = g_dir->filePath(QStringLiteral("offline-floor"));
+    TallySession session(g_dir->filePath(QStringLiteral("program/")), platform);
+    fill(session.model());
+    const auto page = session.writeOfflineMap({QStringLiteral("17.12.2026")});
+    QFile written(page.value_or(QString()));
+    if (!page || !written.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the page could not be made");
+        return;
+    }
+    const QByteArray bytes = written.readAll();
+    const QString path = g_dir->filePath(QStringLiteral("offline.htm"));
+    for (auto _ : state) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            state.SkipWithError("write failed");
+    }
+    state.counters["page_bytes"] = static_cast<double>(bytes.size());
+}
+
+// The offline map for 10,000 rows with the real country outlines, made and written as the menu
+// does it.
+void BM_OfflineMap(benchmark::State &state)
+{
+    FakePlatform platform;
+    platform.dataFolder = g_dir->filePath(QStringLiteral("offline"));
+    TallySession session(g_dir->filePath(QStringLiteral("program/")), platform);
+    fill(session.model());
+    for (auto _ : state) {
+        if (!session.writeOfflineMap({QStringLiteral("17.12.2026")}))
+            state.SkipWithError("the page could not be created");
+    }
+}
+
 // The floor of the export: writing the bytes of the same CSV file.
 void BM_RawCsvWrite(benchmark::State &state)
 {
@@ -230,6 +268,8 @@ BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWithSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPageWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOfflineWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawCsvWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SafeCsvWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
@@ -248,6 +288,10 @@ int main(int argc, char **argv)
         fill(table);
         saveTallyFile(dir.filePath(QStringLiteral("open.plz")), table.rows());
     }
+    // The offline map's real country outlines, when the build made them.
+    QDir().mkpath(dir.filePath(QStringLiteral("program")));
+    QFile::copy(benchDataFolder(argc, argv) + QStringLiteral("borders.txt"),
+                dir.filePath(QStringLiteral("program/borders.txt")));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -258,6 +302,8 @@ int main(int argc, char **argv)
         {"BM_OpenFile", "BM_ReadSaveTexts", "OpenFile of 10,000 rows / reading its texts", 3},
         {"BM_OpenFile", "BM_ReadSaveBytes", "OpenFile of 10,000 rows / reading its bytes", 0},
         {"BM_MapPage", "BM_RawPageWrite", "map page of 10,000 rows / writing its bytes", 2},
+        {"BM_OfflineMap", "BM_RawOfflineWrite", "offline map of 10,000 rows / writing its bytes",
+         2},
         {"BM_CsvExport", "BM_SafeCsvWrite", "CSV export of 10,000 rows / safe write of its bytes",
          2},
         {"BM_CsvExport", "BM_RawCsvWrite", "CSV export of 10,000 rows / raw write of its bytes", 0},

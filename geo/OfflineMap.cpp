@@ -76,13 +76,30 @@ void append(std::string &page, std::string_view text)
     page.append(text);
 }
 
-// A number with one decimal, as the page's coordinates and sizes need it.
+// A number with a fixed count of decimals, rounded half away from zero. Written by hand: the
+// standard library's exact formatting of doubles took most of a page's time.
+void appendFixed(std::string &page, double value, int decimals)
+{
+    const double factor = decimals == 1 ? 10.0 : 100.0;
+    long long scaled = std::llround(value * factor);
+    if (scaled < 0) {
+        page.push_back('-');
+        scaled = -scaled;
+    }
+    const auto unit = static_cast<long long>(factor);
+    std::array<char, 24> buffer;
+    const auto whole = std::to_chars(buffer.data(), buffer.data() + buffer.size(), scaled / unit);
+    page.append(buffer.data(), whole.ptr);
+    page.push_back('.');
+    const long long fraction = scaled % unit;
+    if (decimals == 2)
+        page.push_back(static_cast<char>('0' + fraction / 10));
+    page.push_back(static_cast<char>('0' + fraction % 10));
+}
+
 void appendNumber(std::string &page, double value)
 {
-    std::array<char, 32> buffer;
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, 1);
-    page.append(buffer.data(), result.ptr);
+    appendFixed(page, value, 1);
 }
 
 void appendInteger(std::string &page, qint64 value)
@@ -96,33 +113,45 @@ void appendInteger(std::string &page, qint64 value)
 // nothing in it can end the attribute or start markup.
 void appendEscaped(std::string &page, QStringView text)
 {
-    const QByteArray bytes = text.toUtf8();
-    for (const char c : bytes) {
+    const char16_t *units = text.utf16();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = units[i];
+        if (c >= 0x80) {
+            // A run of other characters goes through Qt's encoder, surrogates and all.
+            qsizetype end = i + 1;
+            while (end < size && units[end] >= 0x80)
+                ++end;
+            const QByteArray bytes = text.sliced(i, end - i).toUtf8();
+            page.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            i = end - 1;
+            continue;
+        }
         switch (c) {
-        case '&':
+        case u'&':
             append(page, "&amp;");
             break;
-        case '<':
+        case u'<':
             append(page, "&lt;");
             break;
-        case '>':
+        case u'>':
             append(page, "&gt;");
             break;
-        case '"':
+        case u'"':
             append(page, "&quot;");
             break;
-        case '\'':
+        case u'\'':
             append(page, "&#39;");
             break;
         // Line breaks as references: the page holds none of the table's own.
-        case '\r':
+        case u'\r':
             append(page, "&#13;");
             break;
-        case '\n':
+        case u'\n':
             append(page, "&#10;");
             break;
         default:
-            page.push_back(c);
+            page.push_back(static_cast<char>(c));
         }
     }
 }
@@ -318,6 +347,56 @@ std::vector<CountryOutline> readOutlines(QByteArrayView text)
     return outlines;
 }
 
+OutlinePaths outlinePaths(const std::vector<CountryOutline> &outlines)
+{
+    OutlinePaths paths;
+    appendOutlines(paths.neighbours, outlines, false);
+    appendOutlines(paths.home, outlines, true);
+    return paths;
+}
+
+std::optional<double> decimalValue(QStringView text)
+{
+    if (!isDecimalNumber(text))
+        return std::nullopt;
+    text = text.trimmed();
+    const bool negative = text.startsWith(u'-');
+    if (negative || text.startsWith(u'+'))
+        text = text.sliced(1);
+    // Up to 15 digits, the digits as a whole number divided by a power of ten is the correctly
+    // rounded value, as the general conversion gives it: both are exact before the one
+    // division. Coordinates have about 8 digits; the library's conversion cost more than the
+    // rest of a row.
+    static constexpr std::array<double, 16> powers{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    long long digits = 0;
+    int count = 0;
+    int decimals = -1;
+    for (const QChar c : text) {
+        if (c == u'.') {
+            decimals = 0;
+            continue;
+        }
+        digits = digits * 10 + (c.unicode() - u'0');
+        if (decimals >= 0)
+            ++decimals;
+        if (++count > 15)
+            break;
+    }
+    if (count <= 15) {
+        const double value =
+            static_cast<double>(digits) / powers[static_cast<std::size_t>(std::max(decimals, 0))];
+        return negative ? -value : value;
+    }
+    // Checked above: nothing but digits and a point, so the units are ASCII.
+    std::string ascii(negative ? "-" : "");
+    for (const QChar c : text)
+        ascii.push_back(static_cast<char>(c.unicode()));
+    double value = 0;
+    std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    return value;
+}
+
 MapPoint projectToMap(double lon, double lat)
 {
     const Projection &p = projection();
@@ -325,37 +404,44 @@ MapPoint projectToMap(double lon, double lat)
     return {p.offsetX + x * p.scale, p.offsetY - y * p.scale};
 }
 
-void offlineMapPage(const std::vector<TallyRow> &rows, const std::vector<CountryOutline> &outlines,
+void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outlines,
                     const OfflineMapTexts &texts, std::string &page)
 {
     std::vector<Circle> circles;
     qint64 total = 0;
     qint64 largest = 0;
+    circles.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TallyRow &row = rows[i];
+        if (i + 4 < rows.size())
+            prefetchTexts(rows[i + 4]);
         const auto count = toWholeNumber(row.Anzahl);
         if (!count)
             continue;
         total += *count;
-        if (*count <= 0 || !isDecimalNumber(row.Lat) || !isDecimalNumber(row.Lon))
+        if (*count <= 0)
             continue;
-        const double lat = row.Lat.trimmed().toDouble();
-        const double lon = row.Lon.trimmed().toDouble();
-        if (std::abs(lat) >= 89 || std::abs(lon) > 180)
+        const auto lat = decimalValue(row.Lat);
+        const auto lon = decimalValue(row.Lon);
+        if (!lat || !lon || std::abs(*lat) >= 89 || std::abs(*lon) > 180)
             continue;
-        circles.push_back({i, *count, projectToMap(lon, lat)});
+        circles.push_back({i, *count, projectToMap(*lon, *lat)});
         largest = std::max<qint64>(largest, *count);
     }
     std::stable_sort(circles.begin(), circles.end(),
                      [](const Circle &a, const Circle &b) { return a.count > b.count; });
 
     page.clear();
+    page.reserve(8192 + outlines.neighbours.size() + outlines.home.size() + 160 * circles.size());
     append(page, head);
-    appendOutlines(page, outlines, false);
+    append(page, outlines.neighbours);
     append(page, "</g>\n<g class=\"home\">\n");
-    appendOutlines(page, outlines, true);
+    append(page, outlines.home);
     append(page, "</g>\n<g id=\"rows\">\n");
-    for (const Circle &circle : circles) {
+    for (std::size_t c = 0; c < circles.size(); ++c) {
+        const Circle &circle = circles[c];
+        if (c + 4 < circles.size())
+            prefetchTexts(rows[circles[c + 4].row]);
         const TallyRow &row = rows[circle.row];
         const double radius = radiusFor(circle.count, largest);
         append(page, "<circle class=\"row\" cx=\"");
@@ -364,10 +450,7 @@ void offlineMapPage(const std::vector<TallyRow> &rows, const std::vector<Country
         appendNumber(page, circle.place.y);
         append(page, "\" r=\"");
         // Two decimals: the smallest circles of a page with large counts are fractions of a unit.
-        std::array<char, 32> buffer;
-        const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), radius,
-                                           std::chars_format::fixed, 2);
-        page.append(buffer.data(), written.ptr);
+        appendFixed(page, radius, 2);
         append(page, "\" data-info=\"");
         appendEscaped(page, row.PLZ);
         append(page, " - ");

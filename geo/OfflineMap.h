@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include "tally/TallyRow.h"
 
@@ -42,6 +44,19 @@ MapPoint projectToMap(double lon, double lat);
 inline constexpr double mapWidth = 800;
 inline constexpr double mapHeight = 1000;
 
+// The outlines as the page draws them, SVG paths of the neighbours and of the home countries:
+// the part of the page that depends on borders.txt alone, so that it can be kept between pages.
+struct OutlinePaths
+{
+    std::string neighbours;
+    std::string home;
+};
+OutlinePaths outlinePaths(const std::vector<CountryOutline> &outlines);
+
+// A coordinate text's value when it is a decimal number as the map pages take it (blanks at
+// either end, an optional sign, digits and at most one point), else nothing.
+std::optional<double> decimalValue(QStringView text);
+
 // What the page shows besides the rows.
 struct OfflineMapTexts
 {
@@ -52,5 +67,5 @@ struct OfflineMapTexts
 // number above 0 get a circle, the largest drawn first so that small ones stay on top; every
 // text from the table is escaped, and none reaches the page's script as code. `page` keeps its
 // room between calls.
-void offlineMapPage(const std::vector<TallyRow> &rows, const std::vector<CountryOutline> &outlines,
+void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outlines,
                     const OfflineMapTexts &texts, std::string &page);

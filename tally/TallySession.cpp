@@ -230,12 +230,19 @@ std::optional<QString> TallySession::writeMapPage(const MapSettings &settings)
 
 std::optional<QString> TallySession::writeOfflineMap(const OfflineMapTexts &texts)
 {
-    QFile borders(programFolder() + QStringLiteral("borders.txt"));
-    const std::vector<CountryOutline> outlines = borders.open(QIODevice::ReadOnly)
-                                                     ? readOutlines(borders.readAll())
-                                                     : std::vector<CountryOutline>();
-    offlineMapPage(m_table.rows(), outlines, texts, m_pageBuffer);
+    offlineMapPage(m_table.rows(), outlinePathsOf(programFolder() + QStringLiteral("borders.txt")),
+                   texts, m_pageBuffer);
     return writePage(GetProgramDir(true) + QStringLiteral("karte.htm"), m_pageBuffer);
+}
+
+const OutlinePaths &TallySession::outlinePathsOf(const QString &path)
+{
+    // Read and projected anew only when the file's bytes change: that was most of a page's time.
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!m_outlines || m_outlines->bytes != bytes)
+        m_outlines = KeptOutlines{bytes, outlinePaths(readOutlines(bytes))};
+    return m_outlines->paths;
 }
 
 std::optional<QString> TallySession::writePage(const QString &path, const std::string &bytes)

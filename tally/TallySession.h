@@ -119,6 +119,8 @@ private:
     LatLonLookup lookup();
     // Copies a damaged file beside itself under a name of its own; the copy's path, or empty.
     static QString keepCopy(const QString &path);
+    // The outlines of a borders file as the offline map draws them, kept while its bytes stay.
+    const OutlinePaths &outlinePathsOf(const QString &path);
     // Writes a page's bytes over the file; nothing when it cannot be created.
     static std::optional<QString> writePage(const QString &path, const std::string &bytes);
     bool GetSpecialFolder(QString &folder) const;
@@ -143,6 +145,12 @@ private:
         QString undone;
     };
     std::unique_ptr<Import> m_import;
+    struct KeptOutlines
+    {
+        QByteArray bytes; // of the file they were read from
+        OutlinePaths paths;
+    };
+    std::optional<KeptOutlines> m_outlines;
     // The map page's bytes, kept between clicks for the same reason.
     std::string m_pageBuffer;
 };

@@ -1,6 +1,7 @@
 // The main window driven like a user would: keys, clicks, questions, settings across restarts.
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -46,6 +47,8 @@ private slots:
     void countAtLimitIsReported();
     void failedSaveKeepsTheCodeInTheField();
     void mapButtonWritesAndOpensThePage();
+    void mapButtonMenuChoosesTheService();
+    void mapKeyIsEditedByItsRules();
     void tallyComesBackAtStart();
     void dataButtonsSaveAndOpen();
     void damagedAutosaveIsReportedAtStart();
@@ -450,6 +453,70 @@ void MainFormTest::mapButtonWritesAndOpensThePage()
     QTest::mouseClick(form->ShowMapsBtn, Qt::LeftButton);
     QCOMPARE(m_platform.openedUrls.size(), 1);
     QVERIFY(m_platform.messages.empty());
+}
+
+void MainFormTest::mapButtonMenuChoosesTheService()
+{
+    const auto rightClick = [](TMainForm &form) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                form.ShowMapsBtn->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(form.ShowMapsBtn, &event);
+    };
+    const QString folder = m_dir.filePath("data/Quarnet/Brivola/");
+    {
+        auto form = makeForm();
+        form->addplznow("10115", 2);
+        m_platform.menuChoices = {-1, 1};
+        rightClick(*form); // closed: nothing happens
+        QVERIFY(m_platform.openedUrls.isEmpty());
+        rightClick(*form);
+        QCOMPARE(m_platform.menus.size(), std::size_t(2));
+        QCOMPARE(m_platform.menus[0].first,
+                 (QStringList{"Google Maps", "Offline-Karte", "Google-Maps-Schlüssel…"}));
+        QCOMPARE(m_platform.menus[0].second, 0); // Google until chosen otherwise
+        QCOMPARE(m_platform.openedUrls, QStringList{folder + "karte.htm"});
+        QVERIFY(QFile(folder + "karte.htm").size() > 0);
+        QVERIFY(!QFile::exists(folder + "temp1.htm"));
+    }
+    {
+        // After a restart the plain click shows the offline map, and the menu marks it.
+        auto form = makeForm();
+        QTest::mouseClick(form->ShowMapsBtn, Qt::LeftButton);
+        QCOMPARE(m_platform.openedUrls.last(), folder + "karte.htm");
+        m_platform.menuChoices = {0};
+        rightClick(*form);
+        QCOMPARE(m_platform.menus.back().second, 1);
+        QCOMPARE(m_platform.openedUrls.last(), folder + "temp1.htm");
+        QTest::mouseClick(form->ShowMapsBtn, Qt::LeftButton);
+        QCOMPARE(m_platform.openedUrls.last(), folder + "temp1.htm");
+    }
+    QSettings settings(FormStorage::settingsFile(m_platform.executable), QSettings::IniFormat);
+    QCOMPARE(settings.value("Map/Service").toString(), QStringLiteral("Google"));
+}
+
+void MainFormTest::mapKeyIsEditedByItsRules()
+{
+    auto form = makeForm();
+    const auto editKey = [&](std::optional<QString> answer) {
+        m_platform.menuChoices = {2};
+        if (answer)
+            m_platform.textAnswers = {*answer};
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                form->ShowMapsBtn->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(form->ShowMapsBtn, &event);
+        return FormStorage::mapSettings(m_platform.executable).apiKey;
+    };
+    QCOMPARE(editKey(QStringLiteral(" AIza-Key_09 ")), QStringLiteral("AIza-Key_09"));
+    QCOMPARE(m_platform.textQuestions.back().title, QStringLiteral("Google-Maps-Schlüssel"));
+    QVERIFY(m_platform.messages.empty());
+    // A key that would change the script address is refused, and the old one stays.
+    QCOMPARE(editKey(QStringLiteral("x&callback=evil")), QStringLiteral("AIza-Key_09"));
+    QCOMPARE(m_platform.messages.size(), std::size_t(1));
+    // The dialog shows the stored key; Cancel keeps it, an empty answer removes it.
+    QCOMPARE(editKey(std::nullopt), QStringLiteral("AIza-Key_09"));
+    QVERIFY(m_platform.textQuestions.back().text.endsWith(u"|AIza-Key_09"));
+    QCOMPARE(editKey(QString()), QString());
+    QVERIFY(m_platform.openedUrls.isEmpty());
 }
 
 void MainFormTest::tallyComesBackAtStart()

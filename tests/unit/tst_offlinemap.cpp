@@ -1,12 +1,17 @@
 // The offline map: outlines read from borders.txt, the projection, and the page for a table.
 #include <cmath>
+#include <random>
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "TestFiles.h"
+#include "geo/MapPage.h"
 #include "geo/OfflineMap.h"
+#include "gui/FakePlatform.h"
+#include "tally/TallySession.h"
 
 namespace {
 
@@ -14,7 +19,7 @@ std::string page(const std::vector<TallyRow> &rows,
                  const std::vector<CountryOutline> &outlines = {})
 {
     std::string bytes;
-    offlineMapPage(rows, outlines, {QStringLiteral("17.12.2026")}, bytes);
+    offlineMapPage(rows, outlinePaths(outlines), {QStringLiteral("17.12.2026")}, bytes);
     return bytes;
 }
 
@@ -165,6 +170,77 @@ private slots:
         QVERIFY(inside(country("LIE"), vaduz));
         QVERIFY(!inside(country("DEU"), wien));
         QVERIFY(!inside(country("CHE"), vaduz));
+    }
+
+    // The coordinate reader against Qt's own conversion of the same texts.
+    void decimalValueMatchesQt()
+    {
+        std::mt19937 random(11);
+        const QString alphabet = QStringLiteral("0123456789.+- x");
+        for (int round = 0; round < 100000; ++round) {
+            QString text;
+            const int length =
+                std::uniform_int_distribution<>(0, round % 10 == 0 ? 70 : 12)(random);
+            for (int i = 0; i < length; ++i) {
+                const int pick = std::uniform_int_distribution<>(0, 100)(random);
+                text += pick < 80 ? alphabet[pick % 10] : alphabet[10 + pick % 5];
+            }
+            const auto value = decimalValue(text);
+            QCOMPARE(value.has_value(), isDecimalNumber(text));
+            if (value)
+                QCOMPARE(*value, text.trimmed().toDouble());
+        }
+    }
+
+    // The session keeps the outlines between pages; its pages must be those made afresh, also
+    // after borders.txt has changed.
+    void keptOutlinesMatchFreshOnes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        FakePlatform platform;
+        platform.dataFolder = dir.filePath("data");
+        TallySession session(dir.filePath("program/"), platform);
+        QDir(dir.path()).mkpath("program");
+        std::mt19937 random(3);
+        const auto coordinate = [&](double low, double high) {
+            return QString::number(std::uniform_real_distribution<>(low, high)(random), 'f', 4);
+        };
+        for (int round = 0; round < 40; ++round) {
+            QByteArray borders;
+            const int countries = std::uniform_int_distribution<>(0, 3)(random);
+            for (int c = 0; c < countries; ++c) {
+                borders +=
+                    "country C" + QByteArray::number(c) + ' ' + QByteArray::number(c % 2) + " x\n";
+                for (int r = 0; r < 2; ++r) {
+                    borders += "ring";
+                    for (int p = 0; p < 3 + round % 5; ++p)
+                        borders += ' ' + coordinate(4, 19).toLatin1() + ' ' +
+                                   coordinate(45, 55).toLatin1();
+                    borders += '\n';
+                }
+            }
+            if (round % 7 != 6) {
+                QFile file(dir.filePath("program/borders.txt"));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(borders);
+            } else {
+                QFile::remove(dir.filePath("program/borders.txt"));
+                borders.clear();
+            }
+            session.model().removeAllRows();
+            for (int row = 0; row < round; ++row)
+                session.model().appendRow({QString::number(row), QString::number(1 + row % 9), "",
+                                           coordinate(46, 55), coordinate(5, 17)});
+            for (int again = 0; again < 2; ++again) {
+                const auto path = session.writeOfflineMap({QStringLiteral("1.1.2027")});
+                QVERIFY(path);
+                std::string fresh;
+                offlineMapPage(session.table().rows(), outlinePaths(readOutlines(borders)),
+                               {QStringLiteral("1.1.2027")}, fresh);
+                QCOMPARE(contentOf(*path), QByteArray::fromStdString(fresh));
+            }
+        }
     }
 
     void outlinesRead()
