@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <string_view>
+#include <unordered_map>
 
 #include <QByteArrayList>
 
@@ -183,6 +184,50 @@ double radiusFor(qint64 count, qint64 largest)
     return largestRadius * std::sqrt(static_cast<double>(count) / static_cast<double>(largest));
 }
 
+// The labelled circles by where they lie, in cells as wide as the largest circle: a place can
+// only lie inside circles of its own cell and the eight around it.
+class LabelGrid
+{
+public:
+    bool covers(MapPoint point) const
+    {
+        const auto [column, row] = cellOf(point);
+        for (int c = column - 1; c <= column + 1; ++c) {
+            for (int r = row - 1; r <= row + 1; ++r) {
+                const auto found = m_cells.find(key(c, r));
+                if (found == m_cells.end())
+                    continue;
+                for (const auto &[centre, radius] : found->second) {
+                    const double dx = point.x - centre.x;
+                    const double dy = point.y - centre.y;
+                    if (dx * dx + dy * dy < radius * radius)
+                        return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void add(MapPoint centre, double radius)
+    {
+        const auto [column, row] = cellOf(centre);
+        m_cells[key(column, row)].emplace_back(centre, radius);
+    }
+
+private:
+    static std::pair<int, int> cellOf(MapPoint point)
+    {
+        return {static_cast<int>(std::floor(point.x / largestRadius)),
+                static_cast<int>(std::floor(point.y / largestRadius))};
+    }
+    static long long key(int column, int row)
+    {
+        return (static_cast<long long>(column) << 32) ^ static_cast<unsigned int>(row);
+    }
+
+    std::unordered_map<long long, std::vector<std::pair<MapPoint, double>>> m_cells;
+};
+
 struct Circle
 {
     std::size_t row;
@@ -255,9 +300,27 @@ constexpr std::string_view script = R"(</svg>
   var svg = document.getElementById('map');
   var view = document.getElementById('view');
   var info = document.getElementById('info');
-  var scale = 1, dx = 0, dy = 0, drag = null;
+  var scale = 1, dx = 0, dy = 0, drag = null, drawnScale = 1, pending = false;
+  var circles = document.querySelectorAll('#rows circle');
+  var counts = document.querySelectorAll('#counts text');
+  var radii = Array.prototype.map.call(circles, function (c) { return c.r.baseVal.value; });
+  var sizes = Array.prototype.map.call(counts, function (t) { return Number(t.getAttribute('font-size')); });
+  // Zoomed in, circles grow only with the square root of the zoom, so that places close
+  // together come apart.
+  function resize() {
+    pending = false;
+    if (drawnScale === scale) return;
+    drawnScale = scale;
+    var shrink = 1 / Math.sqrt(scale);
+    for (var i = 0; i < circles.length; ++i) circles[i].r.baseVal.value = radii[i] * shrink;
+    for (var j = 0; j < counts.length; ++j) counts[j].setAttribute('font-size', sizes[j] * shrink);
+  }
   function apply() {
     view.setAttribute('transform', 'translate(' + dx + ' ' + dy + ') scale(' + scale + ')');
+    if (!pending) {
+      pending = true;
+      requestAnimationFrame(resize);
+    }
   }
   function point(event) {
     var p = svg.createSVGPoint();
@@ -458,19 +521,28 @@ void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outli
         append(page, " x - ");
         appendEscaped(page, row.Prozent);
         append(page, " %\"/>\n");
+    }
+    append(page, "</g>\n<g id=\"counts\">\n");
+    // Counts go above every circle, each into the largest circle that holds its place: one
+    // whose centre lies inside a larger labelled circle shows its count on hover alone, so that
+    // the counts of a city's codes do not pile up on one spot.
+    LabelGrid labelled;
+    for (const Circle &circle : circles) {
+        const double radius = radiusFor(circle.count, largest);
         const double fontSize =
             std::min(radius * 0.8, 1.7 * radius / static_cast<double>(digitsOf(circle.count)));
-        if (radius >= smallestLabelledRadius && fontSize >= 6) {
-            append(page, "<text class=\"count\" x=\"");
-            appendNumber(page, circle.place.x);
-            append(page, "\" y=\"");
-            appendNumber(page, circle.place.y);
-            append(page, "\" font-size=\"");
-            appendNumber(page, fontSize);
-            append(page, "\">");
-            appendInteger(page, circle.count);
-            append(page, "</text>\n");
-        }
+        if (radius < smallestLabelledRadius || fontSize < 6 || labelled.covers(circle.place))
+            continue;
+        labelled.add(circle.place, radius);
+        append(page, "<text class=\"count\" x=\"");
+        appendNumber(page, circle.place.x);
+        append(page, "\" y=\"");
+        appendNumber(page, circle.place.y);
+        append(page, "\" font-size=\"");
+        appendNumber(page, fontSize);
+        append(page, "\">");
+        appendInteger(page, circle.count);
+        append(page, "</text>\n");
     }
     append(page, "</g>\n</g>\n");
 

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots from the built program under a virtual display: the main window
-# with a tally typed in as an operator would, and the Info dialog. Run after a change that shows:
+# with a tally typed in as an operator would, the Info dialog, and the offline map of that tally
+# (in headless Chromium). Run after a change that shows:
 #   scripts/screenshots.sh [build folder]      (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 program=$build/brivola
 [ -x "$program" ] || { echo "no $program: build first (make build)" >&2; exit 1; }
-for tool in Xvfb xdotool xwd convert; do
+for tool in Xvfb xdotool xwd convert chromium; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install xvfb xdotool x11-apps imagemagick)" >&2; exit 1; }
 done
 
@@ -37,9 +38,10 @@ done
 [ -n "$window" ] || { echo "the main window did not appear" >&2; exit 1; }
 xdotool windowfocus "$window"
 
-# The codes of a morning at a Berlin counter: the focus starts in the input field.
-for code in 10115 10117 10115 10243 10115 20095 10117 80331 10243 10115 50667 10435 10115 \
-            10117 01067 60311 10243 10115 70173 10435; do
+# A morning at a counter in Frankfurt, with visitors from all over: the focus starts in the
+# input field.
+for code in 60311 60313 60311 10115 60318 80331 60311 20095 65183 60313 55116 50667 60311 \
+            64283 10117 70173 60318 80331 01067 60311 90402 63065 60313 28195 04109 60311; do
     xdotool type --delay 40 "$code"
     xdotool key Return
 done
@@ -59,4 +61,20 @@ done
 xdotool windowfocus "$dialog"
 sleep 0.5
 xwd -id "$dialog" -silent | convert xwd:- docs/info-dialog.png
-echo "written: docs/screenshot.png docs/info-dialog.png"
+xdotool key Return
+sleep 0.5
+
+# The offline map, chosen in the map button's right-click menu (its second entry).
+xdotool windowfocus "$window"
+xdotool mousemove --window "$window" 480 20 click 3
+sleep 0.5
+xdotool key Down Down Return
+page=$work/home/.local/share/Quarnet/Brivola/karte.htm
+for _ in $(seq 25); do
+    [ -s "$page" ] && break
+    sleep 0.2
+done
+[ -s "$page" ] || { echo "the offline map was not written" >&2; exit 1; }
+chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=800,1000 \
+    --screenshot="$PWD/docs/offline-map.png" "file://$page" >/dev/null 2>&1
+echo "written: docs/screenshot.png docs/info-dialog.png docs/offline-map.png"

@@ -115,6 +115,25 @@ private slots:
         QVERIFY(page(rows).find("Gesamt: 140 Einträge") != std::string::npos);
     }
 
+    // Counts go into the largest circle at a place; smaller ones there show theirs on hover.
+    void countsDoNotPileUp()
+    {
+        const std::vector<TallyRow> rows{
+            {"60311", "90", "", "50.1109", "8.6821"},
+            {"60313", "40", "", "50.1155", "8.6842"}, // a kilometre away: inside the first
+            {"10115", "40", "", "52.5323", "13.3846"},
+            {"80331", "1", "", "48.1345", "11.5710"}, // too small for its count
+        };
+        static const QRegularExpression label(QStringLiteral(">([0-9]+)</text>"));
+        QStringList labels;
+        auto matches = label.globalMatch(QString::fromStdString(page(rows)));
+        while (matches.hasNext())
+            labels << matches.next().captured(1);
+        // The legend's texts hold words, not bare numbers; the counts come largest first.
+        QCOMPARE(labels, (QStringList{"90", "40"}));
+        QCOMPARE(circles(page(rows)).size(), std::size_t(4));
+    }
+
     void hostileTextsStayText()
     {
         const std::vector<TallyRow> rows{
