@@ -116,7 +116,22 @@ void appendEscaped(std::string &page, QStringView text)
 {
     const char16_t *units = text.utf16();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    qsizetype i = 0;
+    while (i < size) {
+        // A run of characters that stand as they are goes in at once.
+        qsizetype plain = i;
+        while (plain < size && units[plain] < 0x80 && units[plain] != u'&' &&
+               units[plain] != u'<' && units[plain] != u'>' && units[plain] != u'"' &&
+               units[plain] != u'\'' && units[plain] != u'\r' && units[plain] != u'\n')
+            ++plain;
+        if (plain > i) {
+            const std::size_t at = page.size();
+            page.resize(at + static_cast<std::size_t>(plain - i));
+            for (qsizetype k = i; k < plain; ++k)
+                page[at + static_cast<std::size_t>(k - i)] = static_cast<char>(units[k]);
+            i = plain;
+            continue;
+        }
         const char16_t c = units[i];
         if (c >= 0x80) {
             // A run of other characters goes through Qt's encoder, surrogates and all.
@@ -125,7 +140,7 @@ void appendEscaped(std::string &page, QStringView text)
                 ++end;
             const QByteArray bytes = text.sliced(i, end - i).toUtf8();
             page.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-            i = end - 1;
+            i = end;
             continue;
         }
         switch (c) {
@@ -148,12 +163,10 @@ void appendEscaped(std::string &page, QStringView text)
         case u'\r':
             append(page, "&#13;");
             break;
-        case u'\n':
+        default: // u'\n'
             append(page, "&#10;");
-            break;
-        default:
-            page.push_back(static_cast<char>(c));
         }
+        ++i;
     }
 }
 
@@ -467,8 +480,27 @@ MapPoint projectToMap(double lon, double lat)
     return {p.offsetX + x * p.scale, p.offsetY - y * p.scale};
 }
 
+std::optional<MapPoint> placeOf(QStringView lat, QStringView lon)
+{
+    const auto latitude = decimalValue(lat);
+    const auto longitude = decimalValue(lon);
+    if (!latitude || !longitude || std::abs(*latitude) >= 89 || std::abs(*longitude) > 180)
+        return std::nullopt;
+    return projectToMap(*longitude, *latitude);
+}
+
+std::optional<MapPoint> PlaceCache::place(std::size_t row, const QString &lat, const QString &lon)
+{
+    if (row >= m_entries.size())
+        m_entries.resize(row + 1);
+    Entry &entry = m_entries[row];
+    if (!entry.known || entry.lat != lat || entry.lon != lon)
+        entry = {lat, lon, placeOf(lat, lon), true};
+    return entry.place;
+}
+
 void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outlines,
-                    const OfflineMapTexts &texts, std::string &page)
+                    const OfflineMapTexts &texts, std::string &page, PlaceCache *places)
 {
     std::vector<Circle> circles;
     qint64 total = 0;
@@ -484,15 +516,16 @@ void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outli
         total += *count;
         if (*count <= 0)
             continue;
-        const auto lat = decimalValue(row.Lat);
-        const auto lon = decimalValue(row.Lon);
-        if (!lat || !lon || std::abs(*lat) >= 89 || std::abs(*lon) > 180)
+        const auto place = places ? places->place(i, row.Lat, row.Lon) : placeOf(row.Lat, row.Lon);
+        if (!place)
             continue;
-        circles.push_back({i, *count, projectToMap(*lon, *lat)});
+        circles.push_back({i, *count, *place});
         largest = std::max<qint64>(largest, *count);
     }
-    std::stable_sort(circles.begin(), circles.end(),
-                     [](const Circle &a, const Circle &b) { return a.count > b.count; });
+    // The table keeps its rows by count, highest first: mostly there is nothing to sort.
+    const auto larger = [](const Circle &a, const Circle &b) { return a.count > b.count; };
+    if (!std::is_sorted(circles.begin(), circles.end(), larger))
+        std::stable_sort(circles.begin(), circles.end(), larger);
 
     page.clear();
     page.reserve(8192 + outlines.neighbours.size() + outlines.home.size() + 160 * circles.size());

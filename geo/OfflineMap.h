@@ -57,6 +57,28 @@ OutlinePaths outlinePaths(const std::vector<CountryOutline> &outlines);
 // either end, an optional sign, digits and at most one point), else nothing.
 std::optional<double> decimalValue(QStringView text);
 
+// Where a row's circle stands, when its Lat and Lon are decimal numbers on the globe.
+std::optional<MapPoint> placeOf(QStringView lat, QStringView lon);
+
+// The places of the rows as the last page found them, by row. Between two pages a few rows
+// change or move; reading and projecting every coordinate again was most of a page's time.
+class PlaceCache
+{
+public:
+    // placeOf(lat, lon), taken from the last page when that row's texts are still the same.
+    std::optional<MapPoint> place(std::size_t row, const QString &lat, const QString &lon);
+
+private:
+    struct Entry
+    {
+        QString lat;
+        QString lon;
+        std::optional<MapPoint> place;
+        bool known = false;
+    };
+    std::vector<Entry> m_entries;
+};
+
 // What the page shows besides the rows.
 struct OfflineMapTexts
 {
@@ -67,5 +89,6 @@ struct OfflineMapTexts
 // number above 0 get a circle, the largest drawn first so that small ones stay on top; every
 // text from the table is escaped, and none reaches the page's script as code. `page` keeps its
 // room between calls.
+// With `places`, the rows' places are taken from it where they are known.
 void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outlines,
-                    const OfflineMapTexts &texts, std::string &page);
+                    const OfflineMapTexts &texts, std::string &page, PlaceCache *places = nullptr);

@@ -231,7 +231,7 @@ std::optional<QString> TallySession::writeMapPage(const MapSettings &settings)
 std::optional<QString> TallySession::writeOfflineMap(const OfflineMapTexts &texts)
 {
     offlineMapPage(m_table.rows(), outlinePathsOf(programFolder() + QStringLiteral("borders.txt")),
-                   texts, m_pageBuffer);
+                   texts, m_pageBuffer, &m_places);
     return writePage(GetProgramDir(true) + QStringLiteral("karte.htm"), m_pageBuffer);
 }
 

@@ -151,6 +151,7 @@ private:
         OutlinePaths paths;
     };
     std::optional<KeptOutlines> m_outlines;
+    PlaceCache m_places;
     // The map page's bytes, kept between clicks for the same reason.
     std::string m_pageBuffer;
 };

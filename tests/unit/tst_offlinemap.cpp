@@ -262,6 +262,53 @@ private slots:
         }
     }
 
+    // Pages made with the places of earlier pages against pages made afresh, over tables that
+    // change between pages as a tally does: rows counted, moved, added, removed, given other
+    // places or texts that are no places.
+    void keptPlacesMatchFreshOnes()
+    {
+        std::mt19937 random(8);
+        const auto pick = [&](int low, int high) {
+            return std::uniform_int_distribution<>(low, high)(random);
+        };
+        const QStringList latitudes = {"47.1", "50.1109", " 52.5 ", "+48", "-1", "x", "", "89.5"};
+        std::vector<TallyRow> rows;
+        PlaceCache places;
+        for (int round = 0; round < 2000; ++round) {
+            switch (pick(0, 4)) {
+            case 0:
+                rows.push_back({QString::number(round), QString::number(pick(-2, 50)), "1,00",
+                                latitudes[pick(0, latitudes.size() - 1)],
+                                QString::number(5 + pick(0, 120) / 10.0)});
+                break;
+            case 1:
+                if (!rows.empty())
+                    rows.erase(rows.begin() + pick(0, static_cast<int>(rows.size()) - 1));
+                break;
+            case 2:
+                if (rows.size() > 1)
+                    std::swap(
+                        rows[static_cast<std::size_t>(pick(0, static_cast<int>(rows.size()) - 1))],
+                        rows.back());
+                break;
+            case 3:
+                if (!rows.empty())
+                    rows[static_cast<std::size_t>(pick(0, static_cast<int>(rows.size()) - 1))].Lat =
+                        latitudes[pick(0, latitudes.size() - 1)];
+                break;
+            default:
+                if (!rows.empty())
+                    rows[static_cast<std::size_t>(pick(0, static_cast<int>(rows.size()) - 1))]
+                        .Anzahl = QString::number(pick(0, 99));
+            }
+            std::string kept;
+            std::string fresh;
+            offlineMapPage(rows, {}, {}, kept, &places);
+            offlineMapPage(rows, {}, {}, fresh);
+            QVERIFY2(kept == fresh, qPrintable(QString::number(round)));
+        }
+    }
+
     void outlinesRead()
     {
         const QByteArray text = "# a comment\n"
