@@ -82,6 +82,9 @@ void append(std::string &page, std::string_view text)
 void appendFixed(std::string &page, double value, int decimals)
 {
     const double factor = decimals == 1 ? 10.0 : 100.0;
+    // The page's numbers are within a few thousand units; anything else would not round.
+    if (!(std::abs(value) < 1e12))
+        value = 0;
     long long scaled = std::llround(value * factor);
     if (scaled < 0) {
         page.push_back('-');
@@ -585,7 +588,8 @@ void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outli
     const qint64 first = largest > 0 ? roundCount(largest) : 0;
     std::vector<qint64> legendCounts;
     for (qint64 count : {first, roundCount(first / 5), roundCount(first / 50)}) {
-        if (count > 0 &&
+        // Without circles the legend shows none either.
+        if (largest > 0 &&
             std::find(legendCounts.begin(), legendCounts.end(), count) == legendCounts.end())
             legendCounts.push_back(count);
     }

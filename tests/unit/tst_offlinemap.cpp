@@ -111,6 +111,8 @@ private slots:
         QCOMPARE(drawn[2].r, 4.8);
         const MapPoint small = projectToMap(10, 50);
         QVERIFY(std::abs(drawn[2].x - small.x) <= 0.05 && std::abs(drawn[2].y - small.y) <= 0.05);
+        // Without rows nothing is drawn, in the legend neither.
+        QVERIFY(page({}).find("<circle") == std::string::npos);
         // The legend counts every whole count, with or without a place.
         QVERIFY(page(rows).find("Gesamt: 140 Einträge") != std::string::npos);
     }
