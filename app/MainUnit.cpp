@@ -186,16 +186,15 @@ void TMainForm::AboutBtnClick()
 
 void TMainForm::ShowMapsBtnClick()
 {
-    if (FormStorage::mapSettings(m_platform.executablePath()).service ==
-        MapSettings::Service::Offline)
+    const MapSettings settings = FormStorage::mapSettings(m_platform.executablePath());
+    if (settings.service == MapSettings::Service::Offline)
         showOfflineMap();
     else
-        showGoogleMap();
+        showGoogleMap(settings);
 }
 
-void TMainForm::showGoogleMap()
+void TMainForm::showGoogleMap(const MapSettings &settings)
 {
-    const MapSettings settings = FormStorage::mapSettings(m_platform.executablePath());
     if (const auto page = m_session.writeMapPage(settings))
         m_platform.openUrl(*page);
 }
@@ -210,8 +209,8 @@ void TMainForm::showOfflineMap()
 void TMainForm::ShowMapsBtnContextPopup(QPoint at)
 {
     const QString executable = m_platform.executablePath();
-    const bool offline =
-        FormStorage::mapSettings(executable).service == MapSettings::Service::Offline;
+    MapSettings settings = FormStorage::mapSettings(executable);
+    const bool offline = settings.service == MapSettings::Service::Offline;
     const auto chosen =
         m_platform.chooseFromMenu({QStringLiteral("Google Maps"), QStringLiteral("Offline-Karte"),
                                    QStringLiteral("Google-Maps-Schlüssel…")},
@@ -222,13 +221,12 @@ void TMainForm::ShowMapsBtnContextPopup(QPoint at)
         editMapKey();
         return;
     }
-    const auto service =
-        *chosen == 1 ? MapSettings::Service::Offline : MapSettings::Service::Google;
-    FormStorage::storeMapService(executable, service);
-    if (service == MapSettings::Service::Offline)
+    settings.service = *chosen == 1 ? MapSettings::Service::Offline : MapSettings::Service::Google;
+    FormStorage::storeMapService(executable, settings.service);
+    if (settings.service == MapSettings::Service::Offline)
         showOfflineMap();
     else
-        showGoogleMap();
+        showGoogleMap(settings);
 }
 
 void TMainForm::editMapKey()

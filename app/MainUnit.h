@@ -145,7 +145,7 @@ private:
     void enterFieldText(qint32 count);
     // Brings back the last run's tally; a damaged save file is reported with where it was kept.
     void restoreTally();
-    void showGoogleMap();
+    void showGoogleMap(const MapSettings &settings);
     void showOfflineMap();
     void editMapKey();
     void reportEntryLimits(const QString &code, const EntryOutcome &outcome);
