@@ -25,17 +25,23 @@ trap cleanup EXIT
 export DISPLAY=$display
 sleep 1
 
+# The id of the first visible window whose title matches, once it has appeared (5 s at most).
+wait_for_window() {
+    local id=""
+    for _ in $(seq 25); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && break
+        sleep 0.2
+    done
+    [ -n "$id" ] || { echo "no window '$1' appeared" >&2; exit 1; }
+    echo "$id"
+}
+
 # A user of our own: German locale (decimal comma), no earlier tally, no browser to start.
 mkdir -p "$work/home"
 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
     LANG=de_DE.UTF-8 BROWSER=true "$program" >/dev/null 2>&1 &
 app=$!
-window=""
-for _ in $(seq 50); do
-    window=$(xdotool search --onlyvisible --name '^Quarnet Brivola' 2>/dev/null | head -1) && [ -n "$window" ] && break
-    sleep 0.2
-done
-[ -n "$window" ] || { echo "the main window did not appear" >&2; exit 1; }
+window=$(wait_for_window '^Quarnet Brivola')
 xdotool windowfocus "$window"
 
 # A morning at a counter in Frankfurt, with visitors from all over: the focus starts in the
@@ -49,15 +55,8 @@ sleep 0.5
 xwd -id "$window" -silent | convert xwd:- docs/screenshot.png
 
 # The Info dialog, opened with its button; it paints once it has the focus.
-geometry=$(xdotool getwindowgeometry --shell "$window")
-eval "$geometry"
 xdotool mousemove --window "$window" 108 411 click 1
-dialog=""
-for _ in $(seq 25); do
-    dialog=$(xdotool search --onlyvisible --name '^Info$' 2>/dev/null | head -1) && [ -n "$dialog" ] && break
-    sleep 0.2
-done
-[ -n "$dialog" ] || { echo "the Info dialog did not appear" >&2; exit 1; }
+dialog=$(wait_for_window '^Info$')
 xdotool windowfocus "$dialog"
 sleep 0.5
 xwd -id "$dialog" -silent | convert xwd:- docs/info-dialog.png

@@ -20,6 +20,15 @@ public:
         Icon icon;
     };
 
+    // A platform whose program lies in <folder>/program and whose user data lie in <folder>/data.
+    static FakePlatform inFolder(const QString &folder)
+    {
+        FakePlatform platform;
+        platform.executable = folder + QStringLiteral("/program/brivola");
+        platform.dataFolder = folder + QStringLiteral("/data");
+        return platform;
+    }
+
     std::deque<Answer> answers;
     // Paths the file dialogs return in turn; an empty one, or none left, is a cancel.
     QStringList chosenFiles;

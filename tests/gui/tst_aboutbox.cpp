@@ -21,9 +21,7 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        m_platform = FakePlatform();
-        m_platform.executable = m_dir.filePath("program/brivola");
-        m_platform.dataFolder = m_dir.filePath("data");
+        m_platform = FakePlatform::inFolder(m_dir.path());
     }
 
     void yearReplacesTheFirstPlaceholder_data()

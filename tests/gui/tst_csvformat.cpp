@@ -39,9 +39,7 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        m_platform = FakePlatform();
-        m_platform.executable = m_dir.filePath("program/brivola");
-        m_platform.dataFolder = m_dir.filePath("data");
+        m_platform = FakePlatform::inFolder(m_dir.path());
         QFile::remove(FormStorage::settingsFile(m_platform.executable));
         QDir(m_dir.filePath("data")).removeRecursively();
     }
