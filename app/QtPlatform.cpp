@@ -37,13 +37,7 @@ std::optional<QString> runFileDialog(QFileDialog::AcceptMode mode, const QString
                                      const QString &defaultSuffix)
 {
     QFileDialog dialog(QApplication::activeWindow());
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // The program replaces a chosen file without asking, like every save it makes.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(filter);
-    dialog.setDefaultSuffix(defaultSuffix);
+    setUpFileDialog(dialog, mode, filter, defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -112,6 +106,17 @@ private:
 };
 
 } // namespace
+
+void setUpFileDialog(QFileDialog &dialog, QFileDialog::AcceptMode mode, const QString &filter,
+                     const QString &defaultSuffix)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(defaultSuffix);
+}
 
 Platform::Answer QtPlatform::ask(const QString &text, const QString &title, Icon icon)
 {

@@ -1,6 +1,14 @@
 #pragma once
 
+#include <QFileDialog>
+
 #include "util/Platform.h"
+
+// Sets a file dialog up as the program's dialogs are: Qt's own dialog, which replaces a chosen
+// file without asking (as every save of the program does), in any-file mode with one filter and
+// the suffix added to a name typed without one.
+void setUpFileDialog(QFileDialog &dialog, QFileDialog::AcceptMode mode, const QString &filter,
+                     const QString &defaultSuffix);
 
 // The platform on a Qt desktop: QMessageBox, QFileDialog, QDesktopServices, QStandardPaths.
 class QtPlatform : public Platform

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 
 #include "crash/CrashCodes.h"
-#include "gui/FakePlatform.h"
+#include "support/FakePlatform.h"
 #include "tally/TallySession.h"
 
 int main(int argc, char **argv)

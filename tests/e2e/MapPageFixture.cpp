@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 
-#include "gui/FakePlatform.h"
+#include "support/FakePlatform.h"
 #include "tally/TallySession.h"
 
 int main(int argc, char **argv)

@@ -11,7 +11,7 @@
 #include <QJsonObject>
 
 #include "geo/OfflineMap.h"
-#include "gui/FakePlatform.h"
+#include "support/FakePlatform.h"
 #include "tally/TallySession.h"
 
 namespace {

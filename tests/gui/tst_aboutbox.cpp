@@ -8,10 +8,11 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "FakePlatform.h"
 #include "app/AboutBoxUnit.h"
 #include "app/BuildSettings.h"
 #include "app/MainUnit.h"
+#include "support/FakePlatform.h"
+#include "support/ModalDeadline.h"
 
 class AboutBoxTest : public QObject
 {
@@ -73,6 +74,8 @@ private slots:
         form.show();
         QStringList shown;
         for (int showing = 0; showing < 2; ++showing) {
+            ModalDeadline deadline;
+            deadline.waitFor("the Info dialog to close on Enter");
             QTimer::singleShot(0, &form, [&] {
                 QVERIFY(form.aboutBox().isVisible());
                 QStringList texts;
@@ -82,6 +85,7 @@ private slots:
                 QTest::keyClick(&form.aboutBox(), Qt::Key_Return); // the default button
             });
             QTest::mouseClick(form.AboutBtn, Qt::LeftButton);
+            QVERIFY2(!deadline.expired(), deadline.failure().constData());
             QVERIFY(!form.aboutBox().isVisible());
         }
         QCOMPARE(shown.size(), 2);

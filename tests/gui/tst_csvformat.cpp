@@ -12,11 +12,12 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "FakePlatform.h"
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
 #include "io/CSVFormatFUnit.h"
 #include "io/TallyFile.h"
+#include "support/FakePlatform.h"
+#include "support/TabOrder.h"
 #include "tally/BulkEntry.h"
 
 namespace {
@@ -87,15 +88,7 @@ private slots:
     void tabOrder()
     {
         TCSVFormatForm dialog(m_platform);
-        QStringList visited;
-        QWidget *widget = dialog.Edit1;
-        for (int i = 0; i < 6; ++i) {
-            visited << widget->objectName();
-            widget = widget->nextInFocusChain();
-            while (!(widget->focusPolicy() & Qt::TabFocus))
-                widget = widget->nextInFocusChain();
-        }
-        QCOMPARE(visited,
+        QCOMPARE(tabStops(dialog.Edit1, 6, false),
                  (QStringList{"Edit1", "OKBtn", "ExportColumnsCheck", "DonotimportColumnsCheck",
                               "UTF8ImportExportCheck", "Edit2"}));
     }

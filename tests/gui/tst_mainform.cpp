@@ -14,10 +14,11 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "FakePlatform.h"
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
 #include "io/TallyFile.h"
+#include "support/FakePlatform.h"
+#include "support/TabOrder.h"
 #include "tally/TallyTable.h"
 
 using Answer = Platform::Answer;
@@ -158,16 +159,9 @@ void MainFormTest::tabOrder()
     QCOMPARE(form->LandCombo->currentText(), QStringLiteral("Deutschland"));
     QCOMPARE(form->ListView1->model()->headerData(4, Qt::Horizontal).toString(),
              QStringLiteral("Lon"));
-    QStringList visited;
-    QWidget *widget = form->PlzEd;
-    for (int i = 0; i < 9; ++i) {
-        visited << widget->objectName();
-        widget = widget->nextInFocusChain();
-        while (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isVisible())
-            widget = widget->nextInFocusChain();
-    }
-    QCOMPARE(visited, (QStringList{"PlzEd", "ListView1", "LandCombo", "BitBtn1", "BitBtn2",
-                                   "BitBtn3", "BitBtn4", "CSVExportBtn", "BitBtn5"}));
+    QCOMPARE(tabStops(form->PlzEd, 9, true),
+             (QStringList{"PlzEd", "ListView1", "LandCombo", "BitBtn1", "BitBtn2", "BitBtn3",
+                          "BitBtn4", "CSVExportBtn", "BitBtn5"}));
 }
 
 void MainFormTest::comparisonMatchesTheOrder()

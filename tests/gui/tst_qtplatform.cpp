@@ -1,14 +1,15 @@
 // The desktop's own answers that the program relies on, under the locale the test runs in.
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "app/QtPlatform.h"
+#include "support/ModalDeadline.h"
 
 class QtPlatformTest : public QObject
 {
@@ -23,41 +24,64 @@ private slots:
     {
         QCOMPARE(QtPlatform().userDataFolder(), qEnvironmentVariable("XDG_DATA_HOME"));
     }
-    // The program replaces a file without asking: the save dialog must not ask either.
-    void saveDialogAsksNothingBeforeReplacing()
+
+    // The program replaces a chosen file without asking, so its dialogs must not ask either;
+    // Qt's own dialog everywhere, so that every desktop behaves the same.
+    void fileDialogSetUp_data()
+    {
+        QTest::addColumn<QFileDialog::AcceptMode>("mode");
+        QTest::newRow("open") << QFileDialog::AcceptOpen;
+        QTest::newRow("save") << QFileDialog::AcceptSave;
+    }
+    void fileDialogSetUp()
+    {
+        QFETCH(QFileDialog::AcceptMode, mode);
+        QFileDialog dialog; // never shown
+        setUpFileDialog(dialog, mode, "PLZ-Dateien (*.plz)", "plz");
+        QVERIFY(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+        QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(dialog.acceptMode(), mode);
+        QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
+        QCOMPARE(dialog.nameFilters(), QStringList{"PLZ-Dateien (*.plz)"});
+        QCOMPARE(dialog.defaultSuffix(), QStringLiteral("plz"));
+    }
+
+    // The shown dialog, driven as the user would: the name typed into its own field, then
+    // Enter. Its file-name field takes the focus once the dialog is active, and
+    // QFileDialog::selectFile() leaves a focused field alone, so the name goes in by the field.
+    void saveDialogReplacesWithoutAsking()
     {
         QTemporaryDir dir;
         const QString existing = dir.filePath("tally.plz");
         QFile file(existing);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
+
+        ModalDeadline deadline;
+        QObject context;
         QStringList boxes;
-        // Plays the user: names the existing file in the dialog and confirms. A question box
-        // that comes up (inside the confirmation, so a second timer must see it) is noted and
-        // answered Yes so that the test cannot hang.
-        QTimer user;
-        connect(&user, &QTimer::timeout, [&] {
-            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                dialog->selectFile(existing);
-                // Through QDialog, as the dialog's own button would: its checks run.
-                static_cast<QDialog *>(dialog)->accept();
-            }
+        QTimer::singleShot(0, &context, [&] {
+            deadline.waitFor("the file dialog to become active");
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !QTest::qWaitForWindowActive(dialog, 5000))
+                return;
+            deadline.waitFor("the dialog's file-name field");
+            auto *field = dialog->findChild<QLineEdit *>("fileNameEdit");
+            if (!field)
+                return;
+            field->setText(existing);
+            // A question about replacing would run inside the key press: note and answer it.
+            QTimer::singleShot(200, &context, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    boxes << box->text();
+                    box->done(QMessageBox::Yes);
+                }
+            });
+            deadline.waitFor("the dialog to close on Enter");
+            QTest::keyClick(field, Qt::Key_Return);
         });
-        QTimer boxWatcher;
-        connect(&boxWatcher, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                boxes << box->text();
-                if (QAbstractButton *yes = box->button(QMessageBox::Yes))
-                    yes->click();
-                else
-                    box->reject();
-            }
-        });
-        user.start(20);
-        boxWatcher.start(20);
         const auto chosen = QtPlatform().chooseSaveFile("PLZ-Dateien (*.plz)", "plz");
-        user.stop();
-        boxWatcher.stop();
+        QVERIFY2(!deadline.expired(), deadline.failure().constData());
         QCOMPARE(chosen, std::optional<QString>(existing));
         QCOMPARE(boxes, QStringList());
     }

@@ -5,8 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "TestFiles.h"
 #include "io/CsvExport.h"
+#include "support/TestFiles.h"
 #include "util/Cp1252.h"
 #include "util/Errors.h"
 

@@ -5,42 +5,10 @@
 
 #include <QTest>
 
-#include "util/Platform.h"
+#include "support/FakePlatform.h"
 #include "util/TDynaArray.h"
 
 namespace {
-
-// Records every message box; nothing else is asked of it here.
-class RecordingPlatform final : public Platform
-{
-public:
-    struct Message
-    {
-        QString text;
-        QString title;
-        Icon icon;
-    };
-    std::vector<Message> messages;
-
-    Answer ask(const QString &, const QString &, Icon) override { return Answer::Cancel; }
-    void showMessage(const QString &text, const QString &title, Icon icon) override
-    {
-        messages.push_back({text, title, icon});
-    }
-    void showError(const QString &) override {}
-    std::optional<QString> chooseOpenFile(const QString &, const QString &) override { return {}; }
-    std::optional<QString> chooseSaveFile(const QString &, const QString &) override { return {}; }
-    void openUrl(const QString &) override {}
-    std::optional<int> chooseFromMenu(const QStringList &, int, QPoint) override { return {}; }
-    std::optional<QString> askText(const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    std::unique_ptr<Progress> startProgress(const QString &, qint64) override { return nullptr; }
-    QString executablePath() const override { return QString(); }
-    QString decimalSeparator() const override { return {}; }
-    std::optional<QString> userDataFolder() const override { return {}; }
-};
 
 // The C heap, except that allocations from the one numbered `failing` on (counted from 1) fail.
 class FailingAllocator final : public TDynaArray::BlockAllocator
@@ -72,7 +40,7 @@ class TestDynaArray : public QObject
 
     Record *current = nullptr;
     FailingAllocator allocator;
-    RecordingPlatform platform;
+    FakePlatform platform;
 
     void **owner() { return reinterpret_cast<void **>(&current); }
 

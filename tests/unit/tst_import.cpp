@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "TestFiles.h"
-#include "gui/FakePlatform.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
+#include "support/FakePlatform.h"
+#include "support/TestFiles.h"
 #include "tally/BulkEntry.h"
 #include "tally/TallySession.h"
 

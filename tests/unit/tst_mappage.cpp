@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "TestFiles.h"
 #include "geo/MapPage.h"
-#include "gui/FakePlatform.h"
+#include "support/FakePlatform.h"
+#include "support/TestFiles.h"
 #include "tally/TallySession.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "TestFiles.h"
 #include "geo/MapPage.h"
 #include "geo/OfflineMap.h"
-#include "gui/FakePlatform.h"
+#include "support/FakePlatform.h"
+#include "support/TestFiles.h"
 #include "tally/TallySession.h"
 
 namespace {

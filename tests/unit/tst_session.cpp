@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "TestFiles.h"
-#include "gui/FakePlatform.h"
 #include "io/TallyFile.h"
+#include "support/FakePlatform.h"
+#include "support/TestFiles.h"
 #include "tally/TallySession.h"
 #include "util/Errors.h"
 
