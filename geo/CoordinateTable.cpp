@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include "geo/Countries.h"
-#include "geo/CountryFileParser.h"
 #include "util/Cp1252.h"
 
 namespace {
@@ -32,6 +31,14 @@ bool equalsTerminated(const char16_t *stored, QStringView key)
         ++stored;
     }
     return *stored == u'\0';
+}
+
+// Windows-1252 bytes as text.
+QString decoded(const char *bytes, quint32 length)
+{
+    QString text(length, Qt::Uninitialized);
+    cp1252::decode(QByteArrayView(bytes, length), reinterpret_cast<char16_t *>(text.data()));
+    return text;
 }
 
 } // namespace
@@ -68,6 +75,28 @@ void CoordinateTable::ReadInFiles(int countryIndex)
 
 bool CoordinateTable::getlatlon(QString &lat, QString &lon, const QString &plz, int countryIndex)
 {
+    if (indexOf(plz, countryIndex) < 0)
+        return false;
+    lat = QString::fromUtf16(aplz->lat);
+    lon = QString::fromUtf16(aplz->lon);
+    return true;
+}
+
+std::optional<CoordinateTable::Place> CoordinateTable::findPlace(const QString &plz,
+                                                                 int countryIndex)
+{
+    const qsizetype index = indexOf(plz, countryIndex);
+    if (index < 0)
+        return std::nullopt;
+    const PlaceNames &names = m_placeNames[m_placeOfRecord[static_cast<std::size_t>(index)]];
+    const char *name = m_namesBytes.data() + names.offset;
+    return Place{QString::fromUtf16(aplz->lat), QString::fromUtf16(aplz->lon),
+                 decoded(name, names.nameLength),
+                 decoded(name + names.nameLength, names.regionLength)};
+}
+
+qsizetype CoordinateTable::indexOf(const QString &plz, int countryIndex)
+{
     if (!Readedfiles)
         ReadInFiles(countryIndex);
     // Stored codes are null-terminated, so the key ends at its first NUL as well.
@@ -75,15 +104,14 @@ bool CoordinateTable::getlatlon(QString &lat, QString &lon, const QString &plz, 
     const qsizetype nul = key.indexOf(QChar(u'\0'));
     if (nul >= 0)
         key = key.first(nul);
+    qsizetype index = 0;
     plzs.First();
     while (plzs.WhileNext()) {
-        if (equalsTerminated(aplz->plz, key)) {
-            lat = QString::fromUtf16(aplz->lat);
-            lon = QString::fromUtf16(aplz->lon);
-            return true;
-        }
+        if (equalsTerminated(aplz->plz, key))
+            return index;
+        ++index;
     }
-    return false;
+    return -1;
 }
 
 void CoordinateTable::releaseRecords()
@@ -94,6 +122,9 @@ void CoordinateTable::releaseRecords()
         delete[] aplz->lat;
         delete[] aplz->lon;
     }
+    m_namesBytes.clear();
+    m_placeNames.clear();
+    m_placeOfRecord.clear();
 }
 
 void CoordinateTable::loadFile(const QString &path)
@@ -102,9 +133,8 @@ void CoordinateTable::loadFile(const QString &path)
     // Reads go straight into one buffer; Qt's own would only copy them once more.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return;
-    CountryFileParser parser([this](QByteArrayView code, QByteArrayView lat, QByteArrayView lon) {
-        return addRecord(code, lat, lon);
-    });
+    CountryFileParser parser(
+        [this](const CountryFileParser::Record &record) { return addRecord(record); });
     const auto buffer = std::make_unique_for_overwrite<char[]>(readBlockBytes);
     for (;;) {
         // A read error ends the load like the end of the file.
@@ -113,15 +143,33 @@ void CoordinateTable::loadFile(const QString &path)
             break;
     }
     parser.finish();
+    m_namesBytes.shrink_to_fit();
 }
 
-bool CoordinateTable::addRecord(QByteArrayView code, QByteArrayView lat, QByteArrayView lon)
+bool CoordinateTable::addRecord(const CountryFileParser::Record &record)
 {
     // Out of memory has been reported by the array; one message is enough, so stop the load.
     if (!plzs.Add())
         return false;
-    copyDecoded(aplz->plz, code);
-    copyDecoded(aplz->lat, lat);
-    copyDecoded(aplz->lon, lon);
+    copyDecoded(aplz->plz, record.code);
+    copyDecoded(aplz->lat, record.lat);
+    copyDecoded(aplz->lon, record.lon);
+    // The codes of one line share their names: stored once per run of equal names.
+    const auto nameLength = static_cast<quint32>(record.name.size());
+    const auto regionLength = static_cast<quint32>(record.region.size());
+    const auto sameAsLast = [&] {
+        const PlaceNames &last = m_placeNames.back();
+        const QByteArrayView stored(m_namesBytes.data() + last.offset,
+                                    last.nameLength + last.regionLength);
+        return last.nameLength == nameLength && last.regionLength == regionLength &&
+               stored.first(nameLength) == record.name &&
+               stored.sliced(nameLength) == record.region;
+    };
+    if (m_placeNames.empty() || !sameAsLast()) {
+        m_placeNames.push_back({m_namesBytes.size(), nameLength, regionLength});
+        m_namesBytes.append(record.name.data(), record.name.size());
+        m_namesBytes.append(record.region.data(), record.region.size());
+    }
+    m_placeOfRecord.push_back(static_cast<quint32>(m_placeNames.size() - 1));
     return true;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
+#include "geo/CountryFileParser.h"
 #include "geo/TPlz.h"
 #include "util/TDynaArray.h"
 
@@ -35,6 +39,17 @@ public:
     // `countryIndex` first when nothing was loaded yet. On failure `lat` and `lon` are untouched.
     bool getlatlon(QString &lat, QString &lon, const QString &plz, int countryIndex);
 
+    // Everything the country file says of one code's place.
+    struct Place
+    {
+        QString lat;
+        QString lon;
+        QString name;   // the place name column; may be empty
+        QString region; // the state or canton; may be empty
+    };
+    // Looks `plz` up as getlatlon does; nothing when the loaded file does not hold it.
+    std::optional<Place> findPlace(const QString &plz, int countryIndex);
+
     QString progpath;
     // True from the first load on, whether or not the file could be read.
     bool Readedfiles = false;
@@ -43,7 +58,25 @@ public:
     TDynaArray plzs;
 
 private:
+    // Where a place's names stand in m_namesBytes: the name, then the region.
+    struct PlaceNames
+    {
+        std::size_t offset;
+        quint32 nameLength;
+        quint32 regionLength;
+    };
+
     void releaseRecords();
     void loadFile(const QString &path);
-    bool addRecord(QByteArrayView code, QByteArrayView lat, QByteArrayView lon);
+    bool addRecord(const CountryFileParser::Record &record);
+    // Index of the first record holding `plz`, or -1; loads first when nothing was loaded yet.
+    qsizetype indexOf(const QString &plz, int countryIndex);
+
+    // Beside the records, which keep their fixed layout: names of the places, one entry per run
+    // of records with the same names (the codes of one line), and for each record its entry.
+    // The texts share one buffer and stay in the file's encoding until asked for: a string per
+    // line, or decoding them all, would cost the load more than its target allows.
+    std::string m_namesBytes;
+    std::vector<PlaceNames> m_placeNames;
+    std::vector<quint32> m_placeOfRecord;
 };

@@ -143,10 +143,14 @@ void CountryFileParser::scan(const char *p, const char *end)
     while (p < end && !m_ended) {
         const bool inCodes = m_column == 7;
         const char *const stop = findBreak(p, end, inCodes ? codeBreaks : columnBreaks);
-        if (m_column == 4)
+        if (m_column == 3)
+            m_name.append(p, stop);
+        else if (m_column == 4)
             m_lat.append(p, stop);
         else if (m_column == 5)
             m_lon.append(p, stop);
+        else if (m_column == 6)
+            m_region.append(p, stop);
         else if (inCodes && m_codeNumber < maxCodes)
             m_code.append(p, stop);
         if (stop == end)
@@ -182,9 +186,10 @@ void CountryFileParser::finish()
 
 void CountryFileParser::endCode()
 {
-    // Columns 4 and 5 are complete once column 7 is reached.
+    // Columns 3 to 6 are complete once column 7 is reached.
     if (m_codeNumber < maxCodes && m_code.isUsable() && m_lat.isUsable() && m_lon.isUsable()) {
-        if (!m_sink(m_code.view(), m_lat.view(), m_lon.view()))
+        if (!m_sink({m_code.view(), m_lat.view(), m_lon.view(), m_name.usableView(),
+                     m_region.usableView()}))
             m_ended = true;
     }
     m_code.clear();
@@ -196,8 +201,10 @@ void CountryFileParser::endLine()
 {
     if (m_column == 7)
         endCode();
+    m_name.clear();
     m_lat.clear();
     m_lon.clear();
+    m_region.clear();
     m_code.clear();
     m_column = 0;
     m_codeNumber = 0;
@@ -226,6 +233,11 @@ bool CountryFileParser::takeLine(const char *begin, const char *end, const char 
     const QByteArrayView lon(tabs[4] + 1, tabs[5]);
     if (!usable(lat) || !usable(lon))
         return true;
+    const auto optional = [](QByteArrayView text) {
+        return usable(text) ? text : QByteArrayView();
+    };
+    const QByteArrayView name = optional(QByteArrayView(tabs[2] + 1, tabs[3]));
+    const QByteArrayView region = optional(QByteArrayView(tabs[5] + 1, tabs[6]));
     const char *code = tabs[6] + 1;
     const char *const codesEnd = found == 8 ? tabs[7] : end;
     for (int number = 0; number < maxCodes; ++number) {
@@ -233,7 +245,7 @@ bool CountryFileParser::takeLine(const char *begin, const char *end, const char 
             static_cast<const char *>(std::memchr(code, codeSeparator, codesEnd - code));
         const char *const codeEnd = comma ? comma : codesEnd;
         const QByteArrayView text(code, codeEnd);
-        if (usable(text) && !m_sink(text, lat, lon)) {
+        if (usable(text) && !m_sink({text, lat, lon, name, region})) {
             m_ended = true;
             return true;
         }

@@ -5,13 +5,14 @@
 
 #include <QByteArrayView>
 
-// Cuts the bytes of a country file into records (code, latitude, longitude) as they stream in,
-// keeping only what the current line needs: columns 4 (latitude), 5 (longitude) and 7 (codes,
-// comma-separated). Lines end at LF; every CR is dropped (so CR LF ends a line too and a lone
-// CR vanishes); 0x1A ends the file. Texts are handed out as raw bytes, cut at their first NUL.
-// Bounds against garbage: columns past 99 and codes past the 100th of a line are ignored, and a
-// text longer than maxTextBytes is garbage (a line with such a latitude or longitude gives no
-// records, such a code is skipped), so memory stays fixed however long a line is.
+// Cuts the bytes of a country file into records (code, latitude, longitude, place name, region)
+// as they stream in, keeping only what the current line needs: columns 3 (place name),
+// 4 (latitude), 5 (longitude), 6 (state or canton) and 7 (codes, comma-separated). Lines end at LF;
+// every CR is dropped (so CR LF ends a line too and a lone CR vanishes); 0x1A ends the file. Texts
+// are handed out as raw bytes, cut at their first NUL. Bounds against garbage: columns past 99 and
+// codes past the 100th of a line are ignored, and a text longer than maxTextBytes is garbage (a
+// line with such a latitude or longitude gives no records, such a code is skipped, such a name or
+// region is handed out empty), so memory stays fixed however long a line is.
 class CountryFileParser
 {
 public:
@@ -19,9 +20,17 @@ public:
     static constexpr int maxCodes = 100;
     static constexpr int maxTextBytes = 255;
 
+    // One code of a line. Name and region may be empty; code, lat and lon never are.
+    struct Record
+    {
+        QByteArrayView code;
+        QByteArrayView lat;
+        QByteArrayView lon;
+        QByteArrayView name;
+        QByteArrayView region;
+    };
     // Gets each record in file order; returning false stops the load.
-    using RecordSink =
-        std::function<bool(QByteArrayView code, QByteArrayView lat, QByteArrayView lon)>;
+    using RecordSink = std::function<bool(const Record &record)>;
 
     // WholeLines takes a whole line sixteen bytes at a time where it can, which the reload target
     // needs; ByteByByte is its plain twin, which the tests hold it to.
@@ -43,6 +52,8 @@ private:
         void append(const char *begin, const char *end);
         void clear();
         bool isUsable() const { return m_length > 0 && !m_overlong; }
+        // The text, or nothing when it is unusable.
+        QByteArrayView usableView() const { return isUsable() ? view() : QByteArrayView(); }
         QByteArrayView view() const { return QByteArrayView(m_bytes.data(), m_length); }
 
     private:
@@ -61,8 +72,10 @@ private:
     void endLine();
 
     RecordSink m_sink;
+    Text m_name;
     Text m_lat;
     Text m_lon;
+    Text m_region;
     Text m_code;
     int m_column = 0;
     int m_codeNumber = 0;

@@ -13,11 +13,13 @@ constexpr int germany = 0;
 constexpr int austria = 1;
 constexpr int switzerland = 2;
 
-// One line of a country file: columns 4 and 5 are the coordinates, column 7 the codes.
+// One line of a country file: column 3 the place name, 4 and 5 the coordinates, 6 the state,
+// 7 the codes.
 QByteArray line(const QByteArray &lat, const QByteArray &lon, const QByteArray &codes,
-                const QByteArray &end = "\n")
+                const QByteArray &end = "\n", const QByteArray &name = "name",
+                const QByteArray &state = "state")
 {
-    return "id\tST\tascii\tname\t" + lat + '\t' + lon + "\tstate\t" + codes + end;
+    return "id\tST\tascii\t" + name + '\t' + lat + '\t' + lon + '\t' + state + '\t' + codes + end;
 }
 
 // The German fixture: every case that the reader has to get right, each on its own line.
@@ -64,8 +66,11 @@ QByteArrayList parse(const QByteArray &bytes, CountryFileParser::LineScan scan,
 {
     QByteArrayList records;
     CountryFileParser parser(
-        [&records](QByteArrayView code, QByteArrayView lat, QByteArrayView lon) {
-            records << code.toByteArray() + '|' + lat.toByteArray() + '|' + lon.toByteArray();
+        [&records](const CountryFileParser::Record &record) {
+            records << QByteArrayList{record.code.toByteArray(), record.lat.toByteArray(),
+                                      record.lon.toByteArray(), record.name.toByteArray(),
+                                      record.region.toByteArray()}
+                           .join('|');
             return true;
         },
         scan);
@@ -92,13 +97,19 @@ QByteArray randomCountryFile(QRandomGenerator &random)
             bytes += "0123456789.-"[random.bounded(0, 12)];
         return bytes;
     };
+    const auto word = [&random](int longest) {
+        QByteArray bytes;
+        for (int n = random.bounded(0, longest); n > 0; --n)
+            bytes += "Abz \xE4\xFC-"[random.bounded(0, 7)];
+        return bytes;
+    };
     QByteArray file;
     for (int lines = random.bounded(0, 30); lines > 0; --lines) {
         QByteArray codes;
         for (int n = random.bounded(0, 5); n > 0; --n)
             codes += text(7) + ',';
-        QByteArray row =
-            line(text(9), text(9), codes + text(6), random.bounded(0, 4) == 0 ? "\r\n" : "\n");
+        QByteArray row = line(text(9), text(9), codes + text(6),
+                              random.bounded(0, 4) == 0 ? "\r\n" : "\n", word(12), word(8));
         if (random.bounded(0, 8) == 0)
             row.insert(random.bounded(0, int(row.size())), odd[random.bounded(0, 9)]);
         if (random.bounded(0, 40) == 0)
@@ -325,6 +336,36 @@ private slots:
         // The fixture above holds every odd case once.
         QCOMPARE(parse(germanFixture(), CountryFileParser::LineScan::WholeLines, {64 * 1024}),
                  parse(germanFixture(), CountryFileParser::LineScan::ByteByByte, {1}));
+    }
+
+    // Each code's place name and region come from its own line, decoded from Windows-1252; a
+    // name the reader cannot use is empty and leaves the coordinates usable.
+    void findPlaceGivesTheLinesNames()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + u'/';
+        QVERIFY(writeFile(path + u"de.txt",
+                          line("48.1", "11.5", "80331,80333", "\n", "M\xFCnchen", "Bayern") +
+                              line("52.5", "13.4", "10115", "\r\n", "Berlin", "") +
+                              line("50.1", "8.6", "60311", "\n", QByteArray(300, 'F'), "Hessen") +
+                              line("51.0", "7.0", "80331", "\n", "Later", "Twice")));
+        CoordinateTable table(path);
+        using Place = CoordinateTable::Place;
+        const auto place = [&](const QString &code) { return table.findPlace(code, germany); };
+        const auto same = [](const std::optional<Place> &got, const Place &want) {
+            return got && got->lat == want.lat && got->lon == want.lon && got->name == want.name &&
+                   got->region == want.region;
+        };
+        QVERIFY(same(place(u"80331"_qs), {"48.1", "11.5", u"München"_qs, "Bayern"}));
+        QVERIFY(same(place(u"80333"_qs), {"48.1", "11.5", u"München"_qs, "Bayern"}));
+        QVERIFY(same(place(u"10115"_qs), {"52.5", "13.4", "Berlin", ""}));
+        QVERIFY(same(place(u"60311"_qs), {"50.1", "8.6", "", "Hessen"}));
+        QVERIFY(!place(u"99999"_qs));
+        // A reload starts the names afresh with the new file.
+        QVERIFY(writeFile(path + u"at.txt", line("47.5", "9.7", "6900", "\n", "Bregenz", "Vbg")));
+        table.ReadInFiles(austria);
+        QVERIFY(!table.findPlace(u"80331"_qs, austria));
+        QVERIFY(same(table.findPlace(u"6900"_qs, austria), {"47.5", "9.7", "Bregenz", "Vbg"}));
     }
 
     void strpwcopyMakesTerminatedCopy()
