@@ -5,7 +5,7 @@
 
 #include "crash/CrashCodes.h"
 #include "gui/FakePlatform.h"
-#include "tally/TallySession.h"
+#include "session/TallySession.h"
 
 int main(int argc, char **argv)
 {

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 
 #include "gui/FakePlatform.h"
-#include "tally/TallySession.h"
+#include "session/TallySession.h"
 
 int main(int argc, char **argv)
 {

@@ -12,7 +12,7 @@
 
 #include "geo/OfflineMap.h"
 #include "gui/FakePlatform.h"
-#include "tally/TallySession.h"
+#include "session/TallySession.h"
 
 namespace {
 

@@ -13,9 +13,10 @@
 #include <QTreeView>
 
 #include "FakePlatform.h"
+#include "OpenedRows.h"
+#include "app/CSVFormatFUnit.h"
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
-#include "io/CSVFormatFUnit.h"
 #include "io/TallyFile.h"
 #include "tally/BulkEntry.h"
 
@@ -226,9 +227,8 @@ private slots:
         QCOMPARE(::counts(form), counts);
         QVERIFY(form.ListView1->updatesEnabled());
         QVERIFY(!form.tally().isInBatch());
-        TallyTable saved;
-        openTallyFile(m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat"), saved);
-        QCOMPARE(saved.rows(), form.tally().rows());
+        QCOMPARE(openedRows(m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat")),
+                 form.tally().rows());
         QVERIFY(form.PlzEd->text().isEmpty());
     }
 
@@ -283,9 +283,8 @@ private slots:
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
         QCOMPARE(form.tally().size(), 10);
         QCOMPARE(m_platform.progress.back(), std::make_pair(qint64{11}, qint64{51}));
-        TallyTable saved;
-        openTallyFile(m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat"), saved);
-        QCOMPARE(saved.rows(), form.tally().rows());
+        QCOMPARE(openedRows(m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat")),
+                 form.tally().rows());
     }
 
     // Counts no single entries could reach in a lifetime, and codes that would make a row per

@@ -15,6 +15,7 @@
 #include <QTreeView>
 
 #include "FakePlatform.h"
+#include "OpenedRows.h"
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
 #include "io/TallyFile.h"
@@ -206,9 +207,7 @@ void MainFormTest::typingAndEnter()
     QCOMPARE(form->PlzEd->text(), QString());
     QCOMPARE(QApplication::focusWidget(), form->PlzEd);
     // Every entry was saved.
-    TallyTable saved;
-    openTallyFile(autosavePath(), saved);
-    QCOMPARE(saved.rows(), form->tally().rows());
+    QCOMPARE(openedRows(autosavePath()), form->tally().rows());
 }
 
 void MainFormTest::blankFieldChangesNothing()

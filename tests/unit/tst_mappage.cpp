@@ -10,7 +10,7 @@
 #include "TestFiles.h"
 #include "geo/MapPage.h"
 #include "gui/FakePlatform.h"
-#include "tally/TallySession.h"
+#include "session/TallySession.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "geo/MapPage.h"
 #include "geo/OfflineMap.h"
 #include "gui/FakePlatform.h"
-#include "tally/TallySession.h"
+#include "session/TallySession.h"
 
 namespace {
 

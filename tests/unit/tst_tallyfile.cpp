@@ -47,8 +47,8 @@ private slots:
     void roundTrip();
     void damagedFiles_data();
     void damagedFiles();
-    void missingFileChangesNothing();
-    void openedRowsAreSorted();
+    void missingFileGivesNothing();
+    void rowsComeInFileOrder();
     void failedSaveIsReported();
 
 private:
@@ -90,14 +90,15 @@ void TallyFileTest::roundTrip()
     };
     const QString path = m_dir.filePath(QStringLiteral("round.plz"));
     saveTallyFile(path, rows);
-    TallyTable table;
-    table.appendRow({"old", "1", "", "", ""});
-    openTallyFile(path, table);
-    QCOMPARE(table.rows(), rows);
+    auto content = openTallyFile(path);
+    QVERIFY(content);
+    QCOMPARE(content->rows, rows);
+    QCOMPARE(content->damage, QString());
     // Saving over an existing file replaces all of it.
     saveTallyFile(path, {});
-    openTallyFile(path, table);
-    QCOMPARE(table.size(), 0);
+    content = openTallyFile(path);
+    QVERIFY(content);
+    QCOMPARE(content->rows.size(), std::size_t(0));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray(4, '\0'));
@@ -127,34 +128,28 @@ void TallyFileTest::damagedFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(int, rowsKept);
     QFETCH(QString, error);
-    TallyTable table;
-    table.appendRow({"old", "1", "", "", ""});
-    QString raised;
-    try {
-        openTallyFile(write(bytes), table);
-    } catch (const FileError &e) {
-        raised = e.text();
-    }
-    QCOMPARE(raised, error);
-    QCOMPARE(table.size(), rowsKept);
-    QVERIFY(!table.isInBatch());
+    const auto content = openTallyFile(write(bytes));
+    QVERIFY(content);
+    QCOMPARE(content->damage, error);
+    QCOMPARE(static_cast<int>(content->rows.size()), rowsKept);
+    // The rows kept are the file's first ones, whole.
+    for (const TallyRow &kept : content->rows)
+        QCOMPARE(kept, (TallyRow{"1", "2", "3", "4", "5"}));
 }
 
-void TallyFileTest::missingFileChangesNothing()
+void TallyFileTest::missingFileGivesNothing()
 {
-    TallyTable table;
-    table.appendRow({"old", "1", "", "", ""});
-    openTallyFile(m_dir.filePath(QStringLiteral("missing.plz")), table);
-    openTallyFile(m_dir.path(), table); // a folder
-    QCOMPARE(table.size(), 1);
+    QVERIFY(!openTallyFile(m_dir.filePath(QStringLiteral("missing.plz"))));
+    QVERIFY(!openTallyFile(m_dir.path())); // a folder
 }
 
-void TallyFileTest::openedRowsAreSorted()
+void TallyFileTest::rowsComeInFileOrder()
 {
-    TallyTable table;
-    openTallyFile(write(le32(2) + row({"9er", "9", "", "", ""}) + row({"10er", "10", "", "", ""})),
-                  table);
-    QCOMPARE(table.row(0).PLZ, QStringLiteral("10er"));
+    const auto content = openTallyFile(
+        write(le32(2) + row({"9er", "9", "", "", ""}) + row({"10er", "10", "", "", ""})));
+    QVERIFY(content);
+    QCOMPARE(content->rows.size(), std::size_t(2));
+    QCOMPARE(content->rows[0].PLZ, QStringLiteral("9er"));
 }
 
 void TallyFileTest::failedSaveIsReported()
