@@ -82,12 +82,15 @@ std::optional<TallyFileContent> openTallyFile(const QString &path)
         // A row takes at least 20 bytes: a count beyond that is no reason to reserve room.
         read.rows.reserve(
             static_cast<std::size_t>(std::clamp<qint64>(rowCount, 0, bytes.size() / 20)));
+        const TallyRow none;
         for (qint32 i = 0; i < rowCount; ++i) {
-            // A row joins the others only when all five texts were read.
+            // A row joins the others only when all five texts were read. Rows of one count
+            // stand together: their counts and percentages share the previous row's texts.
+            const TallyRow &previous = read.rows.empty() ? none : read.rows.back();
             TallyRow row;
             row.PLZ = blockreadStrU(content);
-            row.Anzahl = blockreadStrU(content);
-            row.Prozent = blockreadStrU(content);
+            row.Anzahl = blockreadStrU(content, previous.Anzahl);
+            row.Prozent = blockreadStrU(content, previous.Prozent);
             row.Lat = blockreadStrU(content);
             row.Lon = blockreadStrU(content);
             read.rows.push_back(std::move(row));

@@ -1,11 +1,13 @@
 // The tally file: exact bytes, round trip, and files that end early or lie about lengths.
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include "io/TallyFile.h"
 #include "tally/TallyTable.h"
+#include "util/BlockStrings.h"
 #include "util/Errors.h"
 
 namespace {
@@ -50,6 +52,7 @@ private slots:
     void missingFileGivesNothing();
     void rowsComeInFileOrder();
     void failedSaveIsReported();
+    void sharedTextsAreThePlainTexts();
 
 private:
     QString write(const QByteArray &bytes)
@@ -156,6 +159,52 @@ void TallyFileTest::failedSaveIsReported()
 {
     const QString path = m_dir.filePath(QStringLiteral("no/such/folder/t.plz"));
     QVERIFY_THROWS_EXCEPTION(FileError, saveTallyFile(path, {}));
+}
+
+// Counts and percentages equal to the previous row's share its texts: over generated files,
+// whole and cut anywhere, the rows are those that reading every text afresh gives.
+void TallyFileTest::sharedTextsAreThePlainTexts()
+{
+    QRandomGenerator random(1234);
+    const QStringList texts = {"", "1", "2", "10", "12", "1,5", "21", "ä", "2147483647", "-1"};
+    const auto pick = [&] { return texts[random.bounded(static_cast<int>(texts.size()))]; };
+    int shared = 0;
+    for (int file = 0; file < 300; ++file) {
+        const int rows = random.bounded(0, 40);
+        QByteArray bytes = le32(rows);
+        for (int i = 0; i < rows; ++i)
+            bytes += row({pick(), pick(), pick(), pick(), pick()});
+        if (random.bounded(3) == 0)
+            bytes.truncate(random.bounded(static_cast<int>(bytes.size()) + 1));
+
+        // The plain reading: every text read afresh, a row kept only when whole.
+        std::vector<TallyRow> plain;
+        QString damage;
+        QByteArrayView rest(bytes);
+        try {
+            const qint32 count = readInt32(rest);
+            for (qint32 i = 0; i < count; ++i) {
+                TallyRow next;
+                for (QString *field :
+                     {&next.PLZ, &next.Anzahl, &next.Prozent, &next.Lat, &next.Lon})
+                    *field = blockreadStrU(rest);
+                plain.push_back(next);
+            }
+        } catch (const FileError &error) {
+            damage = error.text();
+        }
+
+        const auto content = openTallyFile(write(bytes));
+        QVERIFY(content);
+        QCOMPARE(content->rows, plain);
+        QCOMPARE(content->damage, damage);
+        for (std::size_t i = 1; i < content->rows.size(); ++i) {
+            const QString &count = content->rows[i].Anzahl;
+            shared += !count.isEmpty() && count.isSharedWith(content->rows[i - 1].Anzahl);
+        }
+    }
+    // The generated files gave the sharing something to do.
+    QVERIFY(shared > 100);
 }
 
 QTEST_GUILESS_MAIN(TallyFileTest)
