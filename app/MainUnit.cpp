@@ -10,10 +10,8 @@
 #include <QTreeView>
 
 #include "app/AboutBoxUnit.h"
+#include "app/CSVFormatFUnit.h"
 #include "app/FormStorage.h"
-#include "io/CSVFormatFUnit.h"
-#include "io/CsvImport.h"
-#include "tally/BulkEntry.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 #include "util/AppFolders.h"
@@ -99,61 +97,12 @@ void TMainForm::BitBtn1Click()
     const auto path = m_platform.chooseOpenFile(csvFilter, csvSuffix);
     if (!path)
         return;
-    const auto cannotOpen = [this] {
+    const ImportResult result = m_session.importCsvFile(*path, settings);
+    if (result.failure == ImportResult::Failure::SaveFailed)
+        m_platform.showError(result.text);
+    else if (result.failure == ImportResult::Failure::CannotOpen)
         m_platform.showMessage(QStringLiteral("Konnte die Datei nicht öffnen."), QString(),
                                Platform::Icon::Error);
-    };
-    std::optional<CsvLines> lines;
-    try {
-        lines.emplace(readCsvImport(*path, settings));
-    } catch (const std::exception &) { // FileError, or a file too large for memory
-        cannotOpen();
-        return;
-    }
-
-    m_session.beginImport();
-    std::exception_ptr failure;
-    try {
-        importLines(*lines);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The entries made stay and are saved, after a failure or "Abbrechen" too.
-    try {
-        m_session.endImport();
-    } catch (const FileError &) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    if (!failure)
-        return;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const FileError &error) {
-        // A save failed: its message says which entries were taken back.
-        m_platform.showError(error.text());
-    } catch (...) {
-        cannotOpen();
-    }
-}
-
-void TMainForm::importLines(CsvLines &lines)
-{
-    const auto progress = m_platform.startProgress(QStringLiteral("Die CSV-Datei wird eingelesen."),
-                                                   lines.lineCount());
-    while (const auto fields = lines.nextFields()) {
-        const CsvRowAction action = csvRowAction(*fields);
-        if (action.messageText) {
-            // Nothing stays unsaved while the box waits for the user.
-            m_session.saveImportNow();
-            progress->setWaitingForUser(true);
-            m_platform.showMessage(*action.messageText, action.messageTitle, Platform::Icon::None);
-            progress->setWaitingForUser(false);
-        }
-        addplznow(action.code, action.count);
-        if (!progress->update(lines.linesRead()))
-            break;
-    }
 }
 
 void TMainForm::CSVExportBtnClick()
@@ -277,26 +226,7 @@ void TMainForm::enterFieldText(qint32 count)
     PlzEd->setText(code);
     const EntryOutcome outcome = m_session.enter(code, count); // saves, re-sorts
     PlzEd->clear();
-    reportEntryLimits(code, outcome);
-}
-
-void TMainForm::reportEntryLimits(const QString &code, const EntryOutcome &outcome)
-{
-    if (outcome.refusedEntries > 0)
-        m_platform.showMessage(
-            QStringLiteral("„%1“ enthält ein Komma und wird darum nie in einer vorhandenen Zeile "
-                           "gezählt: jeder Eintrag gäbe eine neue Zeile. Die %2 Einträge wurden "
-                           "nicht übernommen; mehr als %3 auf einmal sind nicht möglich.")
-                .arg(code)
-                .arg(outcome.refusedEntries)
-                .arg(BulkEntry::commaCodeLimit),
-            QStringLiteral("Zu viele Einträge"), Platform::Icon::Stop);
-    if (outcome.rowsAtCountLimit.isEmpty())
-        return;
-    m_platform.showMessage(QStringLiteral("Die Anzahl von %1 steht bereits bei 2147483647 und "
-                                          "kann nicht weiter erhöht werden.")
-                               .arg(outcome.rowsAtCountLimit.join(QStringLiteral("; "))),
-                           QStringLiteral("Höchstzahl erreicht"), Platform::Icon::Stop);
+    m_session.reportEntryLimits(code, outcome);
 }
 
 void TMainForm::DelOneBtnClick()

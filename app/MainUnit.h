@@ -7,9 +7,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "tally/TallySession.h"
+#include "session/TallySession.h"
 
-class CsvLines;
 class TAboutBox;
 class FormStorage;
 class Platform;
@@ -20,7 +19,6 @@ class QLineEdit;
 class QPushButton;
 class QTreeView;
 class TCSVFormatForm;
-struct EntryOutcome;
 struct TallyRow;
 
 // The main window: the input field, the tally list and the buttons. Every handler turns a key or
@@ -104,7 +102,7 @@ public:
     bool getlatlon(QString &lat, QString &lon, const QString &plz);
 
     // "CSV Import..." button: enters the code of every line of a chosen CSV file, with the
-    // count of its second field, through addplznow.
+    // count of its second field, as that many single entries would (the session's import).
     void BitBtn1Click();
 
     // "CSV Export..." button: writes the table to a chosen CSV file.
@@ -148,9 +146,6 @@ private:
     void showGoogleMap(const MapSettings &settings);
     void showOfflineMap();
     void editMapKey();
-    void reportEntryLimits(const QString &code, const EntryOutcome &outcome);
-    // The import's loop over the lines, inside the session's import.
-    void importLines(CsvLines &lines);
 
     Platform &m_platform;
     TallySession m_session;

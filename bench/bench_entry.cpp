@@ -13,10 +13,11 @@
 #include "RatioReporter.h"
 #include "app/MainUnit.h"
 #include "geo/MapPage.h"
-#include "gui/FakePlatform.h"
 #include "io/CsvExport.h"
 #include "io/TallyFile.h"
-#include "tally/TallySession.h"
+#include "session/TallySession.h"
+#include "support/FakePlatform.h"
+#include "support/OpenedRows.h"
 #include "tally/TallyTable.h"
 #include "util/ReplaceFile.h"
 
@@ -133,7 +134,7 @@ void BM_OpenFile(benchmark::State &state)
     const QString path = g_dir->filePath(QStringLiteral("open.plz"));
     TallyTable table;
     for (auto _ : state)
-        openTallyFile(path, table);
+        openInto(table, path);
     if (table.size() != tableRows)
         state.SkipWithError("the file did not open whole");
 }

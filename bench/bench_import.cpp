@@ -2,6 +2,8 @@
 // table against the floor of the same work done plainly (the file read, decoded and split, the
 // 10,000 lookups, one save of the final table); and one line with the greatest count against
 // one line with the count 1.
+#include <cstdlib>
+
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -11,11 +13,11 @@
 #include "DataFolder.h"
 #include "RatioReporter.h"
 #include "geo/CoordinateTable.h"
-#include "gui/FakePlatform.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
+#include "session/TallySession.h"
+#include "support/FakePlatform.h"
 #include "tally/Entry.h"
-#include "tally/TallySession.h"
 
 namespace {
 
@@ -58,16 +60,11 @@ QByteArray importFile(const QByteArray &countryFile)
     return csv;
 }
 
-// What the import does, without the window: every line's code entered through the session.
+// What the import button does once the file is chosen.
 void importInto(TallySession &session, const QString &path)
 {
-    CsvLines lines = readCsvImport(path, CsvSettings());
-    session.beginImport();
-    while (const auto fields = lines.nextFields()) {
-        const CsvRowAction action = csvRowAction(*fields);
-        session.enter(trimmedEntry(action.code), action.count);
-    }
-    session.endImport();
+    if (session.importCsvFile(path, CsvSettings()).failure != ImportResult::Failure::None)
+        std::abort();
 }
 
 // The floor: the same file read, decoded and split, each code looked up, and the final table
@@ -110,7 +107,8 @@ void BM_Import(benchmark::State &state)
         state.SkipWithError("the import gave another table");
 }
 
-// One line "10115;<count>" into an empty table, saved at the end.
+// One code entered <count> times into an empty table, as one import line does, saved at the
+// end.
 void BM_OneLine(benchmark::State &state)
 {
     FakePlatform platform;
@@ -121,9 +119,7 @@ void BM_OneLine(benchmark::State &state)
         state.PauseTiming();
         session.model().removeAllRows();
         state.ResumeTiming();
-        session.beginImport();
         session.enter(QStringLiteral("10115"), count);
-        session.endImport();
     }
     if (session.table().row(0).Anzahl != QString::number(count))
         state.SkipWithError("the count did not arrive");

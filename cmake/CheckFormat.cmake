@@ -5,6 +5,7 @@ file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
     ${SOURCE_DIR}/tally/*.cpp ${SOURCE_DIR}/tally/*.h
     ${SOURCE_DIR}/geo/*.cpp ${SOURCE_DIR}/geo/*.h
     ${SOURCE_DIR}/io/*.cpp ${SOURCE_DIR}/io/*.h
+    ${SOURCE_DIR}/session/*.cpp ${SOURCE_DIR}/session/*.h
     ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.h
     ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.h
     ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.h)

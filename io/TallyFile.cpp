@@ -5,25 +5,11 @@
 
 #include <QFile>
 
-#include "tally/TallyTable.h"
 #include "util/BlockStrings.h"
 #include "util/Errors.h"
 #include "util/ReplaceFile.h"
 
 namespace {
-
-// Keeps the table in one batch for the whole load, also when reading fails.
-class BatchGuard
-{
-public:
-    explicit BatchGuard(TallyTable &table) : m_table(table) { m_table.beginBatch(); }
-    ~BatchGuard() { m_table.endBatch(); }
-    BatchGuard(const BatchGuard &) = delete;
-    BatchGuard &operator=(const BatchGuard &) = delete;
-
-private:
-    TallyTable &m_table;
-};
 
 qsizetype encodedSize(const std::vector<TallyRow> &rows)
 {
@@ -78,11 +64,11 @@ void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows)
     writeTallyBytes(path, encodeTallyFile(rows));
 }
 
-void openTallyFile(const QString &path, TallyTable &table)
+std::optional<TallyFileContent> openTallyFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return std::nullopt;
     // The whole file in one read: a small read per text asked the system for the file's size
     // each time, and opening 10,000 rows took a tenth of a second.
     QByteArray bytes = file.readAll();
@@ -90,28 +76,28 @@ void openTallyFile(const QString &path, TallyTable &table)
     file.close();
     QByteArrayView content(bytes);
 
-    BatchGuard batch(table);
-    std::vector<TallyRow> rows;
+    TallyFileContent read;
     try {
         const qint32 rowCount = readInt32(content);
         // A row takes at least 20 bytes: a count beyond that is no reason to reserve room.
-        rows.reserve(static_cast<std::size_t>(std::clamp<qint64>(rowCount, 0, bytes.size() / 20)));
+        read.rows.reserve(
+            static_cast<std::size_t>(std::clamp<qint64>(rowCount, 0, bytes.size() / 20)));
+        const TallyRow none;
         for (qint32 i = 0; i < rowCount; ++i) {
-            // A row joins the table only when all five texts were read.
+            // A row joins the others only when all five texts were read. Rows of one count
+            // stand together: their counts and percentages share the previous row's texts.
+            const TallyRow &previous = read.rows.empty() ? none : read.rows.back();
             TallyRow row;
             row.PLZ = blockreadStrU(content);
-            row.Anzahl = blockreadStrU(content);
-            row.Prozent = blockreadStrU(content);
+            row.Anzahl = blockreadStrU(content, previous.Anzahl);
+            row.Prozent = blockreadStrU(content, previous.Prozent);
             row.Lat = blockreadStrU(content);
             row.Lon = blockreadStrU(content);
-            rows.push_back(std::move(row));
+            read.rows.push_back(std::move(row));
         }
-    } catch (const FileError &) {
-        table.replaceRows(std::move(rows));
+    } catch (const FileError &error) {
         // The file ended early because the system could not read on.
-        if (readError != 0)
-            throw FileError(QStringLiteral("I/O error %1").arg(readError));
-        throw;
+        read.damage = readError != 0 ? QStringLiteral("I/O error %1").arg(readError) : error.text();
     }
-    table.replaceRows(std::move(rows));
+    return read;
 }

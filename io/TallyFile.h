@@ -1,13 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
 #include <QString>
 
 #include "tally/TallyRow.h"
-
-class TallyTable;
 
 // The tally file, ".plz" files and the automatic save file alike: no header, little-endian.
 //
@@ -33,7 +32,16 @@ void writeTallyBytes(const QString &path, const QByteArray &bytes);
 // Replaces the file with these rows, as writeTallyBytes does.
 void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows);
 
-// Replaces every row of the table with the file's rows. A file that cannot be opened changes
-// nothing. A file that ends early keeps the complete rows read before and throws FileError;
-// the table is re-sorted in every case.
-void openTallyFile(const QString &path, TallyTable &table);
+// What a tally file held, as far as it could be read.
+struct TallyFileContent
+{
+    // The complete rows read, in file order: a row counts only when all five texts were read.
+    std::vector<TallyRow> rows;
+    // Why reading stopped before the announced rows were read ("Read beyond end of file",
+    // "I/O error 5"); empty when the file was read to its last row.
+    QString damage;
+};
+
+// Reads a tally file's rows; nothing when the file cannot be opened. It changes no table: the
+// caller decides what the rows replace.
+std::optional<TallyFileContent> openTallyFile(const QString &path);

@@ -53,3 +53,17 @@ QString blockreadStrU(QByteArrayView &file)
     file = file.sliced(2 * qsizetype{length});
     return text;
 }
+
+QString blockreadStrU(QByteArrayView &file, const QString &same)
+{
+    const qsizetype length = same.size();
+    if (file.size() < 4 + 2 * length || qFromLittleEndian<qint32>(file.data()) != length)
+        return blockreadStrU(file);
+    const char *units = file.data() + 4;
+    for (qsizetype i = 0; i < length; ++i) {
+        if (qFromLittleEndian<char16_t>(units + 2 * i) != same[i].unicode())
+            return blockreadStrU(file);
+    }
+    file = file.sliced(4 + 2 * length);
+    return same;
+}

@@ -29,5 +29,10 @@ void writeInt32(char *&out, qint32 value);
 // negative; nothing is reserved for a length that the bytes cannot hold.
 QString blockreadStrU(QByteArrayView &file);
 
+// Reads one text as above, but hands back `same` itself, sharing its data, when the stored text
+// equals it. Counts and percentages repeat from row to row of a sorted tally, and a fresh
+// allocation for each was a fifth of the start-up with 10,000 rows.
+QString blockreadStrU(QByteArrayView &file, const QString &same);
+
 // Reads a signed 32-bit little-endian number likewise.
 qint32 readInt32(QByteArrayView &file);

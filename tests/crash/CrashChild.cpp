@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 
 #include "crash/CrashCodes.h"
+#include "session/TallySession.h"
 #include "support/FakePlatform.h"
-#include "tally/TallySession.h"
 
 int main(int argc, char **argv)
 {

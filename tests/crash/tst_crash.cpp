@@ -11,6 +11,7 @@
 
 #include "crash/CrashCodes.h"
 #include "io/TallyFile.h"
+#include "support/OpenedRows.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 
@@ -48,7 +49,7 @@ private slots:
         QRandomGenerator random(4711);
         // The table as the child sees it: opening re-sorts, as every entry ends.
         TallyTable expected;
-        openTallyFile(save, expected);
+        openInto(expected, save);
         int entriesSeen = 0;
         for (int kill = 0; kill < 50; ++kill) {
             QProcess child;
@@ -60,7 +61,7 @@ private slots:
 
             // The file opens whole (no error) ...
             TallyTable saved;
-            openTallyFile(save, saved);
+            QCOMPARE(openInto(saved, save), QString());
             // ... and is what the child's entries so far make of the table it started from.
             bool found = saved.rows() == expected.rows();
             for (int entry = 0; !found && entry < 20000; ++entry) {

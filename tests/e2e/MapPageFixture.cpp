@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 
+#include "session/TallySession.h"
 #include "support/FakePlatform.h"
-#include "tally/TallySession.h"
 
 int main(int argc, char **argv)
 {

@@ -11,8 +11,8 @@
 #include <QJsonObject>
 
 #include "geo/OfflineMap.h"
+#include "session/TallySession.h"
 #include "support/FakePlatform.h"
-#include "tally/TallySession.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 
 #include "io/TallyFile.h"
-#include "tally/TallyTable.h"
 #include "util/BlockStrings.h"
 #include "util/Errors.h"
 
@@ -36,20 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             file.write(bytes) != bytes.size())
             return 0;
     }
-    TallyTable table;
-    table.appendRow({QStringLiteral("before"), QStringLiteral("1"), {}, {}, {}});
-    try {
-        openTallyFile(path, table);
-    } catch (const FileError &error) {
-        check(error.text() == QStringLiteral("Read beyond end of file"));
-    }
+    const auto content = openTallyFile(path);
+    check(content.has_value());
+    check(content->damage.isEmpty() ||
+          content->damage == QStringLiteral("Read beyond end of file"));
     // Whatever was read came from the file: no row holds more than the file did.
     qsizetype stored = 4;
-    for (const TallyRow &row : table.rows()) {
+    for (const TallyRow &row : content->rows) {
         stored += storedSize(row.PLZ) + storedSize(row.Anzahl) + storedSize(row.Prozent) +
                   storedSize(row.Lat) + storedSize(row.Lon);
     }
     check(stored <= qMax<qsizetype>(bytes.size(), 4));
-    check(!table.isInBatch());
     return 0;
 }

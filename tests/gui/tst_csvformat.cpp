@@ -12,11 +12,12 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "app/CSVFormatFUnit.h"
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
-#include "io/CSVFormatFUnit.h"
 #include "io/TallyFile.h"
 #include "support/FakePlatform.h"
+#include "support/OpenedRows.h"
 #include "support/TabOrder.h"
 #include "tally/BulkEntry.h"
 
@@ -219,9 +220,8 @@ private slots:
         QCOMPARE(::counts(form), counts);
         QVERIFY(form.ListView1->updatesEnabled());
         QVERIFY(!form.tally().isInBatch());
-        TallyTable saved;
-        openTallyFile(m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat"), saved);
-        QCOMPARE(saved.rows(), form.tally().rows());
+        QCOMPARE(openedRows(m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat")),
+                 form.tally().rows());
         QVERIFY(form.PlzEd->text().isEmpty());
     }
 
@@ -276,9 +276,8 @@ private slots:
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
         QCOMPARE(form.tally().size(), 10);
         QCOMPARE(m_platform.progress.back(), std::make_pair(qint64{11}, qint64{51}));
-        TallyTable saved;
-        openTallyFile(m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat"), saved);
-        QCOMPARE(saved.rows(), form.tally().rows());
+        QCOMPARE(openedRows(m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat")),
+                 form.tally().rows());
     }
 
     // Counts no single entries could reach in a lifetime, and codes that would make a row per

@@ -18,6 +18,7 @@
 #include "app/MainUnit.h"
 #include "io/TallyFile.h"
 #include "support/FakePlatform.h"
+#include "support/OpenedRows.h"
 #include "support/TabOrder.h"
 #include "tally/TallyTable.h"
 
@@ -200,9 +201,7 @@ void MainFormTest::typingAndEnter()
     QCOMPARE(form->PlzEd->text(), QString());
     QCOMPARE(QApplication::focusWidget(), form->PlzEd);
     // Every entry was saved.
-    TallyTable saved;
-    openTallyFile(autosavePath(), saved);
-    QCOMPARE(saved.rows(), form->tally().rows());
+    QCOMPARE(openedRows(autosavePath()), form->tally().rows());
 }
 
 void MainFormTest::blankFieldChangesNothing()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,9 @@ public:
     // reaches cancelAt.
     std::vector<std::pair<qint64, qint64>> progress;
     qint64 cancelAt = -1;
+    // Called at every progress update with its done, before the answer: a test looks at the
+    // work between two steps.
+    std::function<void(qint64)> onProgress;
     // Each time the progress was told that the user is waited for, or no longer.
     std::vector<bool> progressWaiting;
     class FakeProgress : public Progress
@@ -106,6 +110,8 @@ public:
         bool update(qint64 done) override
         {
             m_platform.progress.emplace_back(done, m_total);
+            if (m_platform.onProgress)
+                m_platform.onProgress(done);
             return m_platform.cancelAt < 0 || done < m_platform.cancelAt;
         }
         void setWaitingForUser(bool waiting) override

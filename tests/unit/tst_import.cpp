@@ -1,5 +1,6 @@
-// The import's entries against single entries: the same table, the same save file, after every
-// line and at the end, over generated files; counts far beyond what single entries could reach.
+// The import's entries against single entries: the same table, the same save file and the same
+// boxes, after every line and at the end, over generated files; counts far beyond what single
+// entries could reach.
 #include <random>
 
 #include <QDir>
@@ -9,10 +10,11 @@
 
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
+#include "session/TallySession.h"
 #include "support/FakePlatform.h"
+#include "support/OpenedRows.h"
 #include "support/TestFiles.h"
 #include "tally/BulkEntry.h"
-#include "tally/TallySession.h"
 
 namespace {
 
@@ -96,6 +98,7 @@ private slots:
     void hugeCountsTakeNoTime();
     void commaCodesBeyondTheLimitAreRefused();
     void saveFailureGoesBackToTheLastSave();
+    void unreadableFileImportsNothing();
 
 private:
     // A session of its own data folder, with the country file, starting from these rows.
@@ -144,41 +147,80 @@ void ImportTest::importEqualsSingleEntries()
     QFETCH(bool, saveEveryLine);
     std::mt19937 random(saveEveryLine ? 17 : 29);
     const auto starts = startTables();
+    CsvSettings settings;
+    settings.skipFirstLine = false;
     for (int file = 0; file < 120; ++file) {
         const auto &start = starts[static_cast<std::size_t>(file) % starts.size()];
-        const std::vector<QStringList> lines = generatedLines(random);
+        QStringList text;
+        for (const QStringList &fields : generatedLines(random))
+            text << fields.join(u';');
         FakePlatform singlePlatform;
         FakePlatform importPlatform;
         auto single = makeSession("single", singlePlatform, start);
         auto imported = makeSession("import", importPlatform, start);
-        imported->beginImport(saveEveryLine ? std::chrono::milliseconds(0)
-                                            : std::chrono::milliseconds::max());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const CsvRowAction action = csvRowAction(lines[i]);
-            const QString code = trimmedEntry(action.code);
-            if (action.count <= 0 || code.isEmpty())
-                continue;
-            EntryOutcome one;
-            for (qint32 entry = 0; entry < action.count; ++entry) {
-                const EntryOutcome outcome = single->enter(code, 1);
-                for (const QString &name : outcome.rowsAtCountLimit) {
-                    if (!one.rowsAtCountLimit.contains(name))
-                        one.rowsAtCountLimit << name;
+
+        // The single entries follow the import line by line, each line's box shown as the
+        // import shows it and the rows at the limit named once per line.
+        CsvLines singleLines(text, settings);
+        const auto enterSingly = [&](qsizetype upTo) {
+            while (singleLines.linesRead() < upTo) {
+                const auto fields = singleLines.nextFields();
+                if (!fields)
+                    return;
+                const CsvRowAction action = csvRowAction(*fields);
+                if (action.messageText)
+                    singlePlatform.showMessage(*action.messageText, action.messageTitle,
+                                               Platform::Icon::None);
+                const QString code = trimmedEntry(action.code);
+                if (action.count <= 0 || code.isEmpty())
+                    continue;
+                EntryOutcome one;
+                for (qint32 entry = 0; entry < action.count; ++entry) {
+                    const EntryOutcome outcome = single->enter(code, 1);
+                    for (const QString &name : outcome.rowsAtCountLimit) {
+                        if (!one.rowsAtCountLimit.contains(name))
+                            one.rowsAtCountLimit << name;
+                    }
                 }
+                single->reportEntryLimits(code, one);
             }
-            const EntryOutcome many = imported->enter(code, action.count);
-            const auto where = qPrintable(
-                QStringLiteral("file %1, line %2: %3").arg(file).arg(i).arg(lines[i].join(u';')));
-            QVERIFY2(many.rowsAtCountLimit == one.rowsAtCountLimit, where);
-            if (saveEveryLine) {
-                QVERIFY2(imported->table().rows() == single->table().rows(), where);
-                QVERIFY2(contentOf(saveFile("import")) == contentOf(saveFile("single")), where);
+        };
+        const auto sameBoxes = [&] {
+            if (importPlatform.messages.size() != singlePlatform.messages.size())
+                return false;
+            for (std::size_t i = 0; i < importPlatform.messages.size(); ++i) {
+                const auto &a = importPlatform.messages[i];
+                const auto &b = singlePlatform.messages[i];
+                if (a.text != b.text || a.title != b.title || a.icon != b.icon)
+                    return false;
             }
-        }
-        imported->endImport();
+            return true;
+        };
+        QString mismatch;
+        importPlatform.onProgress = [&](qint64 done) {
+            enterSingly(done);
+            const bool same =
+                sameBoxes() && (!saveEveryLine ||
+                                (imported->table().rows() == single->table().rows() &&
+                                 contentOf(saveFile("import")) == contentOf(saveFile("single"))));
+            if (!same && mismatch.isEmpty())
+                mismatch = QStringLiteral("file %1, after line %2: %3")
+                               .arg(file)
+                               .arg(done)
+                               .arg(text[static_cast<qsizetype>(done) - 1]);
+        };
+        CsvLines importLines(text, settings);
+        const ImportResult result =
+            imported->importLines(importLines, saveEveryLine ? std::chrono::milliseconds(0)
+                                                             : std::chrono::milliseconds::max());
+        enterSingly(text.size());
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(result.failure, ImportResult::Failure::None);
         QVERIFY2(imported->table().rows() == single->table().rows(),
                  qPrintable(QString::number(file)));
+        QVERIFY(sameBoxes());
         QCOMPARE(contentOf(saveFile("import")), contentOf(saveFile("single")));
+        QVERIFY(!imported->isImporting());
         QVERIFY(!imported->table().isInBatch());
     }
 }
@@ -187,23 +229,24 @@ void ImportTest::hugeCountsTakeNoTime()
 {
     FakePlatform platform;
     auto session = makeSession("huge", platform, startTables()[1]);
-    session->beginImport();
     // A new code with the greatest count; then a code in two rows, one at the limit after it.
-    session->enter("1002", maxCount);
-    session->enter("1001", maxCount - 2);
-    const EntryOutcome outcome = session->enter("1001", 5);
-    session->endImport();
+    CsvSettings settings;
+    settings.skipFirstLine = false;
+    CsvLines lines({"1002;2147483647", "1001;2147483645", "1001;5"}, settings);
+    QCOMPARE(session->importLines(lines).failure, ImportResult::Failure::None);
 
-    QCOMPARE(outcome.rowsAtCountLimit, QStringList({"1001,1009", "1001"}));
+    QCOMPARE(platform.messages.size(), std::size_t(4));
+    QCOMPARE(platform.messages.back().title, QStringLiteral("Höchstzahl erreicht"));
+    QCOMPARE(platform.messages.back().text,
+             QStringLiteral("Die Anzahl von 1001,1009; 1001 steht bereits bei 2147483647 und "
+                            "kann nicht weiter erhöht werden."));
     QStringList counts;
     for (const TallyRow &row : session->table().rows())
         counts << row.PLZ + u'=' + row.Anzahl;
     // Rows of one count stand in the order they reached it.
     QCOMPARE(counts, QStringList({"1002=2147483647", "1001,1009=2147483647", "1001=2147483647",
                                   "1000=5", "1010=2", "1011=2"}));
-    TallyTable reread;
-    openTallyFile(saveFile("huge"), reread);
-    QCOMPARE(reread.rows(), session->table().rows());
+    QCOMPARE(openedRows(saveFile("huge")), session->table().rows());
 }
 
 void ImportTest::commaCodesBeyondTheLimitAreRefused()
@@ -223,24 +266,43 @@ void ImportTest::saveFailureGoesBackToTheLastSave()
 {
     FakePlatform platform;
     auto session = makeSession("failure", platform, {});
-    session->beginImport(std::chrono::milliseconds::max());
-    session->enter("1000", 2);
-    session->saveImportNow();
-    const std::vector<TallyRow> saved = session->table().rows();
-    const QByteArray savedBytes = contentOf(saveFile("failure"));
-    session->enter("1002", 3);
-    session->enter("1007", 1);
-    try {
-        FileSizeLimit full(8);
-        session->endImport();
-        QFAIL("the save did not fail");
-    } catch (const FileError &error) {
-        QVERIFY2(error.text().contains("seit der letzten Sicherung"), qPrintable(error.text()));
-    }
+    CsvSettings settings;
+    settings.skipFirstLine = false;
+    // The second line's box saves the first line's entries; the disk is full from then on.
+    CsvLines lines({"1000;2", "1002;3", "1007"}, settings);
+    QByteArray savedBytes;
+    std::optional<FileSizeLimit> full;
+    platform.onProgress = [&](qint64 done) {
+        if (done == 2) {
+            savedBytes = contentOf(saveFile("failure"));
+            full.emplace(8);
+        }
+    };
+    const ImportResult result = session->importLines(lines, std::chrono::milliseconds::max());
+    full.reset();
+    QCOMPARE(result.failure, ImportResult::Failure::SaveFailed);
+    QVERIFY2(result.text.contains("seit der letzten Sicherung"), qPrintable(result.text));
     QVERIFY(!session->isImporting());
     QVERIFY(!session->table().isInBatch());
-    QCOMPARE(session->table().rows(), saved);
     QCOMPARE(contentOf(saveFile("failure")), savedBytes);
+    QCOMPARE(session->table().rows(), openedRows(saveFile("failure")));
+    QCOMPARE(session->table().size(), 1);
+    QCOMPARE(session->table().row(0).Anzahl, QStringLiteral("2"));
+}
+
+// A file that cannot be read imports nothing and says so once, in the window's words.
+void ImportTest::unreadableFileImportsNothing()
+{
+    FakePlatform platform;
+    auto session = makeSession("unreadable", platform, startTables()[1]);
+    const auto before = session->table().rows();
+    for (const QString &path : {m_dir.filePath("missing.csv"), m_dir.path()}) {
+        const ImportResult result = session->importCsvFile(path, CsvSettings());
+        QCOMPARE(result.failure, ImportResult::Failure::CannotOpen);
+    }
+    QCOMPARE(session->table().rows(), before);
+    QVERIFY(platform.messages.empty());
+    QVERIFY(platform.progress.empty());
 }
 
 QTEST_GUILESS_MAIN(ImportTest)

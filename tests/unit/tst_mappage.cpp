@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "geo/MapPage.h"
+#include "session/TallySession.h"
 #include "support/FakePlatform.h"
 #include "support/TestFiles.h"
-#include "tally/TallySession.h"
 
 namespace {
 

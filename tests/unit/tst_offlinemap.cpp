@@ -9,9 +9,9 @@
 
 #include "geo/MapPage.h"
 #include "geo/OfflineMap.h"
+#include "session/TallySession.h"
 #include "support/FakePlatform.h"
 #include "support/TestFiles.h"
-#include "tally/TallySession.h"
 
 namespace {
 

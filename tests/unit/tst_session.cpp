@@ -6,9 +6,10 @@
 #include <QTest>
 
 #include "io/TallyFile.h"
+#include "session/TallySession.h"
 #include "support/FakePlatform.h"
+#include "support/OpenedRows.h"
 #include "support/TestFiles.h"
-#include "tally/TallySession.h"
 #include "util/Errors.h"
 
 namespace {
@@ -121,9 +122,7 @@ void SessionTest::failedSaveTakesTheChangeBack()
         QCOMPARE(contentOf(dataFolder() + "plzsave2.dat"), saved);
     }
     change();
-    TallyTable reread;
-    openTallyFile(dataFolder() + "plzsave2.dat", reread);
-    QCOMPARE(reread.rows(), session->table().rows());
+    QCOMPARE(openedRows(dataFolder() + "plzsave2.dat"), session->table().rows());
     if (operation == "enter")
         QCOMPARE(counts(*session), (QStringList{"10115=3", "20095=2"}));
     else if (operation == "enter three times")
@@ -207,9 +206,7 @@ void SessionTest::replacingKeepsLinksAndPermissions()
     QVERIFY(QFile::link(target, save));
     session->enter("30000");
     QVERIFY(QFileInfo(save).isSymLink());
-    TallyTable reread;
-    openTallyFile(target, reread);
-    QCOMPARE(reread.rows(), session->table().rows());
+    QCOMPARE(openedRows(target), session->table().rows());
 
     // A write-protected save file stays write-protected.
     const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;

@@ -1,11 +1,13 @@
 // The tally file: exact bytes, round trip, and files that end early or lie about lengths.
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include "io/TallyFile.h"
 #include "tally/TallyTable.h"
+#include "util/BlockStrings.h"
 #include "util/Errors.h"
 
 namespace {
@@ -47,9 +49,10 @@ private slots:
     void roundTrip();
     void damagedFiles_data();
     void damagedFiles();
-    void missingFileChangesNothing();
-    void openedRowsAreSorted();
+    void missingFileGivesNothing();
+    void rowsComeInFileOrder();
     void failedSaveIsReported();
+    void sharedTextsAreThePlainTexts();
 
 private:
     QString write(const QByteArray &bytes)
@@ -90,14 +93,15 @@ void TallyFileTest::roundTrip()
     };
     const QString path = m_dir.filePath(QStringLiteral("round.plz"));
     saveTallyFile(path, rows);
-    TallyTable table;
-    table.appendRow({"old", "1", "", "", ""});
-    openTallyFile(path, table);
-    QCOMPARE(table.rows(), rows);
+    auto content = openTallyFile(path);
+    QVERIFY(content);
+    QCOMPARE(content->rows, rows);
+    QCOMPARE(content->damage, QString());
     // Saving over an existing file replaces all of it.
     saveTallyFile(path, {});
-    openTallyFile(path, table);
-    QCOMPARE(table.size(), 0);
+    content = openTallyFile(path);
+    QVERIFY(content);
+    QCOMPARE(content->rows.size(), std::size_t(0));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray(4, '\0'));
@@ -127,40 +131,80 @@ void TallyFileTest::damagedFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(int, rowsKept);
     QFETCH(QString, error);
-    TallyTable table;
-    table.appendRow({"old", "1", "", "", ""});
-    QString raised;
-    try {
-        openTallyFile(write(bytes), table);
-    } catch (const FileError &e) {
-        raised = e.text();
-    }
-    QCOMPARE(raised, error);
-    QCOMPARE(table.size(), rowsKept);
-    QVERIFY(!table.isInBatch());
+    const auto content = openTallyFile(write(bytes));
+    QVERIFY(content);
+    QCOMPARE(content->damage, error);
+    QCOMPARE(static_cast<int>(content->rows.size()), rowsKept);
+    // The rows kept are the file's first ones, whole.
+    for (const TallyRow &kept : content->rows)
+        QCOMPARE(kept, (TallyRow{"1", "2", "3", "4", "5"}));
 }
 
-void TallyFileTest::missingFileChangesNothing()
+void TallyFileTest::missingFileGivesNothing()
 {
-    TallyTable table;
-    table.appendRow({"old", "1", "", "", ""});
-    openTallyFile(m_dir.filePath(QStringLiteral("missing.plz")), table);
-    openTallyFile(m_dir.path(), table); // a folder
-    QCOMPARE(table.size(), 1);
+    QVERIFY(!openTallyFile(m_dir.filePath(QStringLiteral("missing.plz"))));
+    QVERIFY(!openTallyFile(m_dir.path())); // a folder
 }
 
-void TallyFileTest::openedRowsAreSorted()
+void TallyFileTest::rowsComeInFileOrder()
 {
-    TallyTable table;
-    openTallyFile(write(le32(2) + row({"9er", "9", "", "", ""}) + row({"10er", "10", "", "", ""})),
-                  table);
-    QCOMPARE(table.row(0).PLZ, QStringLiteral("10er"));
+    const auto content = openTallyFile(
+        write(le32(2) + row({"9er", "9", "", "", ""}) + row({"10er", "10", "", "", ""})));
+    QVERIFY(content);
+    QCOMPARE(content->rows.size(), std::size_t(2));
+    QCOMPARE(content->rows[0].PLZ, QStringLiteral("9er"));
 }
 
 void TallyFileTest::failedSaveIsReported()
 {
     const QString path = m_dir.filePath(QStringLiteral("no/such/folder/t.plz"));
     QVERIFY_THROWS_EXCEPTION(FileError, saveTallyFile(path, {}));
+}
+
+// Counts and percentages equal to the previous row's share its texts: over generated files,
+// whole and cut anywhere, the rows are those that reading every text afresh gives.
+void TallyFileTest::sharedTextsAreThePlainTexts()
+{
+    QRandomGenerator random(1234);
+    const QStringList texts = {"", "1", "2", "10", "12", "1,5", "21", "ä", "2147483647", "-1"};
+    const auto pick = [&] { return texts[random.bounded(static_cast<int>(texts.size()))]; };
+    int shared = 0;
+    for (int file = 0; file < 300; ++file) {
+        const int rows = random.bounded(0, 40);
+        QByteArray bytes = le32(rows);
+        for (int i = 0; i < rows; ++i)
+            bytes += row({pick(), pick(), pick(), pick(), pick()});
+        if (random.bounded(3) == 0)
+            bytes.truncate(random.bounded(static_cast<int>(bytes.size()) + 1));
+
+        // The plain reading: every text read afresh, a row kept only when whole.
+        std::vector<TallyRow> plain;
+        QString damage;
+        QByteArrayView rest(bytes);
+        try {
+            const qint32 count = readInt32(rest);
+            for (qint32 i = 0; i < count; ++i) {
+                TallyRow next;
+                for (QString *field :
+                     {&next.PLZ, &next.Anzahl, &next.Prozent, &next.Lat, &next.Lon})
+                    *field = blockreadStrU(rest);
+                plain.push_back(next);
+            }
+        } catch (const FileError &error) {
+            damage = error.text();
+        }
+
+        const auto content = openTallyFile(write(bytes));
+        QVERIFY(content);
+        QCOMPARE(content->rows, plain);
+        QCOMPARE(content->damage, damage);
+        for (std::size_t i = 1; i < content->rows.size(); ++i) {
+            const QString &count = content->rows[i].Anzahl;
+            shared += !count.isEmpty() && count.isSharedWith(content->rows[i - 1].Anzahl);
+        }
+    }
+    // The generated files gave the sharing something to do.
+    QVERIFY(shared > 100);
 }
 
 QTEST_GUILESS_MAIN(TallyFileTest)

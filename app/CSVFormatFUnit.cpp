@@ -1,4 +1,4 @@
-#include "io/CSVFormatFUnit.h"
+#include "app/CSVFormatFUnit.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "tally/TallySession.h"
+#include "session/TallySession.h"
 
 #include <cerrno>
 
@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include "io/CsvExport.h"
+#include "io/CsvImport.h"
 #include "io/TallyFile.h"
 #include "tally/BulkEntry.h"
 #include "util/AppFolders.h"
@@ -147,6 +148,88 @@ void TallySession::endImport()
     saveImportNow();
 }
 
+void TallySession::reportEntryLimits(const QString &code, const EntryOutcome &outcome)
+{
+    if (outcome.refusedEntries > 0)
+        m_platform.showMessage(
+            QStringLiteral("„%1“ enthält ein Komma und wird darum nie in einer vorhandenen Zeile "
+                           "gezählt: jeder Eintrag gäbe eine neue Zeile. Die %2 Einträge wurden "
+                           "nicht übernommen; mehr als %3 auf einmal sind nicht möglich.")
+                .arg(code)
+                .arg(outcome.refusedEntries)
+                .arg(BulkEntry::commaCodeLimit),
+            QStringLiteral("Zu viele Einträge"), Platform::Icon::Stop);
+    if (outcome.rowsAtCountLimit.isEmpty())
+        return;
+    m_platform.showMessage(QStringLiteral("Die Anzahl von %1 steht bereits bei 2147483647 und "
+                                          "kann nicht weiter erhöht werden.")
+                               .arg(outcome.rowsAtCountLimit.join(QStringLiteral("; "))),
+                           QStringLiteral("Höchstzahl erreicht"), Platform::Icon::Stop);
+}
+
+ImportResult TallySession::importCsvFile(const QString &path, const CsvSettings &settings)
+{
+    std::optional<CsvLines> lines;
+    try {
+        lines.emplace(readCsvImport(path, settings));
+    } catch (const std::exception &) { // FileError, or a file too large for memory
+        return {ImportResult::Failure::CannotOpen, {}};
+    }
+    return importLines(*lines);
+}
+
+ImportResult TallySession::importLines(CsvLines &lines, std::chrono::milliseconds saveInterval)
+{
+    beginImport(saveInterval);
+    ImportResult result;
+    try {
+        importEach(lines);
+    } catch (const FileError &error) {
+        result = {ImportResult::Failure::SaveFailed, error.text()};
+    } catch (...) {
+        result = {ImportResult::Failure::CannotOpen, {}};
+    }
+    // The entries made stay and are saved, after a failure or "Abbrechen" too.
+    try {
+        endImport();
+    } catch (const FileError &error) {
+        if (result.failure == ImportResult::Failure::None)
+            result = {ImportResult::Failure::SaveFailed, error.text()};
+    }
+    return result;
+}
+
+void TallySession::importEach(CsvLines &lines)
+{
+    const auto progress = m_platform.startProgress(QStringLiteral("Die CSV-Datei wird eingelesen."),
+                                                   lines.lineCount());
+    const auto waitForUser = [&](const std::function<void()> &showBox) {
+        // Nothing stays unsaved while a box waits for the user, and the wait is not the work's.
+        saveImportNow();
+        progress->setWaitingForUser(true);
+        showBox();
+        progress->setWaitingForUser(false);
+    };
+    while (const auto fields = lines.nextFields()) {
+        const CsvRowAction action = csvRowAction(*fields);
+        if (action.messageText) {
+            waitForUser([&] {
+                m_platform.showMessage(*action.messageText, action.messageTitle,
+                                       Platform::Icon::None);
+            });
+        }
+        // Entered as typing would: trimmed, and a text that trims to nothing enters nothing.
+        const QString code = trimmedEntry(action.code);
+        if (action.count > 0 && !code.isEmpty()) {
+            const EntryOutcome outcome = enter(code, action.count);
+            if (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty())
+                waitForUser([&] { reportEntryLimits(code, outcome); });
+        }
+        if (!progress->update(lines.linesRead()))
+            break;
+    }
+}
+
 void TallySession::takeOneCount(int row)
 {
     change(
@@ -193,9 +276,21 @@ void TallySession::change(const std::function<void()> &apply, const QString &und
     m_table.resort();
 }
 
+void TallySession::replaceTable(std::vector<TallyRow> rows)
+{
+    m_table.beginBatch();
+    m_table.replaceRows(std::move(rows));
+    m_table.endBatch(); // re-sorts
+}
+
 void TallySession::openFile(const QString &path)
 {
-    openTallyFile(path, m_table);
+    auto content = openTallyFile(path);
+    if (!content)
+        return;
+    replaceTable(std::move(content->rows));
+    if (!content->damage.isEmpty())
+        throw FileError(content->damage);
 }
 
 void TallySession::restore()

@@ -17,7 +17,23 @@
 #include "tally/TallyTable.h"
 
 class BulkEntry;
+class CsvLines;
 class Platform;
+
+// What an import did, for the window to show.
+struct ImportResult
+{
+    enum class Failure {
+        None,
+        // The file could not be opened or read, or the import ended for another reason than a
+        // save: "Konnte die Datei nicht öffnen.".
+        CannotOpen,
+        // A save failed: `text` says why and which entries were taken back.
+        SaveFailed,
+    };
+    Failure failure = Failure::None;
+    QString text;
+};
 
 // The one home of every change to the tally. It owns the tally table, the coordinate table, the
 // chosen country and the automatic save file, and each change ends as every change must: the
@@ -66,14 +82,21 @@ public:
     // entries hit them. A code holding a comma is refused beyond BulkEntry::commaCodeLimit.
     EntryOutcome enter(const QString &code, qint32 count = 1);
 
-    // An import: its entries are saved at most every `saveInterval` and when it ends, each
-    // save a state that single entries would have passed through, and the list is redrawn
-    // once at the end. A crash loses at most the entries of the last interval.
-    void beginImport(std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
-    // Saves the import's unsaved entries now (before waiting for the user, for one).
-    void saveImportNow();
-    // Saves what is unsaved and ends the import, also when that save throws FileError.
-    void endImport();
+    // Shows the boxes for entries that could not count: a comma code refused beyond
+    // BulkEntry::commaCodeLimit, rows whose count stands at the 32-bit maximum.
+    void reportEntryLimits(const QString &code, const EntryOutcome &outcome);
+
+    // The CSV import: reads the file (closed before any line is entered), then enters every
+    // line's code as its row action says, as that many single entries would, and shows the
+    // line's box and any limit box on the way; the tally is saved before each box. Progress
+    // shows for long imports; "Abbrechen" stops after the current line. Entries made stay and
+    // are saved, after a failure too; a failed save takes back those since the last save.
+    ImportResult importCsvFile(const QString &path, const CsvSettings &settings);
+    // The same for lines already read; the entries are saved at most every `saveInterval`,
+    // each save a state that single entries would have passed through.
+    ImportResult
+    importLines(CsvLines &lines,
+                std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
     bool isImporting() const { return m_import != nullptr; }
     // Takes one count from a row (-1: none), then recomputes, saves and re-sorts. A count that
     // is no whole number throws ConversionError before anything has changed. Like every change
@@ -112,6 +135,19 @@ public:
     std::optional<QString> writeOfflineMap(const OfflineMapTexts &texts);
 
 private:
+    // An import (also the entries of one code with a count above 1): its entries are saved at
+    // most every `saveInterval` and when it ends, each save a state that single entries would
+    // have passed through, and the list is redrawn once at the end. A crash loses at most the
+    // entries of the last interval.
+    void beginImport(std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
+    // Saves the import's unsaved entries now (before waiting for the user, for one).
+    void saveImportNow();
+    // Saves what is unsaved and ends the import, also when that save throws FileError.
+    void endImport();
+    // The import's loop over the lines, inside beginImport/endImport.
+    void importEach(CsvLines &lines);
+    // Puts these rows in place of the table's and re-sorts.
+    void replaceTable(std::vector<TallyRow> rows);
     // Applies a change, saves and re-sorts. A change is saved or it did not happen: when the
     // save fails the table goes back to how it was, and FileError says why and `undone`.
     void change(const std::function<void()> &apply, const QString &undone);
