@@ -5,8 +5,10 @@
 #include <QDate>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeView>
 
 #include "app/AboutBoxUnit.h"
@@ -14,6 +16,7 @@
 #include "io/CSVFormatFUnit.h"
 #include "io/CsvImport.h"
 #include "tally/BulkEntry.h"
+#include "tally/ChangeNote.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 #include "util/AppFolders.h"
@@ -28,6 +31,17 @@ const QString tallySuffix = QStringLiteral("plz");
 // The dialog's pattern list takes blanks between patterns.
 const QString csvFilter = QStringLiteral("CSV Dateien (*.csv *.txt)");
 const QString csvSuffix = QStringLiteral("csv");
+
+bool isUndoKey(const QKeyEvent &key)
+{
+    return key.key() == Qt::Key_Z && key.modifiers() == Qt::ControlModifier;
+}
+
+bool isRedoKey(const QKeyEvent &key)
+{
+    return (key.key() == Qt::Key_Y && key.modifiers() == Qt::ControlModifier) ||
+           (key.key() == Qt::Key_Z && key.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
+}
 
 } // namespace
 
@@ -65,6 +79,7 @@ void TMainForm::FormCreate()
     // The session was given the program folder first: its coordinate table reads from there.
     progpath = m_session.programFolder();
     guarded([this] { restoreTally(); });
+    showNote();
 }
 
 void TMainForm::restoreTally()
@@ -125,6 +140,7 @@ void TMainForm::BitBtn1Click()
         if (!failure)
             failure = std::current_exception();
     }
+    showNote();
     if (!failure)
         return;
     try {
@@ -277,6 +293,8 @@ void TMainForm::enterFieldText(qint32 count)
     PlzEd->setText(code);
     const EntryOutcome outcome = m_session.enter(code, count); // saves, re-sorts
     PlzEd->clear();
+    if (!m_session.isImporting())
+        showNote();
     reportEntryLimits(code, outcome);
 }
 
@@ -303,8 +321,10 @@ void TMainForm::DelOneBtnClick()
 {
     const auto answer =
         m_platform.ask(QStringLiteral("Wollen Sie von der Anzahl zur markierten PLZ 1 abziehen?"),
-                       QStringLiteral("Eins abziehen?"), Platform::Icon::Question);
+                       QStringLiteral("Eins abziehen?"), Platform::Icon::Question,
+                       m_session.describeRow(selectedRow()));
     m_session.takeOneCount(answer == Platform::Answer::Yes ? selectedRow() : -1); // saves, re-sorts
+    showNote();
     PlzEd->setFocus();
 }
 
@@ -312,8 +332,10 @@ void TMainForm::DelCompletePLZBtnClick()
 {
     const auto answer =
         m_platform.ask(QStringLiteral("Wollen Sie die markierte PLZ komplett entfernen?"),
-                       QStringLiteral("Komplett entfernen?"), Platform::Icon::Question);
+                       QStringLiteral("Komplett entfernen?"), Platform::Icon::Question,
+                       m_session.describeRow(selectedRow()));
     m_session.removeRow(answer == Platform::Answer::Yes ? selectedRow() : -1); // saves, re-sorts
+    showNote();
     PlzEd->setFocus();
 }
 
@@ -321,8 +343,10 @@ void TMainForm::BitBtn4Click()
 {
     const auto answer = m_platform.ask(QStringLiteral("Wollen Sie die Liste komplett leeren?"),
                                        QStringLiteral("Alles löschen?"), Platform::Icon::Stop);
-    if (answer == Platform::Answer::Yes)
+    if (answer == Platform::Answer::Yes) {
         m_session.clear(); // saves, re-sorts
+        showNote();
+    }
 }
 
 void TMainForm::UpdateProzente()
@@ -355,8 +379,28 @@ bool TMainForm::getlatlon(QString &lat, QString &lon, const QString &plz)
 
 void TMainForm::BitBtn2Click()
 {
-    if (const auto path = m_platform.chooseOpenFile(tallyFilter, tallySuffix))
+    if (!saveBeforeOpen())
+        return;
+    if (const auto path = m_platform.chooseOpenFile(tallyFilter, tallySuffix)) {
         OpenFile(*path);
+        showNote();
+    }
+}
+
+bool TMainForm::saveBeforeOpen()
+{
+    if (!m_session.hasUnsavedTally())
+        return true;
+    const auto answer = m_platform.ask(notes::unsavedTallyQuestion(tally().totalCount()),
+                                       QStringLiteral("Daten öffnen"), Platform::Icon::Question);
+    if (answer != Platform::Answer::Yes)
+        return answer == Platform::Answer::No;
+    // Without a file chosen, the tally stays and nothing is opened.
+    const auto path = m_platform.chooseSaveFile(tallyFilter, tallySuffix);
+    if (!path)
+        return false;
+    SaveFile(*path); // a failure ends the handler before anything is opened
+    return true;
 }
 
 void TMainForm::BitBtn3Click()
@@ -394,8 +438,59 @@ void TMainForm::guarded(const std::function<void()> &handler)
 
 void TMainForm::onClick(QPushButton *button, void (TMainForm::*handler)())
 {
-    connect(button, &QPushButton::clicked, this,
-            [this, handler] { guarded([&] { (this->*handler)(); }); });
+    // Whatever a button did or showed, the next code typed goes into the field.
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+        guarded([&] { (this->*handler)(); });
+        PlzEd->setFocus();
+    });
+}
+
+void TMainForm::showNote()
+{
+    const ChangeNote &note = m_session.lastNote();
+    StatusLabel->setText(note.text);
+    QPalette colours = palette();
+    if (note.isWarning)
+        colours.setColor(QPalette::WindowText, QColor(176, 32, 0));
+    StatusLabel->setPalette(colours);
+    if (const int row = tally().markedRow(); row >= 0)
+        ListView1->scrollTo(tally().index(row, 0));
+}
+
+void TMainForm::undoTally()
+{
+    guarded([this] { m_session.undo(); }); // saves, re-sorts
+    showNote();
+    PlzEd->setFocus();
+}
+
+void TMainForm::redoTally()
+{
+    guarded([this] { m_session.redo(); }); // saves, re-sorts
+    showNote();
+    PlzEd->setFocus();
+}
+
+void TMainForm::chooseCountry(int index)
+{
+    LandCombo->setCurrentIndex(index);
+    guarded([this] { LandComboChange(); });
+    PlzEd->setFocus();
+}
+
+void TMainForm::connectShortcuts()
+{
+    // In the input field with text in it, the field keeps these keys for its own undo (the
+    // event filter lets them through); with the field empty they act on the tally.
+    const auto shortcut = [this](QKeySequence keys, auto action) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoTally(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redoTally(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redoTally(); });
+    const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
+    for (int index = 0; index < LandCombo->count() && index < 3; ++index)
+        shortcut(QKeySequence(Qt::CTRL | digits[index]), [this, index] { chooseCountry(index); });
 }
 
 void TMainForm::connectHandlers()
@@ -406,6 +501,7 @@ void TMainForm::connectHandlers()
     ShowMapsBtn->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ShowMapsBtn, &QPushButton::customContextMenuRequested, this, [this](QPoint at) {
         guarded([&] { ShowMapsBtnContextPopup(ShowMapsBtn->mapToGlobal(at)); });
+        PlzEd->setFocus();
     });
     onClick(DelOneBtn, &TMainForm::DelOneBtnClick);
     onClick(DelCompletePLZBtn, &TMainForm::DelCompletePLZBtnClick);
@@ -420,17 +516,26 @@ void TMainForm::connectHandlers()
     // before `activated`, so the reload below reads the new country.
     connect(LandCombo, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_session.setCountry(index); });
-    connect(LandCombo, &QComboBox::activated, this,
-            [this] { guarded([this] { LandComboChange(); }); });
+    connect(LandCombo, &QComboBox::activated, this, [this] {
+        guarded([this] { LandComboChange(); });
+        PlzEd->setFocus();
+    });
     connect(&tally(), &TallyTable::batchStarted, this,
             [this] { ListView1->setUpdatesEnabled(false); });
     connect(&tally(), &TallyTable::batchFinished, this,
             [this] { ListView1->setUpdatesEnabled(true); });
     PlzEd->installEventFilter(this);
+    connectShortcuts();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == PlzEd && event->type() == QEvent::ShortcutOverride) {
+        // Kept from the field, which claims them for its own undo, while it is empty: the
+        // window's shortcuts then act on the tally.
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        return PlzEd->text().isEmpty() && (isUndoKey(*keyEvent) || isRedoKey(*keyEvent));
+    }
     if (watched != PlzEd || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto *keyEvent = static_cast<QKeyEvent *>(event);

@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QPersistentModelIndex>
 #include <QScopeGuard>
 
+#include "geo/Countries.h"
 #include "io/CsvExport.h"
 #include "io/TallyFile.h"
 #include "tally/BulkEntry.h"
@@ -82,12 +84,22 @@ EntryOutcome TallySession::enter(const QString &code, qint32 count)
     }
     if (count == 1) {
         EntryOutcome outcome;
-        change([&] { outcome = countCode(m_table, code, lookup()); }, notCounted);
+        // Follows the counted row through the re-sort.
+        QPersistentModelIndex counted;
+        change(
+            [&] {
+                outcome = countCode(m_table, code, lookup());
+                if (outcome.countedRow >= 0)
+                    counted = m_table.index(outcome.countedRow, 0);
+            },
+            notCounted, QStringLiteral("Eingabe ") + code);
+        noteEntry(code, counted.isValid() ? counted.row() : -1);
         return outcome;
     }
     // Many entries of one code take as long as one, not as long as a billion.
     beginImport(std::chrono::milliseconds::max());
     m_import->undone = notCounted;
+    m_import->what = QStringLiteral("Eingabe ") + code;
     try {
         const EntryOutcome outcome = enter(code, count);
         endImport();
@@ -110,6 +122,9 @@ void TallySession::beginImport(std::chrono::milliseconds saveInterval)
     m_import = std::make_unique<Import>();
     m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
     m_import->saved = m_table.rows();
+    m_import->start = m_import->saved;
+    m_import->startTotal = m_table.totalCount();
+    m_table.setMarkedRow(-1);
     m_import->saveInterval = saveInterval;
     m_import->undone = notImported;
     m_import->sinceSave.start();
@@ -141,48 +156,113 @@ void TallySession::endImport()
     if (!m_import)
         return;
     const auto end = qScopeGuard([this] {
-        m_import.reset();
+        const std::unique_ptr<Import> import = std::move(m_import);
         m_table.endBatch();
+        // What stayed, after a failed save too, is one step.
+        if (m_history.record(import->start, m_table.rows(), import->what))
+            m_tallyUnsaved = true;
+        const qint64 total = m_table.totalCount();
+        m_note = notes::entriesCounted(import->what, total - import->startTotal, total);
     });
     saveImportNow();
 }
 
 void TallySession::takeOneCount(int row)
 {
+    const bool isRow = row >= 0 && row < m_table.size();
+    const QString caption = isRow ? m_table.row(row).PLZ : QString();
+    const qint64 left = isRow ? qint64{m_table.count(row).value_or(0)} - 1 : 0;
     change(
         [&] {
-            if (row >= 0 && row < m_table.size())
+            if (isRow)
                 m_table.takeOneCount(row);
             m_table.updatePercentages();
         },
-        notChanged);
+        notChanged, QStringLiteral("1 abgezogen bei ") + caption);
+    m_note =
+        isRow ? notes::countTaken(caption, left, m_table.totalCount()) : notes::nothingRemoved();
 }
 
 void TallySession::removeRow(int row)
 {
+    const bool isRow = row >= 0 && row < m_table.size();
+    const TallyRow removed = isRow ? m_table.row(row) : TallyRow();
     change(
         [&] {
-            if (row >= 0 && row < m_table.size())
+            if (isRow)
                 m_table.removeRowAt(row);
             m_table.updatePercentages();
         },
-        notChanged);
+        notChanged, removed.PLZ + QStringLiteral(" entfernt"));
+    m_note = isRow ? notes::rowRemoved(removed.PLZ, removed.Anzahl, m_table.totalCount())
+                   : notes::nothingRemoved();
 }
 
 void TallySession::clear()
 {
-    change([&] { m_table.removeAllRows(); }, notChanged);
+    const qint64 before = m_table.totalCount();
+    change([&] { m_table.removeAllRows(); }, notChanged, QStringLiteral("Daten neu"));
+    m_note = notes::cleared(before);
 }
 
 void TallySession::updatePercentages()
 {
-    change([&] { m_table.updatePercentages(); }, notChanged);
+    change([&] { m_table.updatePercentages(); }, notChanged,
+           QStringLiteral("Anteile neu berechnet"));
 }
 
-void TallySession::change(const std::function<void()> &apply, const QString &undone)
+void TallySession::undo()
 {
-    // Kept until the save went through: the texts are shared, so the copy costs little.
+    if (!m_history.canUndo()) {
+        m_note = notes::nothingToUndo();
+        return;
+    }
+    const QString what = m_history.undoName();
+    change([&] { m_table.replaceRows(m_history.undoTarget(m_table.rows())); }, notChanged, what,
+           Step::Undo);
+    m_note = notes::undone(what, m_table.totalCount());
+}
+
+void TallySession::redo()
+{
+    if (!m_history.canRedo()) {
+        m_note = notes::nothingToRedo();
+        return;
+    }
+    const QString what = m_history.redoName();
+    change([&] { m_table.replaceRows(m_history.redoTarget(m_table.rows())); }, notChanged, what,
+           Step::Redo);
+    m_note = notes::redone(what, m_table.totalCount());
+}
+
+void TallySession::noteEntry(const QString &code, int row)
+{
+    const auto place = m_coordinates.findPlace(code, m_country);
+    const bool rowHasPlace =
+        row >= 0 && (!m_table.row(row).Lat.isEmpty() || !m_table.row(row).Lon.isEmpty());
+    m_table.setMarkedRow(row);
+    if (!place && !rowHasPlace) {
+        m_note = notes::unknownCode(code, inCountryText(m_country));
+        return;
+    }
+    m_note = notes::entry(code, place ? place->name : QString(),
+                          row >= 0 ? m_table.row(row).Anzahl : QString(), m_table.totalCount());
+}
+
+QString TallySession::describeRow(int row) const
+{
+    if (row < 0 || row >= m_table.size())
+        return notes::noRowMarked();
+    return notes::markedRow(m_table.row(row).PLZ, m_table.row(row).Anzahl);
+}
+
+void TallySession::change(const std::function<void()> &apply, const QString &undone,
+                          const QString &what, Step step)
+{
+    // Kept until the save went through: the texts are shared, so the copy costs little. The
+    // undo history keeps what of it the change touched.
     std::vector<TallyRow> before = m_table.rows();
+    m_table.setMarkedRow(-1);
     apply();
     try {
         autosave();
@@ -191,18 +271,51 @@ void TallySession::change(const std::function<void()> &apply, const QString &und
         throw FileError(error.text() + QStringLiteral(". ") + undone);
     }
     m_table.resort();
+    switch (step) {
+    case Step::New:
+        // A change that changed nothing (a removal answered "Nein") is no step.
+        if (m_history.record(before, m_table.rows(), what))
+            m_tallyUnsaved = true;
+        break;
+    case Step::Undo:
+        m_history.undone(before, m_table.rows());
+        m_tallyUnsaved = true;
+        break;
+    case Step::Redo:
+        m_history.redone(before, m_table.rows());
+        m_tallyUnsaved = true;
+        break;
+    }
 }
 
 void TallySession::openFile(const QString &path)
 {
+    const QFileInfo file(path);
+    std::vector<TallyRow> before = m_table.rows();
+    m_table.setMarkedRow(-1);
+    bool whole = false;
+    const auto recorded = qScopeGuard([&] {
+        m_history.record(before, m_table.rows(), QStringLiteral("Öffnen von ") + file.fileName());
+        // A file that could not be opened changed nothing; one read in part is no file's tally.
+        if (!file.isFile() || !file.isReadable())
+            return;
+        m_tallyUnsaved = !whole;
+        m_note = notes::opened(file.fileName(), m_table.size(), m_table.totalCount());
+    });
     openTallyFile(path, m_table);
+    whole = true;
 }
 
 void TallySession::restore()
 {
     const QString path = autosavePath(false);
+    // Whatever it brings back is in no tally file the user chose.
+    const auto restored = qScopeGuard([this] {
+        m_tallyUnsaved = true;
+        m_note = notes::restored(m_table.size(), m_table.totalCount());
+    });
     try {
-        openFile(path);
+        openTallyFile(path, m_table);
     } catch (const FileError &error) {
         // The next change would write the rows read so far over the rest: keep the file first.
         throw DamagedFileError(error.text(), keepCopy(path));
@@ -213,6 +326,7 @@ void TallySession::saveFile(const QString &path)
 {
     encodeTallyFile(m_table.rows(), m_saveBuffer);
     writeTallyBytes(path, m_saveBuffer);
+    m_tallyUnsaved = false;
 }
 
 bool TallySession::exportCsv(const QString &path, const CsvSettings &settings) const
@@ -276,5 +390,7 @@ QString TallySession::keepCopy(const QString &path)
 
 void TallySession::autosave()
 {
-    saveFile(autosavePath(true));
+    // Not through saveFile: the automatic save file is no tally file of the user's.
+    encodeTallyFile(m_table.rows(), m_saveBuffer);
+    writeTallyBytes(autosavePath(true), m_saveBuffer);
 }
