@@ -112,7 +112,9 @@ QString noRowMarked()
 
 QString unsavedTallyQuestion(qint64 entries)
 {
-    return QStringLiteral("Die Liste mit ") + entryCount(entries) +
+    const QString withEntries =
+        entries == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträgen").arg(entries);
+    return QStringLiteral("Die Liste mit ") + withEntries +
            QStringLiteral(" ist in keiner PLZ-Datei gespeichert. Vor dem Öffnen speichern?");
 }
 
