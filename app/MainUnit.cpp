@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTreeView>
 
 #include "app/AboutBoxUnit.h"
@@ -31,17 +30,6 @@ const QString tallySuffix = QStringLiteral("plz");
 // The dialog's pattern list takes blanks between patterns.
 const QString csvFilter = QStringLiteral("CSV Dateien (*.csv *.txt)");
 const QString csvSuffix = QStringLiteral("csv");
-
-bool isUndoKey(const QKeyEvent &key)
-{
-    return key.key() == Qt::Key_Z && key.modifiers() == Qt::ControlModifier;
-}
-
-bool isRedoKey(const QKeyEvent &key)
-{
-    return (key.key() == Qt::Key_Y && key.modifiers() == Qt::ControlModifier) ||
-           (key.key() == Qt::Key_Z && key.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier));
-}
 
 } // namespace
 
@@ -445,54 +433,6 @@ void TMainForm::onClick(QPushButton *button, void (TMainForm::*handler)())
     });
 }
 
-void TMainForm::showNote()
-{
-    const ChangeNote &note = m_session.lastNote();
-    StatusLabel->setText(note.text);
-    QPalette colours = palette();
-    if (note.isWarning)
-        colours.setColor(QPalette::WindowText, QColor(176, 32, 0));
-    StatusLabel->setPalette(colours);
-    if (const int row = tally().markedRow(); row >= 0)
-        ListView1->scrollTo(tally().index(row, 0));
-}
-
-void TMainForm::undoTally()
-{
-    guarded([this] { m_session.undo(); }); // saves, re-sorts
-    showNote();
-    PlzEd->setFocus();
-}
-
-void TMainForm::redoTally()
-{
-    guarded([this] { m_session.redo(); }); // saves, re-sorts
-    showNote();
-    PlzEd->setFocus();
-}
-
-void TMainForm::chooseCountry(int index)
-{
-    LandCombo->setCurrentIndex(index);
-    guarded([this] { LandComboChange(); });
-    PlzEd->setFocus();
-}
-
-void TMainForm::connectShortcuts()
-{
-    // In the input field with text in it, the field keeps these keys for its own undo (the
-    // event filter lets them through); with the field empty they act on the tally.
-    const auto shortcut = [this](QKeySequence keys, auto action) {
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
-    };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoTally(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redoTally(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redoTally(); });
-    const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
-    for (int index = 0; index < LandCombo->count() && index < 3; ++index)
-        shortcut(QKeySequence(Qt::CTRL | digits[index]), [this, index] { chooseCountry(index); });
-}
-
 void TMainForm::connectHandlers()
 {
     onClick(EintragenBtn, &TMainForm::EintragenBtnClick);
@@ -534,7 +474,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         // Kept from the field, which claims them for its own undo, while it is empty: the
         // window's shortcuts then act on the tally.
         const auto *keyEvent = static_cast<QKeyEvent *>(event);
-        return PlzEd->text().isEmpty() && (isUndoKey(*keyEvent) || isRedoKey(*keyEvent));
+        return PlzEd->text().isEmpty() && isUndoOrRedoKey(*keyEvent);
     }
     if (watched != PlzEd || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);

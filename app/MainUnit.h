@@ -157,6 +157,8 @@ private:
     void showNote();
     // Strg+Z and Strg+Y on the tally; Strg+1, 2, 3 choose a country as the list does.
     void connectShortcuts();
+    // Strg+Z, Strg+Y or Strg+Umschalt+Z.
+    static bool isUndoOrRedoKey(const QKeyEvent &key);
     void undoTally();
     void redoTally();
     void chooseCountry(int index);

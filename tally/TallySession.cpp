@@ -213,26 +213,30 @@ void TallySession::updatePercentages()
 
 void TallySession::undo()
 {
-    if (!m_history.canUndo()) {
-        m_note = notes::nothingToUndo();
-        return;
-    }
-    const QString what = m_history.undoName();
-    change([&] { m_table.replaceRows(m_history.undoTarget(m_table.rows())); }, notChanged, what,
-           Step::Undo);
-    m_note = notes::undone(what, m_table.totalCount());
+    takeStep(Step::Undo);
 }
 
 void TallySession::redo()
 {
-    if (!m_history.canRedo()) {
-        m_note = notes::nothingToRedo();
+    takeStep(Step::Redo);
+}
+
+void TallySession::takeStep(Step step)
+{
+    const bool isUndo = step == Step::Undo;
+    if (!(isUndo ? m_history.canUndo() : m_history.canRedo())) {
+        m_note = isUndo ? notes::nothingToUndo() : notes::nothingToRedo();
         return;
     }
-    const QString what = m_history.redoName();
-    change([&] { m_table.replaceRows(m_history.redoTarget(m_table.rows())); }, notChanged, what,
-           Step::Redo);
-    m_note = notes::redone(what, m_table.totalCount());
+    const QString what = isUndo ? m_history.undoName() : m_history.redoName();
+    change(
+        [&] {
+            m_table.replaceRows(isUndo ? m_history.undoTarget(m_table.rows())
+                                       : m_history.redoTarget(m_table.rows()));
+        },
+        notChanged, what, step);
+    m_note = isUndo ? notes::undone(what, m_table.totalCount())
+                    : notes::redone(what, m_table.totalCount());
 }
 
 void TallySession::noteEntry(const QString &code, int row)

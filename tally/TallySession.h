@@ -136,6 +136,8 @@ private:
     enum class Step { New, Undo, Redo };
     void change(const std::function<void()> &apply, const QString &undone, const QString &what,
                 Step step = Step::New);
+    // An undo or a redo.
+    void takeStep(Step step);
     // The line after an entry of `code` that `row` counted (-1: none).
     void noteEntry(const QString &code, int row);
     void autosave();

@@ -123,20 +123,22 @@ std::vector<TallyRow> UndoHistory::redoTarget(const std::vector<TallyRow> &curre
 
 void UndoHistory::undone(const std::vector<TallyRow> &before, const std::vector<TallyRow> &after)
 {
-    if (!canUndo())
-        return;
-    QString what = m_undo.back().what;
-    m_undo.pop_back();
-    push(m_redo, {encode(before, after), std::move(what)});
+    moveStep(m_undo, m_redo, before, after);
 }
 
 void UndoHistory::redone(const std::vector<TallyRow> &before, const std::vector<TallyRow> &after)
 {
-    if (!canRedo())
+    moveStep(m_redo, m_undo, before, after);
+}
+
+void UndoHistory::moveStep(std::deque<Step> &from, std::deque<Step> &to,
+                           const std::vector<TallyRow> &before, const std::vector<TallyRow> &after)
+{
+    if (from.empty())
         return;
-    QString what = m_redo.back().what;
-    m_redo.pop_back();
-    push(m_undo, {encode(before, after), std::move(what)});
+    QString what = std::move(from.back().what);
+    from.pop_back();
+    push(to, {encode(before, after), std::move(what)});
 }
 
 void UndoHistory::clear()

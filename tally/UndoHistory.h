@@ -70,6 +70,10 @@ private:
         QString what;
     };
     static void push(std::deque<Step> &steps, Step step);
+    // The step on top of `from`, taken: kept on `to` as the table before it (`before`) against
+    // the table it left (`after`).
+    static void moveStep(std::deque<Step> &from, std::deque<Step> &to,
+                         const std::vector<TallyRow> &before, const std::vector<TallyRow> &after);
 
     std::deque<Step> m_undo;
     std::deque<Step> m_redo;
