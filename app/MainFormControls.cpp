@@ -23,6 +23,8 @@ constexpr int clientHeight = 457;
 constexpr int bodyFontPixels = 11;
 constexpr int entryFontPixels = 24;
 constexpr int typedLengthLimit = 5;
+// The line under the bottom panel: the window grows by it, so no control moves.
+constexpr int statusLineHeight = 22;
 
 QFrame *makePanel(QWidget *parent, const char *name, int height)
 {
@@ -58,7 +60,7 @@ void TMainForm::buildControls()
     QFont bodyFont = font();
     bodyFont.setPixelSize(bodyFontPixels);
     setFont(bodyFont);
-    resize(clientWidth, clientHeight);
+    resize(clientWidth, clientHeight + statusLineHeight);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -73,9 +75,18 @@ void TMainForm::buildControls()
     for (int column = 0; column < TallyTable::ColumnCount; ++column)
         ListView1->setColumnWidth(column, widths[column]);
     buildBottomPanel();
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setFixedHeight(statusLineHeight);
+    StatusLabel->setContentsMargins(8, 0, 8, 0);
+    StatusLabel->setTextFormat(Qt::PlainText);
+    QFont statusFont = StatusLabel->font();
+    statusFont.setBold(true);
+    StatusLabel->setFont(statusFont);
     layout->addWidget(Panel1);
     layout->addWidget(ListView1, 1);
     layout->addWidget(Panel2);
+    layout->addWidget(StatusLabel);
 
     setTabOrder(PlzEd, ListView1);
     setTabOrder(ListView1, LandCombo);

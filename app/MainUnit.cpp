@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
@@ -12,6 +13,7 @@
 #include "app/AboutBoxUnit.h"
 #include "app/CSVFormatFUnit.h"
 #include "app/FormStorage.h"
+#include "tally/ChangeNote.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 #include "util/AppFolders.h"
@@ -63,6 +65,7 @@ void TMainForm::FormCreate()
     // The session was given the program folder first: its coordinate table reads from there.
     progpath = m_session.programFolder();
     guarded([this] { restoreTally(); });
+    showNote();
 }
 
 void TMainForm::restoreTally()
@@ -98,6 +101,7 @@ void TMainForm::BitBtn1Click()
     if (!path)
         return;
     const ImportResult result = m_session.importCsvFile(*path, settings);
+    showNote();
     if (result.failure == ImportResult::Failure::SaveFailed)
         m_platform.showError(result.text);
     else if (result.failure == ImportResult::Failure::CannotOpen)
@@ -226,6 +230,7 @@ void TMainForm::enterFieldText(qint32 count)
     PlzEd->setText(code);
     const EntryOutcome outcome = m_session.enter(code, count); // saves, re-sorts
     PlzEd->clear();
+    showNote();
     m_session.reportEntryLimits(code, outcome);
 }
 
@@ -233,8 +238,10 @@ void TMainForm::DelOneBtnClick()
 {
     const auto answer =
         m_platform.ask(QStringLiteral("Wollen Sie von der Anzahl zur markierten PLZ 1 abziehen?"),
-                       QStringLiteral("Eins abziehen?"), Platform::Icon::Question);
+                       QStringLiteral("Eins abziehen?"), Platform::Icon::Question,
+                       m_session.describeRow(selectedRow()));
     m_session.takeOneCount(answer == Platform::Answer::Yes ? selectedRow() : -1); // saves, re-sorts
+    showNote();
     PlzEd->setFocus();
 }
 
@@ -242,8 +249,10 @@ void TMainForm::DelCompletePLZBtnClick()
 {
     const auto answer =
         m_platform.ask(QStringLiteral("Wollen Sie die markierte PLZ komplett entfernen?"),
-                       QStringLiteral("Komplett entfernen?"), Platform::Icon::Question);
+                       QStringLiteral("Komplett entfernen?"), Platform::Icon::Question,
+                       m_session.describeRow(selectedRow()));
     m_session.removeRow(answer == Platform::Answer::Yes ? selectedRow() : -1); // saves, re-sorts
+    showNote();
     PlzEd->setFocus();
 }
 
@@ -251,8 +260,10 @@ void TMainForm::BitBtn4Click()
 {
     const auto answer = m_platform.ask(QStringLiteral("Wollen Sie die Liste komplett leeren?"),
                                        QStringLiteral("Alles löschen?"), Platform::Icon::Stop);
-    if (answer == Platform::Answer::Yes)
+    if (answer == Platform::Answer::Yes) {
         m_session.clear(); // saves, re-sorts
+        showNote();
+    }
 }
 
 void TMainForm::UpdateProzente()
@@ -285,8 +296,28 @@ bool TMainForm::getlatlon(QString &lat, QString &lon, const QString &plz)
 
 void TMainForm::BitBtn2Click()
 {
-    if (const auto path = m_platform.chooseOpenFile(tallyFilter, tallySuffix))
+    if (!saveBeforeOpen())
+        return;
+    if (const auto path = m_platform.chooseOpenFile(tallyFilter, tallySuffix)) {
         OpenFile(*path);
+        showNote();
+    }
+}
+
+bool TMainForm::saveBeforeOpen()
+{
+    if (!m_session.hasUnsavedTally())
+        return true;
+    const auto answer = m_platform.ask(notes::unsavedTallyQuestion(tally().totalCount()),
+                                       QStringLiteral("Daten öffnen"), Platform::Icon::Question);
+    if (answer != Platform::Answer::Yes)
+        return answer == Platform::Answer::No;
+    // Without a file chosen, the tally stays and nothing is opened.
+    const auto path = m_platform.chooseSaveFile(tallyFilter, tallySuffix);
+    if (!path)
+        return false;
+    SaveFile(*path); // a failure ends the handler before anything is opened
+    return true;
 }
 
 void TMainForm::BitBtn3Click()
@@ -324,8 +355,11 @@ void TMainForm::guarded(const std::function<void()> &handler)
 
 void TMainForm::onClick(QPushButton *button, void (TMainForm::*handler)())
 {
-    connect(button, &QPushButton::clicked, this,
-            [this, handler] { guarded([&] { (this->*handler)(); }); });
+    // Whatever a button did or showed, the next code typed goes into the field.
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+        guarded([&] { (this->*handler)(); });
+        PlzEd->setFocus();
+    });
 }
 
 void TMainForm::connectHandlers()
@@ -336,6 +370,7 @@ void TMainForm::connectHandlers()
     ShowMapsBtn->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ShowMapsBtn, &QPushButton::customContextMenuRequested, this, [this](QPoint at) {
         guarded([&] { ShowMapsBtnContextPopup(ShowMapsBtn->mapToGlobal(at)); });
+        PlzEd->setFocus();
     });
     onClick(DelOneBtn, &TMainForm::DelOneBtnClick);
     onClick(DelCompletePLZBtn, &TMainForm::DelCompletePLZBtnClick);
@@ -350,17 +385,26 @@ void TMainForm::connectHandlers()
     // before `activated`, so the reload below reads the new country.
     connect(LandCombo, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_session.setCountry(index); });
-    connect(LandCombo, &QComboBox::activated, this,
-            [this] { guarded([this] { LandComboChange(); }); });
+    connect(LandCombo, &QComboBox::activated, this, [this] {
+        guarded([this] { LandComboChange(); });
+        PlzEd->setFocus();
+    });
     connect(&tally(), &TallyTable::batchStarted, this,
             [this] { ListView1->setUpdatesEnabled(false); });
     connect(&tally(), &TallyTable::batchFinished, this,
             [this] { ListView1->setUpdatesEnabled(true); });
     PlzEd->installEventFilter(this);
+    connectShortcuts();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == PlzEd && event->type() == QEvent::ShortcutOverride) {
+        // Kept from the field, which claims them for its own undo, while it is empty: the
+        // window's shortcuts then act on the tally.
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        return PlzEd->text().isEmpty() && isUndoOrRedoKey(*keyEvent);
+    }
     if (watched != PlzEd || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const auto *keyEvent = static_cast<QKeyEvent *>(event);

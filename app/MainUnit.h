@@ -54,6 +54,8 @@ public:
     QPushButton *BitBtn3;
     QPushButton *BitBtn4;
     QPushButton *BitBtn5;
+    // Under the controls: what the last change did.
+    QLabel *StatusLabel;
 
     // The program folder, ending in "/".
     QString progpath;
@@ -146,6 +148,18 @@ private:
     void showGoogleMap(const MapSettings &settings);
     void showOfflineMap();
     void editMapKey();
+    // Shows what the last change did and brings the row it counted into view.
+    void showNote();
+    // Strg+Z and Strg+Y on the tally; Strg+1, 2, 3 choose a country as the list does.
+    void connectShortcuts();
+    // Strg+Z, Strg+Y or Strg+Umschalt+Z.
+    static bool isUndoOrRedoKey(const QKeyEvent &key);
+    void undoTally();
+    void redoTally();
+    void chooseCountry(int index);
+    // Before a file replaces a tally that no file holds: asks whether to save it first, and
+    // does. False when nothing is to be opened.
+    bool saveBeforeOpen();
 
     Platform &m_platform;
     TallySession m_session;

@@ -118,11 +118,13 @@ void setUpFileDialog(QFileDialog &dialog, QFileDialog::AcceptMode mode, const QS
     dialog.setDefaultSuffix(defaultSuffix);
 }
 
-Platform::Answer QtPlatform::ask(const QString &text, const QString &title, Icon icon)
+Platform::Answer QtPlatform::ask(const QString &text, const QString &title, Icon icon,
+                                 const QString &informative)
 {
     QMessageBox box(messageBoxIcon(icon), title, text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                     QApplication::activeWindow());
+    box.setInformativeText(informative);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

@@ -14,7 +14,8 @@ void setUpFileDialog(QFileDialog &dialog, QFileDialog::AcceptMode mode, const QS
 class QtPlatform : public Platform
 {
 public:
-    Answer ask(const QString &text, const QString &title, Icon icon) override;
+    Answer ask(const QString &text, const QString &title, Icon icon,
+               const QString &informative = QString()) override;
     void showMessage(const QString &text, const QString &title, Icon icon) override;
     void showError(const QString &text) override;
     std::optional<QString> chooseOpenFile(const QString &filter,

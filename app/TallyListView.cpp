@@ -1,6 +1,33 @@
 #include "app/TallyListView.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
+
+#include "tally/TallyTable.h"
+
+namespace {
+
+// Shows the model's word on a row: the row the last change counted in bold on a light
+// background, rows without coordinates in grey.
+class TallyRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(TallyTable::MarkedRole).toBool()) {
+            option->font.setBold(true);
+            option->backgroundBrush = QColor(255, 236, 160);
+        }
+        if (!index.data(TallyTable::HasPlaceRole).toBool())
+            option->palette.setColor(QPalette::Text, QColor(128, 128, 128));
+    }
+};
+
+} // namespace
 
 TallyListView::TallyListView(QWidget *parent) : QTreeView(parent)
 {
@@ -12,6 +39,7 @@ TallyListView::TallyListView(QWidget *parent) : QTreeView(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setSectionsMovable(false);
+    setItemDelegate(new TallyRowDelegate(this));
     // The marked row stays visible while the list does not have the focus.
     QPalette colours = palette();
     colours.setColor(QPalette::Inactive, QPalette::Highlight,

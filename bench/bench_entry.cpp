@@ -1,5 +1,8 @@
 // One Enter at the counter with a table of 10,000 codes (about every German code counted):
-// through core with its automatic save, and through the real window.
+// through core with its automatic save and undo record, and through the real window; and what
+// the undo history of 1,000 entries holds.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +22,7 @@
 #include "support/FakePlatform.h"
 #include "support/OpenedRows.h"
 #include "tally/TallyTable.h"
+#include "tally/UndoHistory.h"
 #include "util/ReplaceFile.h"
 
 namespace {
@@ -80,7 +84,7 @@ void BM_RawSaveWrite(benchmark::State &state)
     }
 }
 
-// One entry of a counted code through the session: count, automatic save, re-sort.
+// One entry of a counted code through the session: count, automatic save, re-sort, undo record.
 void BM_EntryWithSave(benchmark::State &state)
 {
     FakePlatform platform;
@@ -242,6 +246,32 @@ void BM_CsvExport(benchmark::State &state)
     }
 }
 
+// The heap the undo history holds after 1,000 entries into a table of 10,000 rows, recorded as
+// the session records them (the rows before each change against the rows after it). Texts that
+// the table still holds are not the history's. Target: at most 32 MB.
+void BM_UndoHistoryMemory(benchmark::State &state)
+{
+    double megabytes = 0;
+    for (auto _ : state) {
+        TallyTable table;
+        fill(table);
+        auto history = std::make_unique<UndoHistory>();
+        const LatLonLookup nowhere = [](QString &, QString &, const QString &) { return false; };
+        for (int i = 0; i < 1000; ++i) {
+            const std::vector<TallyRow> before = table.rows();
+            // Mostly codes the table holds, every tenth a new one.
+            countCode(table, i % 10 ? codeOf(i * 13 % tableRows) : QString::number(i), nowhere);
+            table.resort();
+            history->record(before, table.rows(), QStringLiteral("Eingabe"));
+        }
+        const auto inUse = [] { return static_cast<double>(mallinfo2().uordblks); };
+        const double withHistory = inUse();
+        history.reset();
+        megabytes = (withHistory - inUse()) / (1024.0 * 1024.0);
+    }
+    state.counters["undo_MB"] = megabytes;
+}
+
 // The same entry typed into the real window (offscreen), Enter included, with the list shown.
 void BM_WindowEnter(benchmark::State &state)
 {
@@ -275,6 +305,7 @@ BENCHMARK(BM_RawCsvWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SafeCsvWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowEnter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoHistoryMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -10,12 +10,13 @@ struct Country
 {
     const char16_t *caption;
     const char16_t *fileName;
+    const char16_t *inCountry; // "in Deutschland": where a code is known or not
 };
 
 inline constexpr std::array<Country, 3> countries{{
-    {u"Deutschland", u"de.txt"},
-    {u"Österreich", u"at.txt"},
-    {u"Schweiz", u"ch.txt"},
+    {u"Deutschland", u"de.txt", u"in Deutschland"},
+    {u"Österreich", u"at.txt", u"in Österreich"},
+    {u"Schweiz", u"ch.txt", u"in der Schweiz"},
 }};
 
 // The country file of a country list index, or the empty text for an index outside the list.
@@ -24,4 +25,12 @@ inline QString countryFileName(int index)
     if (index < 0 || index >= static_cast<int>(countries.size()))
         return QString();
     return QString::fromUtf16(countries[static_cast<std::size_t>(index)].fileName);
+}
+
+// "in Deutschland" for a country list index, or the empty text for an index outside the list.
+inline QString inCountryText(int index)
+{
+    if (index < 0 || index >= static_cast<int>(countries.size()))
+        return QString();
+    return QString::fromUtf16(countries[static_cast<std::size_t>(index)].inCountry);
 }

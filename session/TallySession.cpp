@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QPersistentModelIndex>
 #include <QScopeGuard>
 
+#include "geo/Countries.h"
 #include "io/CsvExport.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
@@ -83,12 +85,22 @@ EntryOutcome TallySession::enter(const QString &code, qint32 count)
     }
     if (count == 1) {
         EntryOutcome outcome;
-        change([&] { outcome = countCode(m_table, code, lookup()); }, notCounted);
+        // Follows the counted row through the re-sort.
+        QPersistentModelIndex counted;
+        change(
+            [&] {
+                outcome = countCode(m_table, code, lookup());
+                if (outcome.countedRow >= 0)
+                    counted = m_table.index(outcome.countedRow, 0);
+            },
+            notCounted, QStringLiteral("Eingabe ") + code);
+        noteEntry(code, counted.isValid() ? counted.row() : -1);
         return outcome;
     }
     // Many entries of one code take as long as one, not as long as a billion.
     beginImport(std::chrono::milliseconds::max());
     m_import->undone = notCounted;
+    m_import->what = QStringLiteral("Eingabe ") + code;
     try {
         const EntryOutcome outcome = enter(code, count);
         endImport();
@@ -111,6 +123,9 @@ void TallySession::beginImport(std::chrono::milliseconds saveInterval)
     m_import = std::make_unique<Import>();
     m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
     m_import->saved = m_table.rows();
+    m_import->start = m_import->saved;
+    m_import->startTotal = m_table.totalCount();
+    m_table.setMarkedRow(-1);
     m_import->saveInterval = saveInterval;
     m_import->undone = notImported;
     m_import->sinceSave.start();
@@ -142,8 +157,13 @@ void TallySession::endImport()
     if (!m_import)
         return;
     const auto end = qScopeGuard([this] {
-        m_import.reset();
+        const std::unique_ptr<Import> import = std::move(m_import);
         m_table.endBatch();
+        // What stayed, after a failed save too, is one step.
+        if (m_history.record(import->start, m_table.rows(), import->what))
+            m_tallyUnsaved = true;
+        const qint64 total = m_table.totalCount();
+        m_note = notes::entriesCounted(import->what, total - import->startTotal, total);
     });
     saveImportNow();
 }
@@ -232,40 +252,104 @@ void TallySession::importEach(CsvLines &lines)
 
 void TallySession::takeOneCount(int row)
 {
+    const bool isRow = row >= 0 && row < m_table.size();
+    const QString caption = isRow ? m_table.row(row).PLZ : QString();
+    const qint64 left = isRow ? qint64{m_table.count(row).value_or(0)} - 1 : 0;
     change(
         [&] {
-            if (row >= 0 && row < m_table.size())
+            if (isRow)
                 m_table.takeOneCount(row);
             m_table.updatePercentages();
         },
-        notChanged);
+        notChanged, QStringLiteral("1 abgezogen bei ") + caption);
+    m_note =
+        isRow ? notes::countTaken(caption, left, m_table.totalCount()) : notes::nothingRemoved();
 }
 
 void TallySession::removeRow(int row)
 {
+    const bool isRow = row >= 0 && row < m_table.size();
+    const TallyRow removed = isRow ? m_table.row(row) : TallyRow();
     change(
         [&] {
-            if (row >= 0 && row < m_table.size())
+            if (isRow)
                 m_table.removeRowAt(row);
             m_table.updatePercentages();
         },
-        notChanged);
+        notChanged, removed.PLZ + QStringLiteral(" entfernt"));
+    m_note = isRow ? notes::rowRemoved(removed.PLZ, removed.Anzahl, m_table.totalCount())
+                   : notes::nothingRemoved();
 }
 
 void TallySession::clear()
 {
-    change([&] { m_table.removeAllRows(); }, notChanged);
+    const qint64 before = m_table.totalCount();
+    change([&] { m_table.removeAllRows(); }, notChanged, QStringLiteral("Daten neu"));
+    m_note = notes::cleared(before);
 }
 
 void TallySession::updatePercentages()
 {
-    change([&] { m_table.updatePercentages(); }, notChanged);
+    change([&] { m_table.updatePercentages(); }, notChanged,
+           QStringLiteral("Anteile neu berechnet"));
 }
 
-void TallySession::change(const std::function<void()> &apply, const QString &undone)
+void TallySession::undo()
 {
-    // Kept until the save went through: the texts are shared, so the copy costs little.
+    takeStep(Step::Undo);
+}
+
+void TallySession::redo()
+{
+    takeStep(Step::Redo);
+}
+
+void TallySession::takeStep(Step step)
+{
+    const bool isUndo = step == Step::Undo;
+    if (!(isUndo ? m_history.canUndo() : m_history.canRedo())) {
+        m_note = isUndo ? notes::nothingToUndo() : notes::nothingToRedo();
+        return;
+    }
+    const QString what = isUndo ? m_history.undoName() : m_history.redoName();
+    change(
+        [&] {
+            m_table.replaceRows(isUndo ? m_history.undoTarget(m_table.rows())
+                                       : m_history.redoTarget(m_table.rows()));
+        },
+        notChanged, what, step);
+    m_note = isUndo ? notes::undone(what, m_table.totalCount())
+                    : notes::redone(what, m_table.totalCount());
+}
+
+void TallySession::noteEntry(const QString &code, int row)
+{
+    const auto place = m_coordinates.findPlace(code, m_country);
+    const bool rowHasPlace =
+        row >= 0 && (!m_table.row(row).Lat.isEmpty() || !m_table.row(row).Lon.isEmpty());
+    m_table.setMarkedRow(row);
+    if (!place && !rowHasPlace) {
+        m_note = notes::unknownCode(code, inCountryText(m_country));
+        return;
+    }
+    m_note = notes::entry(code, place ? place->name : QString(),
+                          row >= 0 ? m_table.row(row).Anzahl : QString(), m_table.totalCount());
+}
+
+QString TallySession::describeRow(int row) const
+{
+    if (row < 0 || row >= m_table.size())
+        return notes::noRowMarked();
+    return notes::markedRow(m_table.row(row).PLZ, m_table.row(row).Anzahl);
+}
+
+void TallySession::change(const std::function<void()> &apply, const QString &undone,
+                          const QString &what, Step step)
+{
+    // Kept until the save went through: the texts are shared, so the copy costs little. The
+    // undo history keeps what of it the change touched.
     std::vector<TallyRow> before = m_table.rows();
+    m_table.setMarkedRow(-1);
     apply();
     try {
         autosave();
@@ -274,6 +358,21 @@ void TallySession::change(const std::function<void()> &apply, const QString &und
         throw FileError(error.text() + QStringLiteral(". ") + undone);
     }
     m_table.resort();
+    switch (step) {
+    case Step::New:
+        // A change that changed nothing (a removal answered "Nein") is no step.
+        if (m_history.record(before, m_table.rows(), what))
+            m_tallyUnsaved = true;
+        break;
+    case Step::Undo:
+        m_history.undone(before, m_table.rows());
+        m_tallyUnsaved = true;
+        break;
+    case Step::Redo:
+        m_history.redone(before, m_table.rows());
+        m_tallyUnsaved = true;
+        break;
+    }
 }
 
 void TallySession::replaceTable(std::vector<TallyRow> rows)
@@ -285,10 +384,17 @@ void TallySession::replaceTable(std::vector<TallyRow> rows)
 
 void TallySession::openFile(const QString &path)
 {
+    const QFileInfo file(path);
     auto content = openTallyFile(path);
     if (!content)
         return;
+    std::vector<TallyRow> before = m_table.rows();
+    m_table.setMarkedRow(-1);
     replaceTable(std::move(content->rows));
+    m_history.record(before, m_table.rows(), QStringLiteral("Öffnen von ") + file.fileName());
+    // A file read in part is no file's tally.
+    m_tallyUnsaved = !content->damage.isEmpty();
+    m_note = notes::opened(file.fileName(), m_table.size(), m_table.totalCount());
     if (!content->damage.isEmpty())
         throw FileError(content->damage);
 }
@@ -296,18 +402,25 @@ void TallySession::openFile(const QString &path)
 void TallySession::restore()
 {
     const QString path = autosavePath(false);
-    try {
-        openFile(path);
-    } catch (const FileError &error) {
-        // The next change would write the rows read so far over the rest: keep the file first.
-        throw DamagedFileError(error.text(), keepCopy(path));
-    }
+    // Whatever it brings back is in no tally file the user chose.
+    const auto restored = qScopeGuard([this] {
+        m_tallyUnsaved = true;
+        m_note = notes::restored(m_table.size(), m_table.totalCount());
+    });
+    auto content = openTallyFile(path);
+    if (!content)
+        return;
+    replaceTable(std::move(content->rows));
+    // The next change would write the rows read so far over the rest: keep the file first.
+    if (!content->damage.isEmpty())
+        throw DamagedFileError(content->damage, keepCopy(path));
 }
 
 void TallySession::saveFile(const QString &path)
 {
     encodeTallyFile(m_table.rows(), m_saveBuffer);
     writeTallyBytes(path, m_saveBuffer);
+    m_tallyUnsaved = false;
 }
 
 bool TallySession::exportCsv(const QString &path, const CsvSettings &settings) const
@@ -371,5 +484,7 @@ QString TallySession::keepCopy(const QString &path)
 
 void TallySession::autosave()
 {
-    saveFile(autosavePath(true));
+    // Not through saveFile: the automatic save file is no tally file of the user's.
+    encodeTallyFile(m_table.rows(), m_saveBuffer);
+    writeTallyBytes(autosavePath(true), m_saveBuffer);
 }

@@ -13,8 +13,10 @@
 #include "geo/MapPage.h"
 #include "geo/OfflineMap.h"
 #include "io/CsvSettings.h"
+#include "tally/ChangeNote.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
+#include "tally/UndoHistory.h"
 
 class BulkEntry;
 class CsvLines;
@@ -120,6 +122,21 @@ public:
     // Writes the whole table to a tally file; throws FileError when that fails.
     void saveFile(const QString &path);
 
+    // Takes the last change back (an entry, a removal, a clear, an open, a whole import), or
+    // does the last change taken back again. Each is a change like any other: saved and
+    // re-sorted, or, when the save fails, not done (FileError), the history as it was.
+    void undo();
+    void redo();
+    const UndoHistory &history() const { return m_history; }
+
+    // What the last change did, for the line under the controls.
+    const ChangeNote &lastNote() const { return m_note; }
+    // Whether the table holds entries that no tally file holds: changed, restored at start or
+    // imported since it was last saved to or opened from a file.
+    bool hasUnsavedTally() const { return m_tallyUnsaved && m_table.size() > 0; }
+    // The removal questions' word on a row (-1: none): its code and count.
+    QString describeRow(int row) const;
+
     // Writes the table as CSV in this dialect; false when the file could not be created (two
     // tries). Throws FileError when writing fails; an earlier file of that name stays as it was.
     bool exportCsv(const QString &path, const CsvSettings &settings) const;
@@ -150,7 +167,15 @@ private:
     void replaceTable(std::vector<TallyRow> rows);
     // Applies a change, saves and re-sorts. A change is saved or it did not happen: when the
     // save fails the table goes back to how it was, and FileError says why and `undone`.
-    void change(const std::function<void()> &apply, const QString &undone);
+    // `what` names the change in the undo history; `step` says whether it is a new change or
+    // the undo or redo of one.
+    enum class Step { New, Undo, Redo };
+    void change(const std::function<void()> &apply, const QString &undone, const QString &what,
+                Step step = Step::New);
+    // An undo or a redo.
+    void takeStep(Step step);
+    // The line after an entry of `code` that `row` counted (-1: none).
+    void noteEntry(const QString &code, int row);
     void autosave();
     LatLonLookup lookup();
     // Copies a damaged file beside itself under a name of its own; the copy's path, or empty.
@@ -179,8 +204,15 @@ private:
         bool unsaved = false;
         // What a failed save says of the entries it took back.
         QString undone;
+        // The table at the import's start and its total: the import is one undo step.
+        std::vector<TallyRow> start;
+        qint64 startTotal = 0;
+        QString what = QStringLiteral("CSV-Import");
     };
     std::unique_ptr<Import> m_import;
+    UndoHistory m_history;
+    ChangeNote m_note;
+    bool m_tallyUnsaved = false;
     struct KeptOutlines
     {
         QByteArray bytes; // of the file they were read from

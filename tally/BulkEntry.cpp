@@ -64,7 +64,17 @@ bool BulkEntry::before(int a, int b) const
     return before(m_rows[static_cast<std::size_t>(a)], m_rows[static_cast<std::size_t>(b)]);
 }
 
-std::vector<int> BulkEntry::rowsHolding(const QString &code) const
+const std::optional<CodePlace> &BulkEntry::placeOf(const QString &code)
+{
+    if (!m_hasLookedUp || m_lookedUpCode != code) {
+        m_lookedUpPlace = ::placeOf(code, m_getlatlon);
+        m_lookedUpCode = code;
+        m_hasLookedUp = true;
+    }
+    return m_lookedUpPlace;
+}
+
+std::vector<int> BulkEntry::rowsHolding(const QString &code)
 {
     // A part never holds a comma, so a code with one is in no row.
     if (code.contains(u','))
@@ -72,7 +82,13 @@ std::vector<int> BulkEntry::rowsHolding(const QString &code) const
     const auto found = m_rowsByCode.constFind(code);
     if (found == m_rowsByCode.cend())
         return {};
-    std::vector<int> rows = *found;
+    std::vector<int> rows;
+    for (int row : *found) {
+        const TallyRow &held = m_table.row(row);
+        const bool placed = !held.Lat.isEmpty() || !held.Lon.isEmpty();
+        if (!placed || rowTakesCode(held, placeOf(code)))
+            rows.push_back(row);
+    }
     std::sort(rows.begin(), rows.end(), [this](int a, int b) { return before(a, b); });
     return rows;
 }
@@ -120,7 +136,9 @@ void BulkEntry::enterOnce(const QString &code, EntryOutcome &outcome)
         QString lat;
         QString lon;
         int place = -1;
-        if (m_getlatlon(lat, lon, code)) {
+        if (const std::optional<CodePlace> &filePlace = placeOf(code)) {
+            lat = filePlace->lat;
+            lon = filePlace->lon;
             const auto found = m_rowsByPlace.constFind({lat, lon});
             if (found != m_rowsByPlace.cend())
                 place = *std::min_element(found->begin(), found->end(),

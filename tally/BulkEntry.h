@@ -53,8 +53,10 @@ private:
     void buildIndexes();
     void indexCodes(int row, QStringView text);
     void enterOnce(const QString &code, EntryOutcome &outcome);
-    // Rows holding the code, in table order.
-    std::vector<int> rowsHolding(const QString &code) const;
+    // Rows holding the code that take it (rowTakesCode), in table order.
+    std::vector<int> rowsHolding(const QString &code);
+    // The file's place of the code, looked up once for a run of entries of the same code.
+    const std::optional<CodePlace> &placeOf(const QString &code);
     // Adds `steps` to the counts of rows whose count can rise by that much, all at one step
     // (they keep their order among themselves); rows at the 32-bit maximum are reported.
     void raise(const std::vector<int> &rows, qint32 steps, EntryOutcome &outcome);
@@ -75,4 +77,8 @@ private:
     int m_addedByLastEntry = -1;
     QHash<QString, std::vector<int>> m_rowsByCode;
     QHash<std::pair<QString, QString>, std::vector<int>> m_rowsByPlace;
+    // The last code looked up and its place: the file does not change during an import.
+    QString m_lookedUpCode;
+    std::optional<CodePlace> m_lookedUpPlace;
+    bool m_hasLookedUp = false;
 };

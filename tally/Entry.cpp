@@ -1,6 +1,8 @@
 #include "tally/Entry.h"
 
+#include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "tally/TallyTable.h"
 
@@ -30,7 +32,46 @@ int rowAtPlace(const TallyTable &table, const QString &lat, const QString &lon)
     return -1;
 }
 
+// Great-circle distance in km between two points given in degrees.
+double distanceKm(double lat1, double lon1, double lat2, double lon2)
+{
+    constexpr double earthRadiusKm = 6371.0088;
+    constexpr double radians = std::numbers::pi / 180.0;
+    const double dLat = (lat2 - lat1) * radians;
+    const double dLon = (lon2 - lon1) * radians;
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
+                     std::cos(lat1 * radians) * std::cos(lat2 * radians) * std::sin(dLon / 2) *
+                         std::sin(dLon / 2);
+    return 2 * earthRadiusKm * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
 } // namespace
+
+std::optional<CodePlace> placeOf(const QString &code, const LatLonLookup &getlatlon)
+{
+    CodePlace place;
+    if (!getlatlon(place.lat, place.lon, code))
+        return std::nullopt;
+    return place;
+}
+
+bool rowTakesCode(const TallyRow &row, const std::optional<CodePlace> &filePlace)
+{
+    if ((row.Lat.isEmpty() && row.Lon.isEmpty()) || !filePlace)
+        return true;
+    if (row.Lat == filePlace->lat && row.Lon == filePlace->lon)
+        return true;
+    // Coordinates are read as the files spell them (a point, no separators). A row whose
+    // coordinates are no numbers cannot be placed: it takes the code as it always did.
+    bool numbers[4] = {};
+    const double rowLat = QStringView(row.Lat).toDouble(&numbers[0]);
+    const double rowLon = QStringView(row.Lon).toDouble(&numbers[1]);
+    const double fileLat = QStringView(filePlace->lat).toDouble(&numbers[2]);
+    const double fileLon = QStringView(filePlace->lon).toDouble(&numbers[3]);
+    if (!(numbers[0] && numbers[1] && numbers[2] && numbers[3]))
+        return true;
+    return distanceKm(rowLat, rowLon, fileLat, fileLon) <= samePlaceKm;
+}
 
 QString trimmedEntry(QStringView text)
 {
@@ -68,25 +109,41 @@ EntryOutcome countCode(TallyTable &table, const QString &code, const LatLonLooku
     EntryOutcome outcome;
     const qint64 divisor = table.totalCount() + 1;
 
+    // Asked for only when needed: by a row that holds the code at some place, or by the merge.
+    std::optional<std::optional<CodePlace>> filePlace;
+    const auto place = [&]() -> const std::optional<CodePlace> & {
+        if (!filePlace)
+            filePlace = placeOf(code, getlatlon);
+        return *filePlace;
+    };
+
     bool matched = false;
     for (int i = 0; i < table.size(); ++i) {
-        if (captionHoldsCode(table.row(i).PLZ, code)) {
-            matched = true;
-            raiseCount(table, i, outcome);
-        }
+        const TallyRow &row = table.row(i);
+        if (!captionHoldsCode(row.PLZ, code))
+            continue;
+        const bool placed = !row.Lat.isEmpty() || !row.Lon.isEmpty();
+        if (placed && !rowTakesCode(row, place()))
+            continue;
+        if (!matched)
+            outcome.countedRow = i;
+        matched = true;
+        raiseCount(table, i, outcome);
     }
 
     if (!matched) {
-        QString lat;
-        QString lon;
-        const int place = getlatlon(lat, lon, code) ? rowAtPlace(table, lat, lon) : -1;
-        if (place >= 0) {
-            table.setField(place, TallyTable::PlzColumn, table.row(place).PLZ + u',' + code);
-            raiseCount(table, place, outcome);
+        const std::optional<CodePlace> &found = place();
+        const int at = found ? rowAtPlace(table, found->lat, found->lon) : -1;
+        if (at >= 0) {
+            table.setField(at, TallyTable::PlzColumn, table.row(at).PLZ + u',' + code);
+            raiseCount(table, at, outcome);
+            outcome.countedRow = at;
         } else {
             // Its share is written by the recomputation below; with a divisor of 0 (possible
             // only with counts from a file) there is none, and the text stays empty.
-            table.appendRow({code, QStringLiteral("1"), QString(), lat, lon});
+            outcome.countedRow = table.size();
+            table.appendRow({code, QStringLiteral("1"), QString(), found ? found->lat : QString(),
+                             found ? found->lon : QString()});
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,28 @@ struct EntryOutcome
     // Entries of a code holding a comma that were refused: each would have made a row of its
     // own, and a count from a file can ask for two billion of them.
     qint32 refusedEntries = 0;
+    // The first row that took the code, as it stood before the re-sort (-1: none took it).
+    int countedRow = -1;
 };
+
+struct TallyRow;
+
+// Where the chosen country's file places a code: its latitude and longitude texts.
+struct CodePlace
+{
+    QString lat;
+    QString lon;
+};
+
+// Looks a code up once: the file's place of it, or nothing when the file does not hold it.
+std::optional<CodePlace> placeOf(const QString &code, const LatLonLookup &getlatlon);
+
+// Codes of different countries can be equal (924 Swiss codes are Austrian too), so a row that
+// holds the code takes it only when it lies at the code's place: when it has no coordinates,
+// when the file does not hold the code, or when its coordinates lie within this many km of the
+// file's place. Farther apart than that, the row is another country's place of the same code.
+inline constexpr double samePlaceKm = 50.0;
+bool rowTakesCode(const TallyRow &row, const std::optional<CodePlace> &filePlace);
 
 // The text of the input field without leading and trailing characters up to U+0020.
 QString trimmedEntry(QStringView text);
@@ -27,7 +49,8 @@ QString trimmedEntry(QStringView text);
 // Whether one of the comma-separated parts of a caption is exactly the code.
 bool captionHoldsCode(QStringView caption, QStringView code);
 
-// Counts one entry of an already trimmed, non-empty code: in every row that holds it; else in
-// the first row at the code's coordinates (the code joins its caption); else in a new row. Then
-// every percentage is rewritten over the new total. Saving and re-sorting are the caller's.
+// Counts one entry of an already trimmed, non-empty code: in every row that holds it and lies at
+// its place (rowTakesCode); else in the first row at the code's coordinates (the code joins its
+// caption); else in a new row. Then every percentage is rewritten over the new total. The code
+// is looked up at most once. Saving and re-sorting are the caller's.
 EntryOutcome countCode(TallyTable &table, const QString &code, const LatLonLookup &getlatlon);

@@ -32,9 +32,38 @@ int TallyTable::columnCount(const QModelIndex &parent) const
 
 QVariant TallyTable::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::DisplayRole)
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    return row(index.row()).*columnFields[index.column()];
+    const TallyRow &shown = row(index.row());
+    const bool hasPlace = !shown.Lat.isEmpty() || !shown.Lon.isEmpty();
+    switch (role) {
+    case Qt::DisplayRole:
+        return shown.*columnFields[index.column()];
+    case MarkedRole:
+        return m_marked.isValid() && m_marked.row() == index.row();
+    case HasPlaceRole:
+        return hasPlace;
+    case Qt::ToolTipRole:
+        if (hasPlace)
+            return {};
+        return QStringLiteral("Ohne Koordinaten: die PLZ stand nicht in der Datei des gewählten "
+                              "Landes. Sie wird gezählt, fehlt aber auf der Karte.");
+    default:
+        return {};
+    }
+}
+
+void TallyTable::setMarkedRow(int row)
+{
+    const int before = markedRow();
+    if (before == row)
+        return;
+    m_marked =
+        row >= 0 && row < size() ? QPersistentModelIndex(index(row, 0)) : QPersistentModelIndex();
+    for (int changed : {before, markedRow()}) {
+        if (changed >= 0)
+            emit dataChanged(index(changed, 0), index(changed, ColumnCount - 1), {MarkedRole});
+    }
 }
 
 QVariant TallyTable::headerData(int section, Qt::Orientation orientation, int role) const

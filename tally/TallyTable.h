@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QPersistentModelIndex>
 #include <QString>
 
 #include "tally/TallyRow.h"
@@ -17,6 +18,9 @@ class TallyTable : public QAbstractTableModel
 
 public:
     enum Column { PlzColumn, AnzahlColumn, ProzentColumn, LatColumn, LonColumn, ColumnCount };
+    // Beside the texts, for the view to show them: whether the row is the one the last change
+    // counted (it follows its row through re-sorts), and whether the row has coordinates.
+    enum Role { MarkedRole = Qt::UserRole + 1, HasPlaceRole };
 
     explicit TallyTable(QObject *parent = nullptr);
 
@@ -41,6 +45,11 @@ public:
     // Takes one count from a row; a row left with 0 or less is removed. Throws ConversionError
     // when the count is no whole number, leaving the row as it was.
     void takeOneCount(int row);
+
+    // Marks the row the last change counted (-1: none); a change of the rows' content does not
+    // keep it, a re-sort moves it with its row.
+    void setMarkedRow(int row);
+    int markedRow() const { return m_marked.isValid() ? m_marked.row() : -1; }
 
     // The separator that percentage texts are written with (the user's locale).
     void setDecimalSeparator(const QString &separator) { m_decimalSeparator = separator; }
@@ -87,5 +96,6 @@ private:
     // of them, and parsing 10,000 texts three times over was most of an entry's time.
     std::vector<std::optional<qint32>> m_counts;
     QString m_decimalSeparator = QStringLiteral(".");
+    QPersistentModelIndex m_marked;
     int m_batchDepth = 0;
 };

@@ -18,7 +18,9 @@ public:
     virtual ~Platform() = default;
 
     // Modal Yes/No/Cancel question; returns the button pressed (closing the box counts as Cancel).
-    virtual Answer ask(const QString &text, const QString &title, Icon icon) = 0;
+    // An informative text, when given, stands under the question.
+    virtual Answer ask(const QString &text, const QString &title, Icon icon,
+                       const QString &informative = QString()) = 0;
     // Modal box with one OK button; an empty title leaves the window system's default caption.
     virtual void showMessage(const QString &text, const QString &title, Icon icon) = 0;
     // The standard error box: stop icon, OK, caption "Brivola", full stop added where due.

@@ -533,8 +533,10 @@ void MainFormTest::dataButtonsSaveAndOpen()
         QFile file(autosavePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    // Cancelling the open changes nothing; opening replaces the table but saves nothing.
+    // Cancelling the open changes nothing; opening replaces the table but saves nothing. The
+    // tally changed since it was saved: "Nein" to saving it first.
     m_platform.chosenFiles = {QString(), chosen};
+    m_platform.answers = {Answer::No, Answer::No};
     QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
     QCOMPARE(form->tally().size(), 2);
     QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
@@ -593,10 +595,12 @@ void MainFormTest::coordinatesFromCountryFile()
     QCOMPARE(form->LandCombo->currentIndex(), 1);
     form->addplznow("1010", 1);
     QCOMPARE(form->tally().row(1).Lat, QStringLiteral("48.2064"));
+    // The Swiss 1010 lies at Lausanne, far from the Austrian one: a row of its own.
     QTest::keyClick(form->LandCombo, Qt::Key_Down);
     form->addplznow("  1010", 1);
-    QCOMPARE(form->tally().row(1).Anzahl, QStringLiteral("2"));
+    QCOMPARE(counts(*form), (QStringList{"10115,10117=2", "1010=1", "1010=1"}));
     QCOMPARE(form->tally().row(1).Lat, QStringLiteral("48.2064"));
+    QCOMPARE(form->tally().row(2).Lat, QStringLiteral("46.5160"));
 }
 
 void MainFormTest::settingsRoundTrip()

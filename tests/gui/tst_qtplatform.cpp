@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -84,6 +85,27 @@ private slots:
         QVERIFY2(!deadline.expired(), deadline.failure().constData());
         QCOMPARE(chosen, std::optional<QString>(existing));
         QCOMPARE(boxes, QStringList());
+    }
+
+    // The removal questions name the marked row under the question.
+    void questionShowsItsInformativeText()
+    {
+        ModalDeadline deadline;
+        QObject context;
+        QStringList shown;
+        QTimer::singleShot(0, &context, [&] {
+            deadline.waitFor("the question box");
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shown << box->text() << box->informativeText();
+            box->button(QMessageBox::No)->click();
+        });
+        const auto answer = QtPlatform().ask("Wollen Sie?", "Frage", Platform::Icon::Question,
+                                             "Markiert: 76133, Anzahl 3");
+        QVERIFY2(!deadline.expired(), deadline.failure().constData());
+        QCOMPARE(answer, Platform::Answer::No);
+        QCOMPARE(shown, (QStringList{"Wollen Sie?", "Markiert: 76133, Anzahl 3"}));
     }
 };
 

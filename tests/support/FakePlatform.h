@@ -19,6 +19,7 @@ public:
         QString text;
         QString title;
         Icon icon;
+        QString informative = QString();
     };
 
     // A platform whose program lies in <folder>/program and whose user data lie in <folder>/data.
@@ -40,9 +41,10 @@ public:
     std::optional<QString> dataFolder;
     QString separator = QStringLiteral(".");
 
-    Answer ask(const QString &text, const QString &title, Icon icon) override
+    Answer ask(const QString &text, const QString &title, Icon icon,
+               const QString &informative = QString()) override
     {
-        questions.push_back({text, title, icon});
+        questions.push_back({text, title, icon, informative});
         if (answers.empty())
             return Answer::Cancel;
         const Answer answer = answers.front();

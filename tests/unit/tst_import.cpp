@@ -34,8 +34,8 @@ QByteArray countryFile()
 }
 
 // Tables the import may start from, as tally files can hold them: one code in two rows, two
-// rows at one place, counts that are no whole number, counts at the limit, and totals below
-// zero, so that some entry divides by 0.
+// rows at one place, counts that are no whole number, counts at the limit, totals below zero,
+// so that some entry divides by 0, and codes held by rows at other places.
 std::vector<std::vector<TallyRow>> startTables()
 {
     return {
@@ -55,6 +55,15 @@ std::vector<std::vector<TallyRow>> startTables()
         {{"1004", "4", "", "50.3", "8.3"}, {"1009", "-6", "", "", ""}},
         {{"1000", "-2", "", "50.1", "8.1"}},
         {{"1007", "3", "", "50.7", "8.7"}, {"1000", "-7", "", "50.1", "8.1"}},
+        // Rows holding a code at another country's place (far off), 1 km off, or at a place
+        // that is no number: a code counts only at its own place.
+        {{"1002", "3", "", "47.4", "9.7"},
+         {"1006", "2", "", "50.609", "8.6"},
+         {"1000,1007", "2", "", "46.0", "8.9"},
+         {"1001", "4", "", "50.1", "8.1"},
+         {"1003", "1", "", "x", "8.3"},
+         {"1007", "1", "", "", ""}},
+        {{"1008", "2", "", "47.0", "9.0"}, {"1008", "1", "", "50.7", "8.7"}},
     };
 }
 

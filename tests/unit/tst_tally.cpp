@@ -75,6 +75,8 @@ private slots:
     void entryCases();
     void countAtLimitIsNotWrapped();
     void knownCodeIsNotLookedUpAgain();
+    void codeCountsAtItsOwnPlace_data();
+    void codeCountsAtItsOwnPlace();
     void captionParts_data();
     void captionParts();
     void trimming();
@@ -180,9 +182,68 @@ void TallyTest::knownCodeIsNotLookedUpAgain()
     enter(table, coordinates, QStringLiteral("10115"));
     enter(table, coordinates, QStringLiteral("10117"));
     QCOMPARE(coordinates.lookups, 2);
+    // A row at a place asks where the file places the code (it might be another country's
+    // place), once per entry; a row without coordinates asks nothing.
     enter(table, coordinates, QStringLiteral("10117"));
-    QCOMPARE(coordinates.lookups, 2);
+    QCOMPARE(coordinates.lookups, 3);
     QCOMPARE(table.row(0).Anzahl, QStringLiteral("3"));
+    enter(table, coordinates, QStringLiteral("55555"));
+    enter(table, coordinates, QStringLiteral("55555"));
+    QCOMPARE(coordinates.lookups, 4);
+    QCOMPARE(dump(table).last(), QStringLiteral("55555|2|40.00||"));
+}
+
+void TallyTest::codeCountsAtItsOwnPlace_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("filePlace"); // where the chosen file places 6900, "" for nowhere
+    QTest::addColumn<QStringList>("after");
+
+    const QString bregenz = QStringLiteral("|47.5031|9.7471");
+    const QString lugano = QStringLiteral("|46.0037|8.9511");
+    QTest::newRow("one country's code counts in its row")
+        << QStringList{"6900|5|x" + bregenz} << "47.5031|9.7471"
+        << QStringList{"6900|6|100,00" + bregenz};
+    QTest::newRow("Swiss code does not count at the Austrian place")
+        << QStringList{"6900|1|x" + bregenz} << "46.0037|8.9511"
+        << QStringList{"6900|1|50,00" + bregenz, "6900|1|50,00" + lugano};
+    QTest::newRow("file without the code counts it in the row")
+        << QStringList{"6900|1|x" + bregenz} << "" << QStringList{"6900|2|100,00" + bregenz};
+    QTest::newRow("row without coordinates takes the code")
+        << QStringList{"6900|1|x||"} << "46.0037|8.9511" << QStringList{"6900|2|100,00||"};
+    QTest::newRow("row 1 km off takes the code")
+        << QStringList{"6900|1|x|47.5121|9.7471"} << "47.5031|9.7471"
+        << QStringList{"6900|2|100,00|47.5121|9.7471"};
+    QTest::newRow("row 60 km off does not")
+        << QStringList{"6900|1|x|48.0427|9.7471"} << "47.5031|9.7471"
+        << QStringList{"6900|1|50,00|48.0427|9.7471", "6900|1|50,00" + bregenz};
+    QTest::newRow("far merged caption: the code joins the row at its place")
+        << QStringList{"6901,6900|3|x" + bregenz, "6976|1|x" + lugano} << "46.0037|8.9511"
+        << QStringList{"6901,6900|3|60,00" + bregenz, "6976,6900|2|40,00" + lugano};
+    QTest::newRow("of two rows holding the code only the near one counts")
+        << QStringList{"6900|2|x" + bregenz, "6900|1|x" + lugano} << "46.0037|8.9511"
+        << QStringList{"6900|2|50,00" + bregenz, "6900|2|50,00" + lugano};
+    QTest::newRow("coordinates that are no numbers take the code")
+        << QStringList{"6900|1|x|abc|9.7"} << "46.0037|8.9511"
+        << QStringList{"6900|2|100,00|abc|9.7"};
+}
+
+void TallyTest::codeCountsAtItsOwnPlace()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QString, filePlace);
+    QFETCH(QStringList, after);
+    TallyTable table;
+    table.setDecimalSeparator(QStringLiteral(","));
+    fill(table, before);
+    FakeCoordinates coordinates;
+    coordinates.places.clear();
+    if (!filePlace.isEmpty())
+        coordinates.places["6900"] = {filePlace.section(u'|', 0, 0), filePlace.section(u'|', 1)};
+    const EntryOutcome outcome = enter(table, coordinates, QStringLiteral("6900"));
+    QCOMPARE(dump(table), after);
+    QVERIFY(outcome.countedRow >= 0);
+    QVERIFY(coordinates.lookups <= 1);
 }
 
 void TallyTest::captionParts_data()

@@ -1,0 +1,121 @@
+#include "tally/ChangeNote.h"
+
+namespace notes {
+
+namespace {
+
+const QString dash = QStringLiteral(" – ");
+const QString undoHint = QStringLiteral("Strg+Z nimmt zurück");
+
+QString entryCount(qint64 entries)
+{
+    return entries == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(entries);
+}
+
+} // namespace
+
+QString total(qint64 entries)
+{
+    return QStringLiteral("gesamt ") + entryCount(entries);
+}
+
+ChangeNote entry(const QString &code, const QString &placeName, const QString &count,
+                 qint64 entries)
+{
+    const QString place = placeName.isEmpty() ? code : code + u' ' + placeName;
+    return {place + dash + QStringLiteral("jetzt ") + count + dash + total(entries)};
+}
+
+ChangeNote unknownCode(const QString &code, const QString &inCountry)
+{
+    const QString where = inCountry.isEmpty() ? QStringLiteral("ohne gewähltes Land unbekannt")
+                                              : inCountry + QStringLiteral(" unbekannt");
+    return {code + dash + where + QStringLiteral(", ohne Koordinaten gezählt") + dash + undoHint,
+            true};
+}
+
+ChangeNote countTaken(const QString &caption, qint64 left, qint64 entries)
+{
+    const QString what = left > 0 ? QStringLiteral("1 abgezogen, jetzt %1").arg(left)
+                                  : QStringLiteral("1 abgezogen, Zeile entfernt");
+    return {caption + dash + what + dash + total(entries)};
+}
+
+ChangeNote rowRemoved(const QString &caption, const QString &count, qint64 entries)
+{
+    return {caption + QStringLiteral(" komplett entfernt (Anzahl ") + count + u')' + dash +
+            total(entries)};
+}
+
+ChangeNote nothingRemoved()
+{
+    return {QStringLiteral("Nichts entfernt.")};
+}
+
+ChangeNote cleared(qint64 entriesBefore)
+{
+    return {QStringLiteral("Liste geleert (") + entryCount(entriesBefore) + u')' + dash + undoHint};
+}
+
+ChangeNote entriesCounted(const QString &what, qint64 counted, qint64 entries)
+{
+    return {what + QStringLiteral(": ") + entryCount(counted) + QStringLiteral(" gezählt") + dash +
+            total(entries)};
+}
+
+ChangeNote opened(const QString &fileName, int rows, qint64 entries)
+{
+    return {QStringLiteral("Geöffnet: ") + fileName + dash +
+            (rows == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(rows)) +
+            QStringLiteral(", ") + total(entries)};
+}
+
+ChangeNote restored(int rows, qint64 entries)
+{
+    if (rows == 0)
+        return {};
+    return {QStringLiteral("Stand der letzten Sitzung: ") +
+            (rows == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(rows)) +
+            QStringLiteral(", ") + total(entries)};
+}
+
+ChangeNote undone(const QString &what, qint64 entries)
+{
+    return {QStringLiteral("Zurückgenommen: ") + what + dash + total(entries) +
+            QStringLiteral(" (Strg+Y wiederholt)")};
+}
+
+ChangeNote redone(const QString &what, qint64 entries)
+{
+    return {QStringLiteral("Wiederholt: ") + what + dash + total(entries)};
+}
+
+ChangeNote nothingToUndo()
+{
+    return {QStringLiteral("Nichts zurückzunehmen.")};
+}
+
+ChangeNote nothingToRedo()
+{
+    return {QStringLiteral("Nichts zu wiederholen.")};
+}
+
+QString markedRow(const QString &caption, const QString &count)
+{
+    return QStringLiteral("Markiert: ") + caption + QStringLiteral(", Anzahl ") + count;
+}
+
+QString noRowMarked()
+{
+    return QStringLiteral("Keine Zeile markiert.");
+}
+
+QString unsavedTallyQuestion(qint64 entries)
+{
+    const QString withEntries =
+        entries == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträgen").arg(entries);
+    return QStringLiteral("Die Liste mit ") + withEntries +
+           QStringLiteral(" ist in keiner PLZ-Datei gespeichert. Vor dem Öffnen speichern?");
+}
+
+} // namespace notes
