@@ -36,6 +36,10 @@ int main(int argc, char *argv[])
     if (!instance)
         return 0;
     TMainForm mainForm(platform);
+    if (mainForm.quitRequested())
+        return 0;
+    if (!instance->lockProblem().isEmpty())
+        mainForm.refuseChanges(instance->lockProblem());
     QObject::connect(instance.get(), &SingleInstance::activationRequested, &mainForm,
                      [&mainForm] { bringToFront(mainForm); });
     mainForm.show();
