@@ -38,10 +38,11 @@ int main(int argc, char *argv[])
     TMainForm mainForm(platform);
     if (mainForm.quitRequested())
         return 0;
-    if (!instance->lockProblem().isEmpty())
-        mainForm.refuseChanges(instance->lockProblem());
     QObject::connect(instance.get(), &SingleInstance::activationRequested, &mainForm,
                      [&mainForm] { bringToFront(mainForm); });
     mainForm.show();
+    // Said over the shown tally, which can still be looked at, exported and saved elsewhere.
+    if (!instance->lockProblem().isEmpty())
+        mainForm.refuseChanges(instance->lockProblem());
     return QApplication::exec();
 }

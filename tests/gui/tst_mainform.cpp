@@ -735,6 +735,16 @@ void MainFormTest::settingsRoundTrip()
     QCOMPARE(form->pos(), QPoint(40, 50));
     QSettings stored(FormStorage::settingsFile(m_platform.executable), QSettings::IniFormat);
     QCOMPARE(stored.value("TMainForm/LandCombo_ItemIndex").toString(), QStringLiteral("2"));
+    // The file was made for the user alone; once made, it keeps whatever mode it is given.
+    const QString file = FormStorage::settingsFile(m_platform.executable);
+    const auto userFlags = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    QCOMPARE(QFile::permissions(file) & ~userFlags, QFile::ReadOwner | QFile::WriteOwner);
+    const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(file, shared));
+    form->resize(710, 500); // something to write
+    form->close();
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("TMainForm/Width").toString(), "710");
+    QCOMPARE(QFile::permissions(file) & ~userFlags, shared);
 }
 
 void MainFormTest::storedIndexEdgeCases_data()
