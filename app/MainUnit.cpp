@@ -71,16 +71,12 @@ void TMainForm::restoreTally()
         m_session.restore();
     } catch (const DamagedFileError &error) {
         m_platform.showError(error.text());
-        const QString kept =
-            error.keptCopy().isEmpty()
-                ? QStringLiteral(
-                      "Die beschädigte Datei konnte nicht aufbewahrt werden. Die nächste "
-                      "Änderung überschreibt sie mit den gelesenen Zeilen.")
-                : QStringLiteral("Die Datei mit dem Stand der letzten Sitzung ist beschädigt; "
-                                 "gelesen wurden nur die Zeilen vor der beschädigten Stelle. Die "
-                                 "Datei wurde unverändert aufbewahrt als:\n%1")
-                      .arg(QDir::toNativeSeparators(error.keptCopy()));
-        m_platform.showMessage(kept, QStringLiteral("Brivola"), Platform::Icon::Stop);
+        m_platform.showMessage(
+            QStringLiteral("Die Datei mit dem Stand der letzten Sitzung ist beschädigt; gelesen "
+                           "wurden nur die Zeilen vor der beschädigten Stelle. Die Datei wurde "
+                           "unverändert aufbewahrt als:\n%1")
+                .arg(QDir::toNativeSeparators(error.keptCopy())),
+            QStringLiteral("Brivola"), Platform::Icon::Stop);
     } catch (const UnreadableFileError &error) {
         askAboutUnreadable(error);
     }

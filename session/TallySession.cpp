@@ -303,12 +303,7 @@ void TallySession::restore()
     if (!content) {
         if (whyNot.isEmpty())
             return; // the first start
-        // Nothing may be saved over counts that could not even be read.
-        m_unreadable = path;
-        m_refusal = QStringLiteral("Die Datei %1 mit der Zählung der letzten Sitzung konnte nicht "
-                                   "gelesen werden; solange sie dort liegt, wird nichts "
-                                   "gespeichert")
-                        .arg(QDir::toNativeSeparators(path));
+        refuseSavingOver(path);
         throw UnreadableFileError(
             QStringLiteral("Die Datei %1 mit der Zählung der letzten Sitzung konnte nicht gelesen "
                            "werden (%2).")
@@ -319,9 +314,29 @@ void TallySession::restore()
     m_keepBeforeSave = content->unreadBytes && content->damage.isEmpty();
     const QString damage = content->damage;
     replaceTable(std::move(content->rows));
+    if (damage.isEmpty())
+        return;
     // The next change would write the rows read so far over the rest: keep the file first.
-    if (!damage.isEmpty())
-        throw DamagedFileError(damage, keepCopy(path));
+    const QString copy = keepCopy(path);
+    if (copy.isEmpty()) {
+        refuseSavingOver(path);
+        throw UnreadableFileError(
+            QStringLiteral("Die Datei %1 mit der Zählung der letzten Sitzung ist beschädigt (%2); "
+                           "gelesen wurden nur die Zeilen vor der beschädigten Stelle. Sie konnte "
+                           "nicht aufbewahrt werden.")
+                .arg(QDir::toNativeSeparators(path), damage),
+            path);
+    }
+    throw DamagedFileError(damage, copy);
+}
+
+void TallySession::refuseSavingOver(const QString &path)
+{
+    m_unreadable = path;
+    m_refusal = QStringLiteral("Die Datei %1 mit der Zählung der letzten Sitzung konnte nicht "
+                               "ganz gelesen werden; solange sie dort liegt, wird nichts "
+                               "gespeichert")
+                    .arg(QDir::toNativeSeparators(path));
 }
 
 QString TallySession::setAsideUnreadable()

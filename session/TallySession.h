@@ -117,11 +117,12 @@ public:
     // Brings back the tally of the last run from the automatic save file; creates nothing but
     // the copy of a damaged file. A file that cannot be read to its end keeps the rows read
     // before the damage and throws DamagedFileError, after copying the file beside itself. A
-    // file that exists but cannot be read at all (or is no regular file) throws
-    // UnreadableFileError; from then on every change is refused until setAsideUnreadable().
+    // file that exists but cannot be read at all (or is no regular file), or a damaged one that
+    // could not be copied, throws UnreadableFileError; from then on every change is refused
+    // until setAsideUnreadable().
     // Bytes after the last row are copied beside the file before the first save over them.
     void restore();
-    // Renames the save file that could not be read to a new name beside it, so that a new
+    // Renames the save file that could not be read (or kept) to a new name beside it, so that a new
     // tally can start; changes are taken again. Returns the new name (empty when there was no
     // such file); throws FileError when the renaming fails.
     QString setAsideUnreadable();
@@ -167,6 +168,8 @@ private:
     // Writes m_saveBuffer to the automatic save file, unless changes are refused; keeps the
     // old file first when it holds bytes that were never read.
     void writeAutosave();
+    // Refuses every change until the save file at `path` is set aside.
+    void refuseSavingOver(const QString &path);
     // A name that starts with `prefix` and the date and time and that no file has; empty when
     // none is free.
     static QString freeName(const QString &prefix);

@@ -42,7 +42,7 @@ public:
 };
 
 // The automatic save file could not be read to its end at start. It was copied, unchanged,
-// to keptCopy() before anything could replace it (empty when even that failed).
+// to keptCopy() before anything could replace it.
 class DamagedFileError : public FileError
 {
 public:

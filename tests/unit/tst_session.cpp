@@ -1,5 +1,6 @@
 // The session: every change saved or taken back, damaged save files kept, files replaced safely.
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,14 +237,17 @@ void SessionTest::replacingKeepsLinksAndPermissions()
 void SessionTest::unreadableSaveFileRefusesChanges_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("folder in its place") << "folder";
-    QTest::newRow("named pipe") << "pipe";
-    QTest::newRow("no read permission") << "mode";
+    QTest::addColumn<int>("rowsRead");
+    QTest::newRow("folder in its place") << "folder" << 0;
+    QTest::newRow("named pipe") << "pipe" << 0;
+    QTest::newRow("no read permission") << "mode" << 0;
+    QTest::newRow("damaged, no room to keep a copy") << "damaged" << 1;
 }
 
 void SessionTest::unreadableSaveFileRefusesChanges()
 {
     QFETCH(QString, kind);
+    QFETCH(int, rowsRead);
     if (kind == "mode" && geteuid() == 0)
         QSKIP("root reads every file");
     const QString save = dataFolder() + "plzsave2.dat";
@@ -253,19 +257,27 @@ void SessionTest::unreadableSaveFileRefusesChanges()
     } else if (kind == "pipe") {
         QCOMPARE(mkfifo(QFile::encodeName(save).constData(), 0600), 0);
     } else {
-        saveTallyFile(save, {{"10115", "1000", "100.00", "", ""}});
-        QVERIFY(QFile::setPermissions(save, QFile::WriteOwner));
+        saveTallyFile(save, {{"10115", "1000", "90.00", "", ""}, {"20095", "1", "10.00", "", ""}});
+        if (kind == "mode")
+            QVERIFY(QFile::setPermissions(save, QFile::WriteOwner));
+        else
+            QVERIFY(QFile::resize(save, QFileInfo(save).size() - 3));
     }
     auto session = std::make_unique<TallySession>(m_dir.filePath("program/"), m_platform);
     try {
+        std::optional<FileSizeLimit> full;
+        if (kind == "damaged")
+            full.emplace(8);
         session->restore();
         QFAIL("no error");
     } catch (const UnreadableFileError &error) {
         QCOMPARE(error.path(), save);
-        QVERIFY2(error.text().contains(save) && error.text().contains("nicht gelesen"),
+        QVERIFY2(error.text().startsWith("Die Datei " + save +
+                                         " mit der Zählung der letzten "
+                                         "Sitzung "),
                  qPrintable(error.text()));
     }
-    QCOMPARE(session->table().size(), 0);
+    QCOMPARE(session->table().size(), rowsRead);
     const QFileInfo before(save);
     for (int change = 0; change < 2; ++change) {
         try {
@@ -275,7 +287,7 @@ void SessionTest::unreadableSaveFileRefusesChanges()
             QVERIFY2(error.text().contains(save), qPrintable(error.text()));
         }
     }
-    QCOMPARE(session->table().size(), 0);
+    QCOMPARE(session->table().size(), rowsRead);
     QCOMPARE(QFileInfo(save).isDir(), before.isDir());
     QCOMPARE(QFileInfo(save).size(), before.size());
 
