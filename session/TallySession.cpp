@@ -1,7 +1,5 @@
 #include "session/TallySession.h"
 
-#include <cerrno>
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
