@@ -80,7 +80,7 @@ public:
     void PlzEdKeyPress(QObject *sender, QChar &key);
     // "OK" button: does what Enter does.
     void EintragenBtnClick();
-    // Enters a code count times, as if typed; used by the CSV import.
+    // Enters a code count times, as if typed into the field and entered each time.
     void addplznow(const QString &code, qint32 count);
 
     // "Postleitzahl 1 Mal entfernen" button: takes one count from the selected row after asking.
