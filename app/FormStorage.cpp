@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -11,6 +12,7 @@
 
 #include "geo/MapPage.h"
 #include "util/Errors.h"
+#include "util/ReplaceFile.h"
 #include "util/WholeNumber.h"
 
 namespace {
@@ -26,12 +28,23 @@ const QString mapServiceKey = QStringLiteral("Service");
 const QString googleService = QStringLiteral("Google");
 const QString offlineService = QStringLiteral("Offline");
 
+// Writes the settings to their file; a file made now is for its owner alone (it may hold a key
+// of the user's), one that exists keeps its mode.
+void syncPrivately(QSettings &settings)
+{
+    const QString file = settings.fileName();
+    const bool existed = QFileInfo::exists(file);
+    settings.sync();
+    if (!existed && QFileInfo::exists(file))
+        QFile::setPermissions(file, privateFilePermissions);
+}
+
 // Writes one entry of the group "Map" and makes sure it reached the file.
 void storeMapEntry(const QString &file, const QString &key, const QString &value)
 {
     QSettings settings(file, QSettings::IniFormat);
     settings.setValue(QStringLiteral("Map/") + key, value);
-    settings.sync();
+    syncPrivately(settings);
     if (settings.status() != QSettings::NoError)
         throw FileError(
             QStringLiteral("Die Einstellungen konnten nicht gespeichert werden (%1)").arg(file));
@@ -73,6 +86,8 @@ MapSettings FormStorage::mapSettings(const QString &executablePath)
     // Anything but "Offline" keeps the plain click on the Google page.
     if (settings.value(mapServiceKey).toString().compare(offlineService, Qt::CaseInsensitive) == 0)
         map.service = MapSettings::Service::Offline;
+    settings.endGroup();
+    syncPrivately(settings);
     return map;
 }
 
@@ -135,7 +150,7 @@ void FormStorage::save()
     for (const Property &property : m_properties)
         settings.setValue(property.key, property.read());
     settings.endGroup();
-    settings.sync();
+    syncPrivately(settings);
     m_savedSinceRestore = true;
     // A format error here is one the file had when it was read; it was written all the same.
     if (settings.status() == QSettings::AccessError)

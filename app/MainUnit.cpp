@@ -74,17 +74,48 @@ void TMainForm::restoreTally()
         m_session.restore();
     } catch (const DamagedFileError &error) {
         m_platform.showError(error.text());
-        const QString kept =
-            error.keptCopy().isEmpty()
-                ? QStringLiteral(
-                      "Die beschädigte Datei konnte nicht aufbewahrt werden. Die nächste "
-                      "Änderung überschreibt sie mit den gelesenen Zeilen.")
-                : QStringLiteral("Die Datei mit dem Stand der letzten Sitzung ist beschädigt; "
-                                 "gelesen wurden nur die Zeilen vor der beschädigten Stelle. Die "
-                                 "Datei wurde unverändert aufbewahrt als:\n%1")
-                      .arg(QDir::toNativeSeparators(error.keptCopy()));
-        m_platform.showMessage(kept, QStringLiteral("Brivola"), Platform::Icon::Stop);
+        m_platform.showMessage(
+            QStringLiteral("Die Datei mit dem Stand der letzten Sitzung ist beschädigt; gelesen "
+                           "wurden nur die Zeilen vor der beschädigten Stelle. Die Datei wurde "
+                           "unverändert aufbewahrt als:\n%1")
+                .arg(QDir::toNativeSeparators(error.keptCopy())),
+            QStringLiteral("Brivola"), Platform::Icon::Stop);
+    } catch (const UnreadableFileError &error) {
+        askAboutUnreadable(error);
     }
+}
+
+void TMainForm::askAboutUnreadable(const UnreadableFileError &error)
+{
+    const auto answer = m_platform.ask(
+        error.text() +
+            QStringLiteral("\n\nSolange sie dort liegt, wird keine Änderung gespeichert.\n\n"
+                           "Ja: die Datei unter einem neuen Namen beiseitelegen und eine neue "
+                           "Zählung beginnen.\nNein: Brivola beenden.\nAbbrechen: nur ansehen, "
+                           "jede Änderung wird abgelehnt."),
+        QStringLiteral("Brivola"), Platform::Icon::Stop);
+    if (answer == Platform::Answer::No) {
+        m_quitRequested = true;
+    } else if (answer == Platform::Answer::Yes) {
+        const QString aside = m_session.setAsideUnreadable();
+        m_platform.showMessage(
+            QStringLiteral("Die Datei wurde unverändert beiseitegelegt als:\n%1\nEine neue "
+                           "Zählung beginnt.")
+                .arg(QDir::toNativeSeparators(aside)),
+            QStringLiteral("Brivola"), Platform::Icon::None);
+    }
+}
+
+void TMainForm::refuseChanges(const QString &reason)
+{
+    const QString refusal =
+        QStringLiteral("Änderungen können zurzeit nicht gespeichert werden: %1").arg(reason);
+    m_session.refuseChanges(refusal);
+    m_platform.showMessage(
+        refusal + QStringLiteral(".\n\nDie Zählung wird angezeigt, aber jede Änderung wird "
+                                 "abgelehnt. „CSV Export...“ und „Daten speichern...“ an einen "
+                                 "anderen Ort sind möglich."),
+        QStringLiteral("Brivola"), Platform::Icon::Stop);
 }
 
 void TMainForm::FormShow()
@@ -328,7 +359,20 @@ void TMainForm::BitBtn3Click()
 
 void TMainForm::OpenFile(const QString &fname)
 {
-    m_session.openFile(fname);
+    try {
+        m_session.openFile(fname);
+    } catch (const PartlyReadError &error) {
+        const auto answer = m_platform.ask(
+            standardErrorText(error.text()) + u'\n' +
+                QStringLiteral("Die Datei %1 konnte nicht bis zum Ende gelesen werden; lesbar "
+                               "sind die ersten %2 Zeilen. Die Zählung wurde nicht ersetzt.\n\n"
+                               "Nur die lesbaren Zeilen öffnen?")
+                    .arg(QDir::toNativeSeparators(error.path()))
+                    .arg(error.rowsRead()),
+            QStringLiteral("Daten öffnen"), Platform::Icon::Question);
+        if (answer == Platform::Answer::Yes)
+            m_session.openFile(fname, true);
+    }
 }
 
 void TMainForm::SaveFile(const QString &fname)

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QTreeView;
 class TCSVFormatForm;
+class UnreadableFileError;
 struct TallyRow;
 
 // The main window: the input field, the tally list and the buttons. Every handler turns a key or
@@ -81,7 +82,7 @@ public:
     void PlzEdKeyPress(QObject *sender, QChar &key);
     // "OK" button: does what Enter does.
     void EintragenBtnClick();
-    // Enters a code count times, as if typed; used by the CSV import.
+    // Enters a code count times, as if typed into the field and entered each time.
     void addplznow(const QString &code, qint32 count);
 
     // "Postleitzahl 1 Mal entfernen" button: takes one count from the selected row after asking.
@@ -120,7 +121,15 @@ public:
     // "Daten speichern..." button: writes the table to a chosen tally file.
     void BitBtn3Click();
     // Replaces the table with a tally file's rows; a file that cannot be opened changes nothing.
+    // One that cannot be read to its end changes nothing either: the user is told how many rows
+    // could be read and may open just those.
     void OpenFile(const QString &fname);
+
+    // From now on every change is refused, because nothing can be saved (the reason, in
+    // German); the user is told so at once.
+    void refuseChanges(const QString &reason);
+    // The user chose to end the program at start (the last save file could not be read).
+    bool quitRequested() const { return m_quitRequested; }
     // Writes the whole table to a tally file.
     void SaveFile(const QString &fname);
 
@@ -143,8 +152,10 @@ private:
     int selectedRow() const;
     // Enters the input field's text `count` times; a text that trims to nothing enters nothing.
     void enterFieldText(qint32 count);
-    // Brings back the last run's tally; a damaged save file is reported with where it was kept.
+    // Brings back the last run's tally; a damaged save file is reported with where it was kept,
+    // an unreadable one with the choice of what to do.
     void restoreTally();
+    void askAboutUnreadable(const UnreadableFileError &error);
     void showGoogleMap(const MapSettings &settings);
     void showOfflineMap();
     void editMapKey();
@@ -167,4 +178,5 @@ private:
     std::unique_ptr<TCSVFormatForm> m_csvFormatForm;
     std::unique_ptr<TAboutBox> m_aboutBox;
     bool m_wasShown = false;
+    bool m_quitRequested = false;
 };

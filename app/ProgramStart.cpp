@@ -24,8 +24,8 @@ std::unique_ptr<SingleInstance> claimOnlyCopy(Platform &platform)
     // A second copy would write the same automatic save file: it hands over to the first.
     auto instance = std::make_unique<SingleInstance>(applicationDataFolder(
         platform.userDataFolder(), programFolder(platform.executablePath()), true));
-    if (instance->claim())
-        return instance;
+    if (instance->claim() != SingleInstance::Claim::HeldByRunningCopy)
+        return instance; // without a lock the window says that nothing can be saved
     if (!instance->activateRunningCopy())
         platform.showMessage(
             QStringLiteral("Brivola läuft bereits. Bitte verwenden Sie das geöffnete Fenster."),

@@ -14,8 +14,10 @@ class SingleInstance;
 // Loads Qt's German texts, so that the standard buttons of message boxes read "Ja", "Nein", ….
 void installGermanTexts(QTranslator &translator);
 
-// Claims the one running copy per user. When another copy runs, it is asked to come to the
-// front (or the user is told that Brivola runs already) and nothing is returned: this copy ends.
+// Claims the one running copy per user. When another living copy holds the lock, it is asked to
+// come to the front (or the user is told that Brivola runs already) and nothing is returned:
+// this copy ends. A lock that cannot be written (a full or read-only disk) lets this copy run;
+// the instance's lockProblem() then says why it cannot save.
 std::unique_ptr<SingleInstance> claimOnlyCopy(Platform &platform);
 
 // `brivola --check`: tells what the program finds in its folder (each country file with its

@@ -1,10 +1,16 @@
 #include "app/SingleInstance.h"
 
+#include <cerrno>
+#include <csignal>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QSysInfo>
+#include <QTemporaryFile>
 #include <QThread>
 
 namespace {
@@ -29,7 +35,8 @@ QString lockPath(const QString &folder)
 } // namespace
 
 SingleInstance::SingleInstance(const QString &folder, QObject *parent)
-    : QObject(parent), m_serverName(serverNameFor(folder)), m_lock(lockPath(folder))
+    : QObject(parent), m_folder(folder), m_serverName(serverNameFor(folder)),
+      m_lock(lockPath(folder))
 {
     // A running copy's lock never grows stale by age; one whose process is gone is taken over.
     m_lock.setStaleLockTime(0);
@@ -37,10 +44,14 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim()
 {
-    if (!m_lock.tryLock())
-        return false;
+    if (!m_lock.tryLock()) {
+        if (m_lock.error() == QLockFile::LockFailedError && heldByLivingCopy())
+            return Claim::HeldByRunningCopy;
+        m_lockProblem = writeProblem();
+        return Claim::NotWritable;
+    }
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a crashed copy would block listening; the lock says it is ours now.
@@ -58,7 +69,38 @@ bool SingleInstance::claim()
     });
     // Without the server later starts only say that Brivola runs; the lock still protects.
     m_server->listen(m_serverName);
-    return true;
+    return Claim::Claimed;
+}
+
+bool SingleInstance::heldByLivingCopy() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    // A lock being written this moment, or one of another machine, counts as held.
+    if (!m_lock.getLockInfo(&pid, &host, &application) || pid <= 0 ||
+        host != QSysInfo::machineHostName())
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+QString SingleInstance::writeProblem() const
+{
+    const QString folder = QDir::toNativeSeparators(m_folder);
+    if (!QFileInfo(m_folder).isDir())
+        return QStringLiteral("Der Datenordner %1 fehlt und kann nicht angelegt werden")
+            .arg(folder);
+    QTemporaryFile probe(QDir(m_folder).filePath(QStringLiteral("probe-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("Im Datenordner %1 kann nicht geschrieben werden (%2)")
+            .arg(folder, probe.errorString());
+    // A full disk may still take an empty file, but not its first block.
+    const QByteArray block(4096, '\0');
+    if (probe.write(block) != block.size() || !probe.flush())
+        return QStringLiteral("Im Datenordner %1 kann nicht geschrieben werden (%2)")
+            .arg(folder, probe.errorString());
+    return QStringLiteral("Die Sperrdatei %1 kann nicht angelegt werden")
+        .arg(QDir::toNativeSeparators(lockPath(m_folder)));
 }
 
 bool SingleInstance::activateRunningCopy()

@@ -21,8 +21,19 @@ public:
     explicit SingleInstance(const QString &folder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock; true when this is the only copy. Then later starts are listened for.
-    bool claim();
+    enum class Claim {
+        // This is the only copy; later starts are listened for.
+        Claimed,
+        // A living copy holds the lock.
+        HeldByRunningCopy,
+        // The lock could not be written (a full or read-only disk): no other copy is known to
+        // run, but this one cannot save either. lockProblem() says why.
+        NotWritable,
+    };
+    // Takes the lock.
+    Claim claim();
+    // Why the lock could not be written, in German; empty after any other claim.
+    const QString &lockProblem() const { return m_lockProblem; }
     // For a copy that did not get the lock: asks the running copy to show its window. False
     // when it could not be reached.
     bool activateRunningCopy();
@@ -32,6 +43,13 @@ signals:
     void activationRequested();
 
 private:
+    // Whether the lock's holder is a process that still runs (or one that cannot be checked).
+    bool heldByLivingCopy() const;
+    // What keeps the folder from being written, found by writing a small file there.
+    QString writeProblem() const;
+
+    QString m_folder;
+    QString m_lockProblem;
     QString m_serverName;
     QLockFile m_lock;
     std::unique_ptr<QLocalServer> m_server;

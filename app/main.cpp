@@ -36,8 +36,13 @@ int main(int argc, char *argv[])
     if (!instance)
         return 0;
     TMainForm mainForm(platform);
+    if (mainForm.quitRequested())
+        return 0;
     QObject::connect(instance.get(), &SingleInstance::activationRequested, &mainForm,
                      [&mainForm] { bringToFront(mainForm); });
     mainForm.show();
+    // Said over the shown tally, which can still be looked at, exported and saved elsewhere.
+    if (!instance->lockProblem().isEmpty())
+        mainForm.refuseChanges(instance->lockProblem());
     return QApplication::exec();
 }

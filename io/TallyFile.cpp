@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "util/BlockStrings.h"
 #include "util/Errors.h"
@@ -50,10 +51,11 @@ QByteArray encodeTallyFile(const std::vector<TallyRow> &rows)
     return bytes;
 }
 
-void writeTallyBytes(const QString &path, const QByteArray &bytes)
+void writeTallyBytes(const QString &path, const QByteArray &bytes,
+                     QFile::Permissions newFilePermissions)
 {
     try {
-        replaceFileContent(path, bytes);
+        replaceFileContent(path, bytes, newFilePermissions);
     } catch (const FileError &error) {
         throw writeError(path, error.text());
     }
@@ -64,11 +66,23 @@ void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows)
     writeTallyBytes(path, encodeTallyFile(rows));
 }
 
-std::optional<TallyFileContent> openTallyFile(const QString &path)
+std::optional<TallyFileContent> openTallyFile(const QString &path, QString *whyNot)
 {
+    const QFileInfo info(path);
+    const auto refuse = [&](const QString &reason) {
+        if (whyNot)
+            *whyNot = reason;
+        return std::nullopt;
+    };
+    if (!info.exists())
+        return refuse(QString());
+    // A pipe would keep the start waiting for a writer, a device would be read for ever.
+    if (!info.isFile())
+        return refuse(info.isDir() ? QStringLiteral("ein Ordner steht an ihrer Stelle")
+                                   : QStringLiteral("sie ist keine gewöhnliche Datei"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return refuse(file.errorString());
     // The whole file in one read: a small read per text asked the system for the file's size
     // each time, and opening 10,000 rows took a tenth of a second.
     QByteArray bytes = file.readAll();
@@ -95,9 +109,12 @@ std::optional<TallyFileContent> openTallyFile(const QString &path)
             row.Lon = blockreadStrU(content);
             read.rows.push_back(std::move(row));
         }
+        read.unreadBytes = !content.isEmpty();
     } catch (const FileError &error) {
-        // The file ended early because the system could not read on.
-        read.damage = readError != 0 ? QStringLiteral("I/O error %1").arg(readError) : error.text();
+        read.damage = error.text();
     }
+    // The file ended early because the system could not read on.
+    if (readError != 0)
+        read.damage = QStringLiteral("I/O error %1").arg(readError);
     return read;
 }

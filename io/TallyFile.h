@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include "tally/TallyRow.h"
@@ -25,9 +26,10 @@ QByteArray encodeTallyFile(const std::vector<TallyRow> &rows);
 
 // Replaces the file with these bytes. The new content is written beside it, flushed to disk and
 // renamed into place, so a failure or a crash never leaves half a file; a symbolic link is
-// followed and the file's permissions are kept. Throws FileError, with the system's reason,
-// when that fails.
-void writeTallyBytes(const QString &path, const QByteArray &bytes);
+// followed and the file's permissions are kept; a new file gets `newFilePermissions` (none
+// given: as the system makes it). Throws FileError, with the system's reason, when that fails.
+void writeTallyBytes(const QString &path, const QByteArray &bytes,
+                     QFile::Permissions newFilePermissions = {});
 
 // Replaces the file with these rows, as writeTallyBytes does.
 void saveTallyFile(const QString &path, const std::vector<TallyRow> &rows);
@@ -40,8 +42,13 @@ struct TallyFileContent
     // Why reading stopped before the announced rows were read ("Read beyond end of file",
     // "I/O error 5"); empty when the file was read to its last row.
     QString damage;
+    // Bytes follow the last row (or a row count below zero) that no reading looks at: a save
+    // would drop them.
+    bool unreadBytes = false;
 };
 
 // Reads a tally file's rows; nothing when the file cannot be opened. It changes no table: the
-// caller decides what the rows replace.
-std::optional<TallyFileContent> openTallyFile(const QString &path);
+// caller decides what the rows replace. Only regular files (or links to them) are read. When
+// nothing is returned, `whyNot` says why: empty when there is no such file, else the reason
+// (the system's, or that something other than a file stands there).
+std::optional<TallyFileContent> openTallyFile(const QString &path, QString *whyNot = nullptr);

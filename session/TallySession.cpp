@@ -1,8 +1,7 @@
 #include "session/TallySession.h"
 
-#include <cerrno>
-
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPersistentModelIndex>
@@ -16,6 +15,7 @@
 #include "util/AppFolders.h"
 #include "util/Errors.h"
 #include "util/Platform.h"
+#include "util/ReplaceFile.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ void TallySession::saveImportNow()
         // The file holds what the last single entry would have saved: the rows before its
         // re-sort.
         encodeTallyFile(m_import->entries->rowsToSave(), m_saveBuffer);
-        writeTallyBytes(autosavePath(true), m_saveBuffer);
+        writeAutosave();
     } catch (const FileError &error) {
         m_table.replaceRows(m_import->saved);
         m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
@@ -382,12 +382,14 @@ void TallySession::replaceTable(std::vector<TallyRow> rows)
     m_table.endBatch(); // re-sorts
 }
 
-void TallySession::openFile(const QString &path)
+void TallySession::openFile(const QString &path, bool readable)
 {
     const QFileInfo file(path);
     auto content = openTallyFile(path);
     if (!content)
         return;
+    if (!content->damage.isEmpty() && !readable)
+        throw PartlyReadError(content->damage, path, static_cast<int>(content->rows.size()));
     std::vector<TallyRow> before = m_table.rows();
     m_table.setMarkedRow(-1);
     replaceTable(std::move(content->rows));
@@ -395,8 +397,6 @@ void TallySession::openFile(const QString &path)
     // A file read in part is no file's tally.
     m_tallyUnsaved = !content->damage.isEmpty();
     m_note = notes::opened(file.fileName(), m_table.size(), m_table.totalCount());
-    if (!content->damage.isEmpty())
-        throw FileError(content->damage);
 }
 
 void TallySession::restore()
@@ -407,13 +407,63 @@ void TallySession::restore()
         m_tallyUnsaved = true;
         m_note = notes::restored(m_table.size(), m_table.totalCount());
     });
-    auto content = openTallyFile(path);
-    if (!content)
-        return;
+    QString whyNot;
+    auto content = openTallyFile(path, &whyNot);
+    if (!content) {
+        if (whyNot.isEmpty())
+            return; // the first start
+        refuseSavingOver(path);
+        throw UnreadableFileError(
+            QStringLiteral("Die Datei %1 mit der Zählung der letzten Sitzung konnte nicht gelesen "
+                           "werden (%2).")
+                .arg(QDir::toNativeSeparators(path), whyNot),
+            path);
+    }
+    // Bytes that no reading looked at are kept before the first save drops them.
+    m_keepBeforeSave = content->unreadBytes && content->damage.isEmpty();
+    const QString damage = content->damage;
     replaceTable(std::move(content->rows));
+    if (damage.isEmpty())
+        return;
     // The next change would write the rows read so far over the rest: keep the file first.
-    if (!content->damage.isEmpty())
-        throw DamagedFileError(content->damage, keepCopy(path));
+    const QString copy = keepCopy(path);
+    if (copy.isEmpty()) {
+        refuseSavingOver(path);
+        throw UnreadableFileError(
+            QStringLiteral("Die Datei %1 mit der Zählung der letzten Sitzung ist beschädigt (%2); "
+                           "gelesen wurden nur die Zeilen vor der beschädigten Stelle. Sie konnte "
+                           "nicht aufbewahrt werden.")
+                .arg(QDir::toNativeSeparators(path), damage),
+            path);
+    }
+    throw DamagedFileError(damage, copy);
+}
+
+void TallySession::refuseSavingOver(const QString &path)
+{
+    m_unreadable = path;
+    m_refusal = QStringLiteral("Die Datei %1 mit der Zählung der letzten Sitzung konnte nicht "
+                               "ganz gelesen werden; solange sie dort liegt, wird nichts "
+                               "gespeichert")
+                    .arg(QDir::toNativeSeparators(path));
+}
+
+QString TallySession::setAsideUnreadable()
+{
+    if (m_unreadable.isEmpty())
+        return QString();
+    const QString aside = freeName(m_unreadable + QStringLiteral(".unlesbar-"));
+    if (aside.isEmpty() || !QFile::rename(m_unreadable, aside))
+        throw FileError(QStringLiteral("Die Datei %1 konnte nicht umbenannt werden")
+                            .arg(QDir::toNativeSeparators(m_unreadable)));
+    m_unreadable.clear();
+    m_refusal.reset();
+    return aside;
+}
+
+void TallySession::refuseChanges(const QString &reason)
+{
+    m_refusal = reason;
 }
 
 void TallySession::saveFile(const QString &path)
@@ -431,9 +481,25 @@ bool TallySession::exportCsv(const QString &path, const CsvSettings &settings) c
 std::optional<QString> TallySession::writeMapPage(const MapSettings &settings)
 {
     const QString folder = GetProgramDir(true);
-    kopie(programFolder() + mapScriptName, folder + mapScriptName);
+    copyMapScript(programFolder() + mapScriptName, folder + mapScriptName);
     mapPage(m_table.rows(), settings, m_pageBuffer);
     return writePage(folder + QStringLiteral("temp1.htm"), m_pageBuffer);
+}
+
+void TallySession::copyMapScript(const QString &source, const QString &copy)
+{
+    // Without the program's script there is nothing to copy, as far as it goes (an earlier
+    // copy stays); a copy that is already the same is left alone.
+    QFile original(source);
+    if (!original.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray script = original.readAll();
+    QFile existing(copy);
+    if (existing.open(QIODevice::ReadOnly) && existing.size() == script.size() &&
+        existing.readAll() == script)
+        return;
+    // A failed copy throws, so that no page opens that would not work.
+    writeProgramFile(copy, script);
 }
 
 std::optional<QString> TallySession::writeOfflineMap(const OfflineMapTexts &texts)
@@ -455,36 +521,48 @@ const OutlinePaths &TallySession::outlinePathsOf(const QString &path)
 
 std::optional<QString> TallySession::writePage(const QString &path, const std::string &bytes)
 {
-    QFile page(path);
-    if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    if (!writeProgramFile(path, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
         return std::nullopt;
-    const auto size = static_cast<qint64>(bytes.size());
-    errno = 0;
-    const bool written = page.write(bytes.data(), size) == size;
-    const int writeError = errno;
-    page.close();
-    if (!written || page.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("I/O error %1").arg(writeError != 0 ? writeError : EIO));
     return path;
+}
+
+QString TallySession::freeName(const QString &prefix)
+{
+    const QString stem =
+        prefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm"));
+    // An earlier kept copy is never overwritten: the next free name is taken.
+    for (int number = 1; number < 1000; ++number) {
+        const QString name = number == 1 ? stem : stem + u'-' + QString::number(number);
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+    return QString();
 }
 
 QString TallySession::keepCopy(const QString &path)
 {
-    const QString stem = path + QStringLiteral(".beschädigt-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm"));
-    // An earlier kept copy is never overwritten: the next free name is taken.
-    for (int number = 1; number < 1000; ++number) {
-        const QString name = number == 1 ? stem : stem + u'-' + QString::number(number);
-        if (QFileInfo::exists(name))
-            continue;
-        return QFile::copy(path, name) ? name : QString();
+    const QString name = freeName(path + QStringLiteral(".beschädigt-"));
+    return !name.isEmpty() && QFile::copy(path, name) ? name : QString();
+}
+
+void TallySession::writeAutosave()
+{
+    if (m_refusal)
+        throw FileError(*m_refusal);
+    const QString path = autosavePath(true);
+    if (m_keepBeforeSave) {
+        if (keepCopy(path).isEmpty())
+            throw FileError(QStringLiteral("Die Datei %1 enthält Bytes, die nicht gelesen wurden; "
+                                           "sie konnte vor dem Speichern nicht aufbewahrt werden")
+                                .arg(QDir::toNativeSeparators(path)));
+        m_keepBeforeSave = false;
     }
-    return QString();
+    writeTallyBytes(path, m_saveBuffer, privateFilePermissions);
 }
 
 void TallySession::autosave()
 {
     // Not through saveFile: the automatic save file is no tally file of the user's.
     encodeTallyFile(m_table.rows(), m_saveBuffer);
-    writeTallyBytes(autosavePath(true), m_saveBuffer);
+    writeAutosave();
 }

@@ -112,13 +112,24 @@ public:
     void updatePercentages();
 
     // Replaces the table with a tally file's rows and re-sorts; saves nothing. A file that
-    // cannot be opened changes nothing; a damaged one keeps the rows read before the damage and
-    // throws FileError.
-    void openFile(const QString &path);
+    // cannot be opened changes nothing. A damaged one changes nothing either and throws
+    // PartlyReadError with the number of whole rows before the damage; with `readable` its
+    // rows before the damage replace the table instead.
+    void openFile(const QString &path, bool readable = false);
     // Brings back the tally of the last run from the automatic save file; creates nothing but
     // the copy of a damaged file. A file that cannot be read to its end keeps the rows read
-    // before the damage and throws DamagedFileError, after copying the file beside itself.
+    // before the damage and throws DamagedFileError, after copying the file beside itself. A
+    // file that exists but cannot be read at all (or is no regular file), or a damaged one that
+    // could not be copied, throws UnreadableFileError; from then on every change is refused
+    // until setAsideUnreadable().
+    // Bytes after the last row are copied beside the file before the first save over them.
     void restore();
+    // Renames the save file that could not be read (or kept) to a new name beside it, so that a new
+    // tally can start; changes are taken again. Returns the new name (empty when there was no
+    // such file); throws FileError when the renaming fails.
+    QString setAsideUnreadable();
+    // Refuses every change from now on, as a failed save with this reason would.
+    void refuseChanges(const QString &reason);
     // Writes the whole table to a tally file; throws FileError when that fails.
     void saveFile(const QString &path);
 
@@ -141,9 +152,11 @@ public:
     // tries). Throws FileError when writing fails; an earlier file of that name stays as it was.
     bool exportCsv(const QString &path, const CsvSettings &settings) const;
 
-    // Copies the map script from the program folder (silently, as far as it goes), then writes
-    // the map page for the table into the application data folder. Returns the page's path, or
-    // nothing when the page cannot be created; a failed write throws FileError "I/O error %d".
+    // Copies the map script from the program folder (silently when there is none), then writes
+    // the map page for the table into the application data folder; both are replaced safely, a
+    // failure leaves the old file whole. Returns the page's path, or nothing when the page
+    // cannot be created; a failed write of either throws FileError "I/O error %d." followed by
+    // the file and the reason, and no page is written.
     std::optional<QString> writeMapPage(const MapSettings &settings);
     // Writes the offline map of the table, "karte.htm", into the application data folder, with
     // the country outlines of the program folder's borders.txt (without it, a map of circles
@@ -177,17 +190,33 @@ private:
     // The line after an entry of `code` that `row` counted (-1: none).
     void noteEntry(const QString &code, int row);
     void autosave();
+    // Writes m_saveBuffer to the automatic save file, unless changes are refused; keeps the
+    // old file first when it holds bytes that were never read.
+    void writeAutosave();
+    // Refuses every change until the save file at `path` is set aside.
+    void refuseSavingOver(const QString &path);
+    // A name that starts with `prefix` and the date and time and that no file has; empty when
+    // none is free.
+    static QString freeName(const QString &prefix);
     LatLonLookup lookup();
     // Copies a damaged file beside itself under a name of its own; the copy's path, or empty.
     static QString keepCopy(const QString &path);
     // The outlines of a borders file as the offline map draws them, kept while its bytes stay.
     const OutlinePaths &outlinePathsOf(const QString &path);
-    // Writes a page's bytes over the file; nothing when it cannot be created.
+    // Copies the map script unless the copy is the same already; a failed write throws.
+    static void copyMapScript(const QString &source, const QString &copy);
+    // Replaces the file with a page's bytes; nothing when it cannot be created.
     static std::optional<QString> writePage(const QString &path, const std::string &bytes);
     bool GetSpecialFolder(QString &folder) const;
 
     Platform &m_platform;
     TallyTable m_table;
+    // Why every change is refused now, if it is.
+    std::optional<QString> m_refusal;
+    // The save file that could not be read, until it is set aside.
+    QString m_unreadable;
+    // The save file holds bytes after its last row: copied before the first save.
+    bool m_keepBeforeSave = false;
     CoordinateTable m_coordinates;
     int m_country = 0;
     // The save file's bytes, kept between saves: a fresh buffer would cost page faults on every

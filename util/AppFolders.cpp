@@ -3,6 +3,23 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace {
+
+// Makes the folder and every missing folder above it, each for its owner alone: the folder
+// holds visitors' postal codes. Folders that exist keep their modes.
+void makePrivateFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (clean.isEmpty() || QFileInfo(clean).isDir())
+        return;
+    const QString parent = QFileInfo(clean).path();
+    if (parent != clean)
+        makePrivateFolder(parent);
+    QDir().mkdir(clean, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
 QString programFolder(const QString &executablePath)
 {
     QString folder = QFileInfo(executablePath).path();
@@ -21,6 +38,6 @@ QString applicationDataFolder(const std::optional<QString> &userFolder,
         folder += u'/';
     folder += u"Quarnet/Brivola/";
     if (create)
-        QDir().mkpath(folder);
+        makePrivateFolder(folder);
     return folder;
 }

@@ -20,9 +20,11 @@
 #include "support/FakePlatform.h"
 #include "support/OpenedRows.h"
 #include "support/TabOrder.h"
+#include "support/TestFiles.h"
 #include "tally/TallyTable.h"
 
 using Answer = Platform::Answer;
+Q_DECLARE_METATYPE(Platform::Answer)
 
 class MainFormTest : public QObject
 {
@@ -54,6 +56,11 @@ private slots:
     void tallyComesBackAtStart();
     void dataButtonsSaveAndOpen();
     void damagedAutosaveIsReportedAtStart();
+    void unreadableAutosaveAsksAtStart_data();
+    void unreadableAutosaveAsksAtStart();
+    void damagedOpenAsksFirst_data();
+    void damagedOpenAsksFirst();
+    void unsavableStartSaysWhy();
     void coordinatesFromCountryFile();
     void settingsRoundTrip();
     void storedIndexEdgeCases_data();
@@ -572,6 +579,120 @@ void MainFormTest::damagedAutosaveIsReportedAtStart()
     QCOMPARE(copy.readAll(), QByteArray("\x05\x00", 2));
 }
 
+// A save file that cannot be read: the start names it and why, and the user chooses to set it
+// aside and start anew, to quit, or only to look (every change refused).
+void MainFormTest::unreadableAutosaveAsksAtStart_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("set aside") << Answer::Yes;
+    QTest::newRow("quit") << Answer::No;
+    QTest::newRow("only look") << Answer::Cancel;
+}
+
+void MainFormTest::unreadableAutosaveAsksAtStart()
+{
+    QFETCH(Answer, answer);
+    QVERIFY(QDir().mkpath(autosavePath())); // a folder where the file should be
+    m_platform.answers = {answer};
+    auto form = makeForm();
+    QCOMPARE(m_platform.questions.size(), std::size_t(1));
+    const QString question = m_platform.questions[0].text;
+    QVERIFY2(question.startsWith("Die Datei " + autosavePath() +
+                                 " mit der Zählung der letzten "
+                                 "Sitzung konnte nicht gelesen werden ("),
+             qPrintable(question));
+    QVERIFY2(question.contains("Ja: die Datei unter einem neuen Namen beiseitelegen"),
+             qPrintable(question));
+    QCOMPARE(form->quitRequested(), answer == Answer::No);
+    if (answer == Answer::No)
+        return;
+
+    m_platform.messages.clear();
+    type(*form, "10115");
+    QTest::keyClick(form->PlzEd, Qt::Key_Return);
+    if (answer == Answer::Yes) {
+        QVERIFY(QFileInfo(autosavePath()).isFile());
+        QCOMPARE(counts(*form), QStringList{"10115=1"});
+        const QStringList aside =
+            QDir(m_dir.filePath("data/Quarnet/Brivola")).entryList({"plzsave2.dat.unlesbar-*"});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(m_platform.messages.empty());
+    } else {
+        QVERIFY(QFileInfo(autosavePath()).isDir());
+        QCOMPARE(counts(*form), QStringList());
+        QCOMPARE(m_platform.messages.size(), std::size_t(1));
+        QVERIFY2(m_platform.messages[0].text.contains(autosavePath()) &&
+                     m_platform.messages[0].text.contains("nicht gezählt"),
+                 qPrintable(m_platform.messages[0].text));
+    }
+}
+
+// "Daten öffnen..." of a file that breaks off replaces nothing unless the user takes the rows
+// that could be read.
+void MainFormTest::damagedOpenAsksFirst_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QStringList>("counts");
+    QTest::newRow("keep the tally") << Answer::No << QStringList{"20095=3"};
+    QTest::newRow("open the readable rows") << Answer::Yes << QStringList{"10115=2"};
+}
+
+void MainFormTest::damagedOpenAsksFirst()
+{
+    QFETCH(Answer, answer);
+    QFETCH(QStringList, counts);
+    const QString chosen = m_dir.filePath("chosen.plz");
+    saveTallyFile(chosen, {{"10115", "2", "", "", ""}, {"30000", "1", "", "", ""}});
+    QFile::resize(chosen, QFileInfo(chosen).size() - 3);
+    auto form = makeForm();
+    form->addplznow("20095", 3);
+    const QByteArray autosaved = contentOf(autosavePath());
+    m_platform.chosenFiles = {chosen};
+    // Nein to saving the unsaved tally first, then the answer about the damaged file.
+    m_platform.answers = {Answer::No, answer};
+    QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
+    QCOMPARE(m_platform.questions.size(), std::size_t(2));
+    QCOMPARE(m_platform.questions[1].text,
+             "Read beyond end of file.\nDie Datei " + chosen +
+                 " konnte nicht bis zum Ende gelesen werden; lesbar sind die ersten 1 Zeilen. "
+                 "Die Zählung wurde nicht ersetzt.\n\nNur die lesbaren Zeilen öffnen?");
+    QCOMPARE(this->counts(*form), counts);
+    QVERIFY(m_platform.messages.empty());
+    QCOMPARE(contentOf(autosavePath()), autosaved);
+    // Opening the readable rows is one step that Strg+Z takes back.
+    if (answer == Answer::Yes) {
+        QTest::keyClick(form->PlzEd, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(this->counts(*form), QStringList{"20095=3"});
+    }
+}
+
+// A lock that cannot be written: the tally is shown, the user is told that and why changes
+// cannot be saved, each change is refused, and saving elsewhere works.
+void MainFormTest::unsavableStartSaysWhy()
+{
+    QVERIFY(QDir().mkpath(m_dir.filePath("data/Quarnet/Brivola")));
+    saveTallyFile(autosavePath(), {{"10115", "2", "100.00", "", ""}});
+    auto form = makeForm();
+    form->refuseChanges("Im Datenordner /x kann nicht geschrieben werden (Disk full)");
+    QCOMPARE(m_platform.messages.size(), std::size_t(1));
+    QVERIFY2(m_platform.messages[0].text.startsWith(
+                 "Änderungen können zurzeit nicht gespeichert werden: Im Datenordner /x kann "
+                 "nicht geschrieben werden (Disk full).\n\nDie Zählung wird angezeigt"),
+             qPrintable(m_platform.messages[0].text));
+    QCOMPARE(counts(*form), QStringList{"10115=2"});
+    type(*form, "10115");
+    QTest::keyClick(form->PlzEd, Qt::Key_Return);
+    QCOMPARE(m_platform.messages.size(), std::size_t(2));
+    QVERIFY2(m_platform.messages[1].text.contains("Disk full") &&
+                 m_platform.messages[1].text.contains("nicht gezählt"),
+             qPrintable(m_platform.messages[1].text));
+    QCOMPARE(counts(*form), QStringList{"10115=2"});
+    m_platform.chosenFiles = {m_dir.filePath("elsewhere.plz")};
+    QTest::mouseClick(form->BitBtn3, Qt::LeftButton);
+    QCOMPARE(openedRows(m_dir.filePath("elsewhere.plz")), form->tally().rows());
+    QCOMPARE(m_platform.messages.size(), std::size_t(2));
+}
+
 void MainFormTest::coordinatesFromCountryFile()
 {
     QDir().mkpath(m_dir.filePath("program"));
@@ -618,6 +739,16 @@ void MainFormTest::settingsRoundTrip()
     QCOMPARE(form->pos(), QPoint(40, 50));
     QSettings stored(FormStorage::settingsFile(m_platform.executable), QSettings::IniFormat);
     QCOMPARE(stored.value("TMainForm/LandCombo_ItemIndex").toString(), QStringLiteral("2"));
+    // The file was made for the user alone; once made, it keeps whatever mode it is given.
+    const QString file = FormStorage::settingsFile(m_platform.executable);
+    const auto userFlags = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    QCOMPARE(QFile::permissions(file) & ~userFlags, QFile::ReadOwner | QFile::WriteOwner);
+    const auto shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(file, shared));
+    form->resize(710, 500); // something to write
+    form->close();
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("TMainForm/Width").toString(), "710");
+    QCOMPARE(QFile::permissions(file) & ~userFlags, shared);
 }
 
 void MainFormTest::storedIndexEdgeCases_data()

@@ -1,4 +1,6 @@
 // One running copy per user: the lock, the hand-over to the running copy, and two real starts.
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QHostInfo>
@@ -9,6 +11,7 @@
 #include <QTest>
 
 #include "app/SingleInstance.h"
+#include "support/TestFiles.h"
 
 class SingleInstanceTest : public QObject
 {
@@ -19,11 +22,11 @@ private slots:
     {
         QTemporaryDir folder;
         SingleInstance first(folder.path());
-        QVERIFY(first.claim());
+        QCOMPARE(first.claim(), SingleInstance::Claim::Claimed);
         QSignalSpy activations(&first, &SingleInstance::activationRequested);
         {
             SingleInstance second(folder.path());
-            QVERIFY(!second.claim());
+            QCOMPARE(second.claim(), SingleInstance::Claim::HeldByRunningCopy);
             QVERIFY(second.activateRunningCopy());
         }
         QTRY_COMPARE(activations.count(), 1);
@@ -34,10 +37,10 @@ private slots:
         QTemporaryDir folder;
         {
             SingleInstance first(folder.path());
-            QVERIFY(first.claim());
+            QCOMPARE(first.claim(), SingleInstance::Claim::Claimed);
         }
         SingleInstance next(folder.path());
-        QVERIFY(next.claim());
+        QCOMPARE(next.claim(), SingleInstance::Claim::Claimed);
     }
 
     // A copy that crashed left its lock and its socket behind; the next start takes over.
@@ -49,12 +52,44 @@ private slots:
         lock.write("2147483646\nbrivola\n" + QHostInfo::localHostName().toUtf8() + "\n");
         lock.close();
         SingleInstance next(folder.path());
-        QVERIFY(next.claim());
+        QCOMPARE(next.claim(), SingleInstance::Claim::Claimed);
         QSignalSpy activations(&next, &SingleInstance::activationRequested);
         SingleInstance later(folder.path());
-        QVERIFY(!later.claim());
+        QCOMPARE(later.claim(), SingleInstance::Claim::HeldByRunningCopy);
         QVERIFY(later.activateRunningCopy());
         QTRY_COMPARE(activations.count(), 1);
+    }
+
+    // Only a lock held by a living copy means that Brivola runs already; a lock that cannot be
+    // written lets this copy run and says why it cannot save.
+    void lockNotWritable_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<rlim_t>("fileSizeLimit");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("disk full") << "data" << rlim_t(0) << "kann nicht geschrieben werden";
+        QTest::newRow("folder cannot be made")
+            << "file/data" << RLIM_INFINITY << "fehlt und kann nicht angelegt werden";
+    }
+
+    void lockNotWritable()
+    {
+        QFETCH(QString, where);
+        QFETCH(rlim_t, fileSizeLimit);
+        QFETCH(QString, problem);
+        QTemporaryDir folder;
+        QFile file(folder.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        std::optional<FileSizeLimit> full;
+        if (fileSizeLimit != RLIM_INFINITY)
+            full.emplace(fileSizeLimit);
+        SingleInstance instance(folder.filePath(where));
+        QCOMPARE(instance.claim(), SingleInstance::Claim::NotWritable);
+        full.reset();
+        QVERIFY2(instance.lockProblem().contains(problem), qPrintable(instance.lockProblem()));
+        QVERIFY2(instance.lockProblem().contains(folder.filePath(where)),
+                 qPrintable(instance.lockProblem()));
     }
 
     // Two real starts for one user: the second ends at once and writes nothing; the first runs on.

@@ -242,7 +242,11 @@ private slots:
         QCOMPARE(session.writeMapPage(MapSettings()), std::nullopt);
         QVERIFY(QDir().rmdir(*page));
 
-        // A write that fails is the I/O error of the standard box.
+        // A write that fails is the I/O error of the standard box, then the file and the
+        // reason; the old page stays whole.
+        QVERIFY(session.writeMapPage(MapSettings()).has_value());
+        const QByteArray before = contentOf(*page);
+        session.enter("30000");
         QString error;
         try {
             const FileSizeLimit fullDisk(100);
@@ -250,7 +254,28 @@ private slots:
         } catch (const FileError &failure) {
             error = failure.text();
         }
-        QCOMPARE(error, QStringLiteral("I/O error %1").arg(EFBIG));
+        QVERIFY2(error.startsWith(QStringLiteral("I/O error %1. Die Datei %2 konnte nicht "
+                                                 "geschrieben werden: ")
+                                      .arg(EFBIG)
+                                      .arg(*page)),
+                 qPrintable(error));
+        QCOMPARE(contentOf(*page), before);
+
+        // A script copy that fails keeps the old copy and writes no page to open.
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray(1000, 'n'));
+        script.close();
+        const QString copy = dir.filePath("data/Quarnet/Brivola/markerwithlabel.js");
+        error.clear();
+        try {
+            const FileSizeLimit fullDisk(100);
+            session.writeMapPage(MapSettings());
+        } catch (const FileError &failure) {
+            error = failure.text();
+        }
+        QVERIFY2(error.contains(copy), qPrintable(error));
+        QCOMPARE(contentOf(copy), QByteArray("v2"));
+        QCOMPARE(contentOf(*page), before);
     }
 };
 

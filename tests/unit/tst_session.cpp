@@ -1,16 +1,23 @@
 // The session: every change saved or taken back, damaged save files kept, files replaced safely.
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "io/CsvImport.h"
 #include "io/TallyFile.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
 #include "support/OpenedRows.h"
 #include "support/TestFiles.h"
 #include "util/Errors.h"
+#include "util/ReplaceFile.h"
 
 namespace {
 
@@ -34,6 +41,14 @@ private slots:
     void failedSaveTakesTheChangeBack();
     void damagedSaveFileIsKept();
     void replacingKeepsLinksAndPermissions();
+    void unreadableSaveFileRefusesChanges_data();
+    void unreadableSaveFileRefusesChanges();
+    void damagedOpenReplacesNothing_data();
+    void damagedOpenReplacesNothing();
+    void unreadBytesAreKept_data();
+    void unreadBytesAreKept();
+    void refusedChangesLeaveExportAndSave();
+    void newFilesAreTheOwners();
 
 private:
     QString dataFolder() const { return m_dir.filePath("data/Quarnet/Brivola/"); }
@@ -178,7 +193,7 @@ void SessionTest::damagedSaveFileIsKept()
     const QString chosen = m_dir.filePath("chosen.plz");
     QFile::copy(kept[0], chosen);
     const QByteArray autosaved = contentOf(dataFolder() + "plzsave2.dat");
-    QVERIFY_THROWS_EXCEPTION(FileError, session->openFile(chosen));
+    QVERIFY_THROWS_EXCEPTION(PartlyReadError, session->openFile(chosen));
     QCOMPARE(contentOf(chosen), damaged);
     QCOMPARE(contentOf(dataFolder() + "plzsave2.dat"), autosaved);
     QCOMPARE(QDir(dataFolder()).entryList({"*beschädigt*"}).size(), 3);
@@ -215,6 +230,201 @@ void SessionTest::replacingKeepsLinksAndPermissions()
     // (The "user" flags tell what this process may do; as root that is everything.)
     const auto userFlags = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
     QCOMPARE(QFile::permissions(target) & ~userFlags, readOnly);
+}
+
+// An existing save file that cannot be read is never saved over: the start says so, every change
+// is refused, and setting it aside under a new name starts a new tally.
+void SessionTest::unreadableSaveFileRefusesChanges_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("rowsRead");
+    QTest::newRow("folder in its place") << "folder" << 0;
+    QTest::newRow("named pipe") << "pipe" << 0;
+    QTest::newRow("no read permission") << "mode" << 0;
+    QTest::newRow("damaged, no room to keep a copy") << "damaged" << 1;
+}
+
+void SessionTest::unreadableSaveFileRefusesChanges()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, rowsRead);
+    if (kind == "mode" && geteuid() == 0)
+        QSKIP("root reads every file");
+    const QString save = dataFolder() + "plzsave2.dat";
+    QVERIFY(QDir().mkpath(dataFolder()));
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(save));
+    } else if (kind == "pipe") {
+        QCOMPARE(mkfifo(QFile::encodeName(save).constData(), 0600), 0);
+    } else {
+        saveTallyFile(save, {{"10115", "1000", "90.00", "", ""}, {"20095", "1", "10.00", "", ""}});
+        if (kind == "mode")
+            QVERIFY(QFile::setPermissions(save, QFile::WriteOwner));
+        else
+            QVERIFY(QFile::resize(save, QFileInfo(save).size() - 3));
+    }
+    auto session = std::make_unique<TallySession>(m_dir.filePath("program/"), m_platform);
+    try {
+        std::optional<FileSizeLimit> full;
+        if (kind == "damaged")
+            full.emplace(8);
+        session->restore();
+        QFAIL("no error");
+    } catch (const UnreadableFileError &error) {
+        QCOMPARE(error.path(), save);
+        QVERIFY2(error.text().startsWith("Die Datei " + save +
+                                         " mit der Zählung der letzten "
+                                         "Sitzung "),
+                 qPrintable(error.text()));
+    }
+    QCOMPARE(session->table().size(), rowsRead);
+    const QFileInfo before(save);
+    for (int change = 0; change < 2; ++change) {
+        try {
+            change == 0 ? void(session->enter("10115")) : session->clear();
+            QFAIL("the change was not refused");
+        } catch (const FileError &error) {
+            QVERIFY2(error.text().contains(save), qPrintable(error.text()));
+        }
+    }
+    QCOMPARE(session->table().size(), rowsRead);
+    QCOMPARE(QFileInfo(save).isDir(), before.isDir());
+    QCOMPARE(QFileInfo(save).size(), before.size());
+
+    const QString aside = session->setAsideUnreadable();
+    QVERIFY(QFileInfo(aside).fileName().startsWith("plzsave2.dat.unlesbar-"));
+    QCOMPARE(QFileInfo(aside).size(), before.size());
+    session->enter("20095");
+    QCOMPARE(openedRows(save), session->table().rows());
+}
+
+// A ".plz" that breaks off replaces nothing unless the user takes its readable rows.
+void SessionTest::damagedOpenReplacesNothing_data()
+{
+    QTest::addColumn<int>("cutAfter");
+    QTest::addColumn<int>("rowsRead");
+    QTest::newRow("inside the second row") << -6 << 1;
+    QTest::newRow("before the announced third row") << 0 << 2;
+}
+
+void SessionTest::damagedOpenReplacesNothing()
+{
+    QFETCH(int, cutAfter);
+    QFETCH(int, rowsRead);
+    QByteArray bytes = encodeTallyFile({{"10115", "2", "", "", ""}, {"20095", "1", "", "", ""}});
+    if (cutAfter < 0)
+        bytes.chop(-cutAfter);
+    else
+        bytes[0] = '\3';
+    const QString chosen = m_dir.filePath("chosen.plz");
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    auto session = makeSession();
+    session->enter("30000", 3);
+    const auto before = session->table().rows();
+    try {
+        session->openFile(chosen);
+        QFAIL("no error");
+    } catch (const PartlyReadError &error) {
+        QCOMPARE(error.rowsRead(), rowsRead);
+        QCOMPARE(error.path(), chosen);
+        QCOMPARE(error.text(), QStringLiteral("Read beyond end of file"));
+    }
+    QCOMPARE(session->table().rows(), before);
+    session->openFile(chosen, true);
+    QCOMPARE(counts(*session),
+             rowsRead == 1 ? QStringList{"10115=2"} : (QStringList{"10115=2", "20095=1"}));
+}
+
+// Bytes that no reading looks at are copied beside the save file before the first save drops
+// them; nothing is said.
+void SessionTest::unreadBytesAreKept_data()
+{
+    const QByteArray row = encodeTallyFile({{"10115", "2", "", "", ""}}).mid(4);
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("negative count, then a row") << QByteArray("\xFB\xFF\xFF\xFF") + row << true;
+    QTest::newRow("bytes after the last row")
+        << encodeTallyFile({{"10115", "2", "", "", ""}}) + "junk" << true;
+    QTest::newRow("no rows, then bytes") << QByteArray(4, '\0') + row << true;
+    QTest::newRow("negative count alone") << QByteArray("\xFB\xFF\xFF\xFF") << false;
+    QTest::newRow("whole file") << encodeTallyFile({{"10115", "2", "", "", ""}}) << false;
+}
+
+void SessionTest::unreadBytesAreKept()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, kept);
+    QVERIFY(QDir().mkpath(dataFolder()));
+    QFile file(dataFolder() + "plzsave2.dat");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    auto session = makeSession(); // no error
+    session->enter("20095");
+    session->enter("20095");
+    const QStringList copies = QDir(dataFolder()).entryList({"plzsave2.dat.*"});
+    QCOMPARE(copies.size(), kept ? 1 : 0);
+    if (kept)
+        QCOMPARE(contentOf(dataFolder() + copies[0]), bytes);
+    QCOMPARE(openedRows(dataFolder() + "plzsave2.dat"), session->table().rows());
+}
+
+// Changes refused (the lock could not be written): each is taken back as a failed save is,
+// while export and saving elsewhere work.
+void SessionTest::refusedChangesLeaveExportAndSave()
+{
+    auto session = makeSession();
+    session->enter("10115", 2);
+    const QByteArray saved = contentOf(dataFolder() + "plzsave2.dat");
+    const auto before = session->table().rows();
+    session->refuseChanges("Keine Sicherung möglich");
+    for (const auto &change : std::vector<std::function<void()>>{
+             [&] { session->enter("20095"); }, [&] { session->enter("20095", 5); },
+             [&] { session->takeOneCount(0); }, [&] { session->clear(); }}) {
+        try {
+            change();
+            QFAIL("the change was not refused");
+        } catch (const FileError &error) {
+            QVERIFY2(error.text().startsWith("Keine Sicherung möglich. "),
+                     qPrintable(error.text()));
+        }
+    }
+    CsvSettings csv;
+    csv.skipFirstLine = false;
+    CsvLines lines({"20095"}, csv);
+    QCOMPARE(session->importLines(lines).failure, ImportResult::Failure::SaveFailed);
+    QCOMPARE(session->table().rows(), before);
+    QCOMPARE(contentOf(dataFolder() + "plzsave2.dat"), saved);
+
+    session->saveFile(m_dir.filePath("elsewhere.plz"));
+    QCOMPARE(openedRows(m_dir.filePath("elsewhere.plz")), before);
+    QVERIFY(session->exportCsv(m_dir.filePath("elsewhere.csv"), CsvSettings()));
+    QVERIFY(contentOf(m_dir.filePath("elsewhere.csv")).contains("10115"));
+}
+
+// The data folder and the files the program makes there are for the user alone.
+void SessionTest::newFilesAreTheOwners()
+{
+    const auto folderMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto userFlags = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    const auto modeOf = [&](const QString &path) { return QFile::permissions(path) & ~userFlags; };
+    auto session = makeSession();
+    session->enter("10115");
+    const auto page = session->writeOfflineMap(OfflineMapTexts{"01.01.2026"});
+    QVERIFY(page);
+    QCOMPARE(modeOf(m_dir.filePath("data/Quarnet")), folderMode);
+    QCOMPARE(modeOf(dataFolder()), folderMode);
+    QCOMPARE(modeOf(dataFolder() + "plzsave2.dat"), privateFilePermissions);
+    QCOMPARE(modeOf(*page), privateFilePermissions);
+    // A file that exists keeps its mode.
+    const auto shared = privateFilePermissions | QFile::ReadGroup | QFile::ReadOther;
+    QVERIFY(QFile::setPermissions(dataFolder() + "plzsave2.dat", shared));
+    session->enter("10115");
+    QCOMPARE(modeOf(dataFolder() + "plzsave2.dat"), shared);
 }
 
 QTEST_GUILESS_MAIN(SessionTest)

@@ -1,4 +1,6 @@
 // The tally file: exact bytes, round trip, and files that end early or lie about lengths.
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -112,18 +114,22 @@ void TallyFileTest::damagedFiles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("rowsKept");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("unreadBytes");
 
     const QByteArray one = row({"1", "2", "3", "4", "5"});
     const QString beyond = QStringLiteral("Read beyond end of file");
-    QTest::newRow("empty file") << QByteArray() << 0 << beyond;
-    QTest::newRow("three bytes") << QByteArray(3, '\1') << 0 << beyond;
-    QTest::newRow("zero rows") << le32(0) + one << 0 << QString();
-    QTest::newRow("negative count") << le32(-3) + one << 0 << QString();
-    QTest::newRow("more rows announced") << le32(3) + one + one << 2 << beyond;
-    QTest::newRow("ends inside a row") << le32(2) + one + one.left(10) << 1 << beyond;
-    QTest::newRow("negative length") << le32(1) + le32(-1) << 0 << beyond;
-    QTest::newRow("length past the end") << le32(1) + le32(0x7FFFFFFF) + "ab" << 0 << beyond;
-    QTest::newRow("bytes after the rows") << le32(1) + one + "junk" << 1 << QString();
+    QTest::newRow("empty file") << QByteArray() << 0 << beyond << false;
+    QTest::newRow("three bytes") << QByteArray(3, '\1') << 0 << beyond << false;
+    QTest::newRow("zero rows") << le32(0) + one << 0 << QString() << true;
+    QTest::newRow("negative count") << le32(-3) + one << 0 << QString() << true;
+    QTest::newRow("negative count alone") << le32(-3) << 0 << QString() << false;
+    QTest::newRow("more rows announced") << le32(3) + one + one << 2 << beyond << false;
+    QTest::newRow("ends inside a row") << le32(2) + one + one.left(10) << 1 << beyond << false;
+    QTest::newRow("negative length") << le32(1) + le32(-1) << 0 << beyond << false;
+    QTest::newRow("length past the end")
+        << le32(1) + le32(0x7FFFFFFF) + "ab" << 0 << beyond << false;
+    QTest::newRow("bytes after the rows") << le32(1) + one + "junk" << 1 << QString() << true;
+    QTest::newRow("whole") << le32(2) + one + one << 2 << QString() << false;
 }
 
 void TallyFileTest::damagedFiles()
@@ -131,19 +137,30 @@ void TallyFileTest::damagedFiles()
     QFETCH(QByteArray, bytes);
     QFETCH(int, rowsKept);
     QFETCH(QString, error);
+    QFETCH(bool, unreadBytes);
     const auto content = openTallyFile(write(bytes));
     QVERIFY(content);
     QCOMPARE(content->damage, error);
+    QCOMPARE(content->unreadBytes, unreadBytes);
     QCOMPARE(static_cast<int>(content->rows.size()), rowsKept);
     // The rows kept are the file's first ones, whole.
     for (const TallyRow &kept : content->rows)
         QCOMPARE(kept, (TallyRow{"1", "2", "3", "4", "5"}));
 }
 
+// Nothing but a regular file is read; only a missing one gives no reason.
 void TallyFileTest::missingFileGivesNothing()
 {
-    QVERIFY(!openTallyFile(m_dir.filePath(QStringLiteral("missing.plz"))));
-    QVERIFY(!openTallyFile(m_dir.path())); // a folder
+    QString whyNot = QStringLiteral("-");
+    QVERIFY(!openTallyFile(m_dir.filePath(QStringLiteral("missing.plz")), &whyNot));
+    QCOMPARE(whyNot, QString());
+    QVERIFY(!openTallyFile(m_dir.path(), &whyNot)); // a folder
+    QVERIFY(!whyNot.isEmpty());
+    const QString pipe = m_dir.filePath(QStringLiteral("pipe.plz"));
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    whyNot.clear();
+    QVERIFY(!openTallyFile(pipe, &whyNot)); // would wait for a writer
+    QVERIFY(!whyNot.isEmpty());
 }
 
 void TallyFileTest::rowsComeInFileOrder()
