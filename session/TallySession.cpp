@@ -119,6 +119,7 @@ void TallySession::beginImport(std::chrono::milliseconds saveInterval)
 {
     if (m_import)
         return;
+    m_keptCopy.clear();
     m_table.beginBatch();
     m_import = std::make_unique<Import>();
     m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
@@ -350,6 +351,7 @@ void TallySession::change(const std::function<void()> &apply, const QString &und
     // undo history keeps what of it the change touched.
     std::vector<TallyRow> before = m_table.rows();
     m_table.setMarkedRow(-1);
+    m_keptCopy.clear();
     apply();
     try {
         autosave();
@@ -551,13 +553,25 @@ void TallySession::writeAutosave()
         throw FileError(*m_refusal);
     const QString path = autosavePath(true);
     if (m_keepBeforeSave) {
-        if (keepCopy(path).isEmpty())
+        const QString copy = keepCopy(path);
+        if (copy.isEmpty())
             throw FileError(QStringLiteral("Die Datei %1 enthält Bytes, die nicht gelesen wurden; "
                                            "sie konnte vor dem Speichern nicht aufbewahrt werden")
                                 .arg(QDir::toNativeSeparators(path)));
         m_keepBeforeSave = false;
+        m_keptCopy = copy;
     }
     writeTallyBytes(path, m_saveBuffer, privateFilePermissions);
+}
+
+ChangeNote TallySession::lastNote() const
+{
+    if (m_keptCopy.isEmpty())
+        return m_note;
+    const QString kept = QStringLiteral("ungelesene Bytes der alten Sicherung aufbewahrt als ") +
+                         QFileInfo(m_keptCopy).fileName();
+    return {m_note.text.isEmpty() ? kept : m_note.text + QStringLiteral(" – ") + kept,
+            m_note.isWarning};
 }
 
 void TallySession::autosave()

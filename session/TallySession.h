@@ -141,7 +141,8 @@ public:
     const UndoHistory &history() const { return m_history; }
 
     // What the last change did, for the line under the controls.
-    const ChangeNote &lastNote() const { return m_note; }
+    // With the name of a copy that the last save kept of bytes never read, when it kept one.
+    ChangeNote lastNote() const;
     // Whether the table holds entries that no tally file holds: changed, restored at start or
     // imported since it was last saved to or opened from a file.
     bool hasUnsavedTally() const { return m_tallyUnsaved && m_table.size() > 0; }
@@ -241,6 +242,8 @@ private:
     std::unique_ptr<Import> m_import;
     UndoHistory m_history;
     ChangeNote m_note;
+    // The copy that the last change's save kept of the save file's unread bytes, or empty.
+    QString m_keptCopy;
     bool m_tallyUnsaved = false;
     struct KeptOutlines
     {

@@ -365,11 +365,17 @@ void SessionTest::unreadBytesAreKept()
     file.close();
     auto session = makeSession(); // no error
     session->enter("20095");
+    // The line under the controls names the copy, once.
+    const QString firstLine = session->lastNote().text;
     session->enter("20095");
     const QStringList copies = QDir(dataFolder()).entryList({"plzsave2.dat.*"});
     QCOMPARE(copies.size(), kept ? 1 : 0);
-    if (kept)
+    if (kept) {
         QCOMPARE(contentOf(dataFolder() + copies[0]), bytes);
+        QVERIFY2(firstLine.endsWith("aufbewahrt als " + copies[0]), qPrintable(firstLine));
+    }
+    QVERIFY2(!session->lastNote().text.contains("aufbewahrt"),
+             qPrintable(session->lastNote().text));
     QCOMPARE(openedRows(dataFolder() + "plzsave2.dat"), session->table().rows());
 }
 
