@@ -33,7 +33,8 @@ const QString csvSuffix = QStringLiteral("csv");
 
 TMainForm::TMainForm(Platform &platform, QWidget *parent)
     : QWidget(parent), m_platform(platform),
-      m_session(programFolder(platform.executablePath()), platform)
+      m_session(programFolder(platform.executablePath()), platform),
+      m_mapPages(m_session.programFolder())
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Quarnet Brivola 1.0"));
@@ -195,14 +196,16 @@ void TMainForm::ShowMapsBtnClick()
 
 void TMainForm::showGoogleMap(const MapSettings &settings)
 {
-    if (const auto page = m_session.writeMapPage(settings))
+    if (const auto page = m_mapPages.writeMapPage(m_session.table().rows(),
+                                                  m_session.GetProgramDir(true), settings))
         m_platform.openUrl(*page);
 }
 
 void TMainForm::showOfflineMap()
 {
     const OfflineMapTexts texts{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))};
-    if (const auto page = m_session.writeOfflineMap(texts))
+    if (const auto page = m_mapPages.writeOfflineMap(m_session.table().rows(),
+                                                     m_session.GetProgramDir(true), texts))
         m_platform.openUrl(*page);
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "geo/MapPages.h"
 #include "tally/TallySession.h"
 
 class CsvLines;
@@ -154,6 +155,7 @@ private:
 
     Platform &m_platform;
     TallySession m_session;
+    MapPages m_mapPages;
     std::unique_ptr<FormStorage> m_storage;
     std::unique_ptr<TCSVFormatForm> m_csvFormatForm;
     std::unique_ptr<TAboutBox> m_aboutBox;

@@ -13,6 +13,7 @@
 #include "RatioReporter.h"
 #include "app/MainUnit.h"
 #include "geo/MapPage.h"
+#include "geo/MapPages.h"
 #include "gui/FakePlatform.h"
 #include "io/CsvExport.h"
 #include "io/TallyFile.h"
@@ -159,8 +160,10 @@ void BM_MapPage(benchmark::State &state)
     platform.dataFolder = g_dir->filePath(QStringLiteral("map"));
     TallySession session(g_dir->filePath(QStringLiteral("program/")), platform);
     fill(session.model());
+    MapPages pages(session.programFolder());
+    const QString folder = session.GetProgramDir(true);
     for (auto _ : state) {
-        if (!session.writeMapPage(MapSettings()))
+        if (!pages.writeMapPage(session.table().rows(), folder, MapSettings()))
             state.SkipWithError("the page could not be created");
     }
 }
@@ -172,7 +175,9 @@ void BM_RawOfflineWrite(benchmark::State &state)
     platform.dataFolder = g_dir->filePath(QStringLiteral("offline-floor"));
     TallySession session(g_dir->filePath(QStringLiteral("program/")), platform);
     fill(session.model());
-    const auto page = session.writeOfflineMap({QStringLiteral("17.12.2026")});
+    const auto page = MapPages(session.programFolder())
+                          .writeOfflineMap(session.table().rows(), session.GetProgramDir(true),
+                                           {QStringLiteral("17.12.2026")});
     QFile written(page.value_or(QString()));
     if (!page || !written.open(QIODevice::ReadOnly)) {
         state.SkipWithError("the page could not be made");
@@ -196,8 +201,10 @@ void BM_OfflineMap(benchmark::State &state)
     platform.dataFolder = g_dir->filePath(QStringLiteral("offline"));
     TallySession session(g_dir->filePath(QStringLiteral("program/")), platform);
     fill(session.model());
+    MapPages pages(session.programFolder());
+    const QString folder = session.GetProgramDir(true);
     for (auto _ : state) {
-        if (!session.writeOfflineMap({QStringLiteral("17.12.2026")}))
+        if (!pages.writeOfflineMap(session.table().rows(), folder, {QStringLiteral("17.12.2026")}))
             state.SkipWithError("the page could not be created");
     }
 }

@@ -30,10 +30,6 @@ bool isPlainMapKey(QStringView key);
 // letters, digits, "-" and "_" is left out.
 QString mapScriptAddress(const MapSettings &settings);
 
-// Whether a coordinate text is a decimal number: blanks at either end, an optional sign, digits
-// and at most one decimal point, at least one digit.
-bool isDecimalNumber(QStringView text);
-
 // The whole map page for these rows, in list order: UTF-8, every line ending in CR LF. One
 // marker per row whose Lat and Lon are decimal numbers, labelled with its count; the first one
 // centres the map.

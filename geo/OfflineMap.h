@@ -53,10 +53,6 @@ struct OutlinePaths
 };
 OutlinePaths outlinePaths(const std::vector<CountryOutline> &outlines);
 
-// A coordinate text's value when it is a decimal number as the map pages take it (blanks at
-// either end, an optional sign, digits and at most one point), else nothing.
-std::optional<double> decimalValue(QStringView text);
-
 // Where a row's circle stands, when its Lat and Lon are decimal numbers on the globe.
 std::optional<MapPoint> placeOf(QStringView lat, QStringView lon);
 

@@ -1,7 +1,5 @@
 #include "tally/TallySession.h"
 
-#include <cerrno>
-
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +15,6 @@
 namespace {
 
 const QString autosaveName = QStringLiteral("plzsave2.dat");
-const QString mapScriptName = QStringLiteral("markerwithlabel.js");
 const QString notCounted = QStringLiteral("Die Eingabe wurde nicht gezählt");
 const QString notChanged = QStringLiteral("Die Änderung wurde nicht übernommen");
 const QString notImported =
@@ -218,46 +215,6 @@ void TallySession::saveFile(const QString &path)
 bool TallySession::exportCsv(const QString &path, const CsvSettings &settings) const
 {
     return ExportToFile(path, csvExport(m_table.rows(), settings));
-}
-
-std::optional<QString> TallySession::writeMapPage(const MapSettings &settings)
-{
-    const QString folder = GetProgramDir(true);
-    kopie(programFolder() + mapScriptName, folder + mapScriptName);
-    mapPage(m_table.rows(), settings, m_pageBuffer);
-    return writePage(folder + QStringLiteral("temp1.htm"), m_pageBuffer);
-}
-
-std::optional<QString> TallySession::writeOfflineMap(const OfflineMapTexts &texts)
-{
-    offlineMapPage(m_table.rows(), outlinePathsOf(programFolder() + QStringLiteral("borders.txt")),
-                   texts, m_pageBuffer, &m_places);
-    return writePage(GetProgramDir(true) + QStringLiteral("karte.htm"), m_pageBuffer);
-}
-
-const OutlinePaths &TallySession::outlinePathsOf(const QString &path)
-{
-    // Read and projected anew only when the file's bytes change: that was most of a page's time.
-    QFile file(path);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (!m_outlines || m_outlines->bytes != bytes)
-        m_outlines = KeptOutlines{bytes, outlinePaths(readOutlines(bytes))};
-    return m_outlines->paths;
-}
-
-std::optional<QString> TallySession::writePage(const QString &path, const std::string &bytes)
-{
-    QFile page(path);
-    if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return std::nullopt;
-    const auto size = static_cast<qint64>(bytes.size());
-    errno = 0;
-    const bool written = page.write(bytes.data(), size) == size;
-    const int writeError = errno;
-    page.close();
-    if (!written || page.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("I/O error %1").arg(writeError != 0 ? writeError : EIO));
-    return path;
 }
 
 QString TallySession::keepCopy(const QString &path)

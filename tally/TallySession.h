@@ -10,8 +10,6 @@
 #include <QString>
 
 #include "geo/CoordinateTable.h"
-#include "geo/MapPage.h"
-#include "geo/OfflineMap.h"
 #include "io/CsvSettings.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
@@ -101,16 +99,6 @@ public:
     // tries). Throws FileError when writing fails; an earlier file of that name stays as it was.
     bool exportCsv(const QString &path, const CsvSettings &settings) const;
 
-    // Copies the map script from the program folder (silently, as far as it goes), then writes
-    // the map page for the table into the application data folder. Returns the page's path, or
-    // nothing when the page cannot be created; a failed write throws FileError "I/O error %d".
-    std::optional<QString> writeMapPage(const MapSettings &settings);
-    // Writes the offline map of the table, "karte.htm", into the application data folder, with
-    // the country outlines of the program folder's borders.txt (without it, a map of circles
-    // alone). Returns its path, or nothing when it cannot be created; a failed write throws
-    // FileError.
-    std::optional<QString> writeOfflineMap(const OfflineMapTexts &texts);
-
 private:
     // Applies a change, saves and re-sorts. A change is saved or it did not happen: when the
     // save fails the table goes back to how it was, and FileError says why and `undone`.
@@ -119,10 +107,6 @@ private:
     LatLonLookup lookup();
     // Copies a damaged file beside itself under a name of its own; the copy's path, or empty.
     static QString keepCopy(const QString &path);
-    // The outlines of a borders file as the offline map draws them, kept while its bytes stay.
-    const OutlinePaths &outlinePathsOf(const QString &path);
-    // Writes a page's bytes over the file; nothing when it cannot be created.
-    static std::optional<QString> writePage(const QString &path, const std::string &bytes);
     bool GetSpecialFolder(QString &folder) const;
 
     Platform &m_platform;
@@ -145,13 +129,4 @@ private:
         QString undone;
     };
     std::unique_ptr<Import> m_import;
-    struct KeptOutlines
-    {
-        QByteArray bytes; // of the file they were read from
-        OutlinePaths paths;
-    };
-    std::optional<KeptOutlines> m_outlines;
-    PlaceCache m_places;
-    // The map page's bytes, kept between clicks for the same reason.
-    std::string m_pageBuffer;
 };

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "geo/MapPages.h"
 #include "geo/OfflineMap.h"
 #include "support/FakePlatform.h"
 #include "tally/TallySession.h"
@@ -90,7 +91,9 @@ int main(int argc, char **argv)
                         {QStringLiteral("lon"), lon},
                         {QStringLiteral("lat"), lat}});
     }
-    const auto page = session.writeOfflineMap({QStringLiteral("17.12.2026")});
+    const auto page = MapPages(session.programFolder())
+                          .writeOfflineMap(session.table().rows(), session.GetProgramDir(true),
+                                           {QStringLiteral("17.12.2026")});
     if (!page)
         return 1;
     const QJsonObject result{{QStringLiteral("page"), *page}, {QStringLiteral("circles"), circles}};

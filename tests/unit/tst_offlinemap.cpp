@@ -7,7 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "geo/MapPage.h"
+#include "geo/Coordinates.h"
+#include "geo/MapPages.h"
 #include "geo/OfflineMap.h"
 #include "support/FakePlatform.h"
 #include "support/TestFiles.h"
@@ -213,7 +214,7 @@ private slots:
         }
     }
 
-    // The session keeps the outlines between pages; its pages must be those made afresh, also
+    // The map pages keep the outlines between pages; its pages must be those made afresh, also
     // after borders.txt has changed.
     void keptOutlinesMatchFreshOnes()
     {
@@ -222,6 +223,7 @@ private slots:
         FakePlatform platform;
         platform.dataFolder = dir.filePath("data");
         TallySession session(dir.filePath("program/"), platform);
+        MapPages pages(session.programFolder());
         QDir(dir.path()).mkpath("program");
         std::mt19937 random(3);
         const auto coordinate = [&](double low, double high) {
@@ -254,7 +256,9 @@ private slots:
                 session.model().appendRow({QString::number(row), QString::number(1 + row % 9), "",
                                            coordinate(46, 55), coordinate(5, 17)});
             for (int again = 0; again < 2; ++again) {
-                const auto path = session.writeOfflineMap({QStringLiteral("1.1.2027")});
+                const auto path =
+                    pages.writeOfflineMap(session.table().rows(), session.GetProgramDir(true),
+                                          {QStringLiteral("1.1.2027")});
                 QVERIFY(path);
                 std::string fresh;
                 offlineMapPage(session.table().rows(), outlinePaths(readOutlines(borders)),

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "geo/MapPage.h"
+#include "geo/OfflineMap.h"
+#include "tally/TallyRow.h"
+
+// Writes the map pages of a table into the user's data folder: the Google page "temp1.htm" with
+// its script beside it, and the offline map "karte.htm". Neither changes the tally; what is
+// kept between pages only saves time and never changes a page.
+class MapPages
+{
+public:
+    // `programFolder` ends in "/" and holds the map script and borders.txt.
+    explicit MapPages(const QString &programFolder);
+
+    // Copies the map script from the program folder (silently, as far as it goes), then writes
+    // the map page for the rows into `dataFolder` (ending in "/"). Returns the page's path, or
+    // nothing when the page cannot be created; a failed write throws FileError "I/O error %d".
+    std::optional<QString> writeMapPage(const std::vector<TallyRow> &rows,
+                                        const QString &dataFolder, const MapSettings &settings);
+    // Writes the offline map of the rows, "karte.htm", into `dataFolder`, with the country
+    // outlines of the program folder's borders.txt (without it, a map of circles alone).
+    // Returns its path, or nothing when it cannot be created; a failed write throws FileError.
+    std::optional<QString> writeOfflineMap(const std::vector<TallyRow> &rows,
+                                           const QString &dataFolder, const OfflineMapTexts &texts);
+
+private:
+    // The outlines of a borders file as the offline map draws them, kept while its bytes stay.
+    const OutlinePaths &outlinePathsOf(const QString &path);
+    // Writes a page's bytes over the file; nothing when it cannot be created.
+    static std::optional<QString> writePage(const QString &path, const std::string &bytes);
+
+    QString m_programFolder;
+    struct KeptOutlines
+    {
+        QByteArray bytes; // of the file they were read from
+        OutlinePaths paths;
+    };
+    std::optional<KeptOutlines> m_outlines;
+    PlaceCache m_places;
+    // A page's bytes, kept between clicks: a fresh buffer of megabytes costs its pages again on
+    // every click.
+    std::string m_pageBuffer;
+};
