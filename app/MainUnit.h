@@ -71,8 +71,9 @@ public:
     // "Über das Programm..." button: shows the Info dialog modally.
     void AboutBtnClick();
 
-    // "Postleitzahlen im Google Maps ansehen" button: writes the map page of the chosen service
-    // (Google, or the offline map) and opens it.
+    // The map button ("Postleitzahlen auf der Karte ansehen" for the offline map,
+    // "Postleitzahlen im Google Maps ansehen" for Google): writes the page of the chosen map and
+    // opens it.
     void ShowMapsBtnClick();
     // The button's right-click menu: "Google Maps" and "Offline-Karte" choose what the button
     // shows from now on and show it; "Google-Maps-Schlüssel…" edits the Google key.
@@ -147,7 +148,11 @@ private:
     // Brings back the last run's tally; a damaged save file is reported with where it was kept.
     void restoreTally();
     void showGoogleMap(const MapSettings &settings);
-    void showOfflineMap();
+    void showOfflineMap(const MapSettings &settings);
+    // Opens a written page; when no browser could be started, says where the page lies.
+    void openMapPage(const QString &page);
+    // The map button's caption and tooltip name the map that a plain click shows.
+    void showMapChoice(const MapSettings &settings);
     void editMapKey();
     void reportEntryLimits(const QString &code, const EntryOutcome &outcome);
     // The import's loop over the lines, inside the session's import.

@@ -20,6 +20,8 @@ struct MapSettings
     QString host = QString::fromUtf16(defaultHost);
     QString apiKey;
     Service service = Service::Google;
+    // The offline map's title line, before the date.
+    QString title = QStringLiteral("Brivola");
 };
 
 // Whether a key can go into the script address as it is: letters, digits, "-" and "_" only.

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include "geo/MapPage.h"
@@ -31,7 +34,15 @@ public:
     std::optional<QString> writeOfflineMap(const std::vector<TallyRow> &rows,
                                            const QString &dataFolder, const OfflineMapTexts &texts);
 
+    // The names of a row's codes from the country files: each code that a country file places
+    // exactly at the row's Lat and Lon, codes of one name together ("10115, 10117 Berlin";
+    // names joined by "; "). Empty when no code is known there. The files are read on first
+    // use, and again by each offline map when they changed.
+    QString placeNames(const TallyRow &row);
+
 private:
+    // Loads the country files again when one of them changed (or on first use).
+    void loadNames();
     // The outlines of a borders file as the offline map draws them, kept while its bytes stay.
     const OutlinePaths &outlinePathsOf(const QString &path);
     // Writes a page's bytes over the file; nothing when it cannot be created.
@@ -45,6 +56,22 @@ private:
     };
     std::optional<KeptOutlines> m_outlines;
     PlaceCache m_places;
+    // Each country file's codes with their place, kept while the files stay as they were:
+    // reading them took many times a page's time.
+    struct KnownPlace
+    {
+        QString lat;
+        QString lon;
+        QString name;
+    };
+    struct CountryNames
+    {
+        qint64 size = -1;
+        QDateTime modified;
+        QHash<QString, KnownPlace> places;
+    };
+    std::array<CountryNames, 3> m_names;
+    bool m_namesLoaded = false;
     // A page's bytes, kept between clicks: a fresh buffer of megabytes costs its pages again on
     // every click.
     std::string m_pageBuffer;

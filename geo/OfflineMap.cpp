@@ -18,10 +18,15 @@
 namespace {
 
 constexpr double degree = std::numbers::pi / 180;
-// The largest circle of a page; every other has the area its count gives against it.
+// The largest circle of a single place.
 constexpr double largestRadius = 48;
-// Counts are written into circles at least this large.
-constexpr double smallestLabelledRadius = 9;
+// Circles of few entries among many stay visible.
+constexpr double smallestRadius = 2;
+// The land of the home countries on the map, in square units (their outlines in borders.txt).
+constexpr double homeArea = 307900;
+// At the first view all circles together cover at most this share of it, however many places
+// there are; grouped places keep the area of their sum.
+constexpr double coveredShare = 0.12;
 
 struct Projection
 {
@@ -136,63 +141,6 @@ qint64 roundCount(qint64 value)
     }
 }
 
-std::size_t digitsOf(qint64 value)
-{
-    std::size_t digits = 1;
-    for (; value >= 10; value /= 10)
-        ++digits;
-    return digits;
-}
-
-double radiusFor(qint64 count, qint64 largest)
-{
-    return largestRadius * std::sqrt(static_cast<double>(count) / static_cast<double>(largest));
-}
-
-// The labelled circles by where they lie, in cells as wide as the largest circle: a place can
-// only lie inside circles of its own cell and the eight around it.
-class LabelGrid
-{
-public:
-    bool covers(MapPoint point) const
-    {
-        const auto [column, row] = cellOf(point);
-        for (int c = column - 1; c <= column + 1; ++c) {
-            for (int r = row - 1; r <= row + 1; ++r) {
-                const auto found = m_cells.find(key(c, r));
-                if (found == m_cells.end())
-                    continue;
-                for (const auto &[centre, radius] : found->second) {
-                    const double dx = point.x - centre.x;
-                    const double dy = point.y - centre.y;
-                    if (dx * dx + dy * dy < radius * radius)
-                        return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    void add(MapPoint centre, double radius)
-    {
-        const auto [column, row] = cellOf(centre);
-        m_cells[key(column, row)].emplace_back(centre, radius);
-    }
-
-private:
-    static std::pair<int, int> cellOf(MapPoint point)
-    {
-        return {static_cast<int>(std::floor(point.x / largestRadius)),
-                static_cast<int>(std::floor(point.y / largestRadius))};
-    }
-    static long long key(int column, int row)
-    {
-        return (static_cast<long long>(column) << 32) ^ static_cast<unsigned int>(row);
-    }
-
-    std::unordered_map<long long, std::vector<std::pair<MapPoint, double>>> m_cells;
-};
-
 struct Circle
 {
     std::size_t row;
@@ -233,8 +181,8 @@ QByteArray resource(const QString &path)
 }
 
 // The page's fixed text from the program's resources, cut at the places where its style, its
-// script and the parts for the rows go: "@name@" in the page's HTML. Style and script are put in
-// here, once.
+// scripts and the parts for the rows go: "@name@" in the page's HTML. Style and script are put in
+// here, once: the grouping script is supercluster, put beside the page's own at build time.
 struct PageTemplate
 {
     std::vector<std::string> texts; // one more than parts: text, part, text, …, text
@@ -258,10 +206,12 @@ const PageTemplate &pageTemplate()
             text += html.substr(at, open - at);
             const std::string name = html.substr(open + 1, close - open - 1);
             at = close + 1;
-            if (name == "style" || name == "script") {
-                text += resource(u":/pages/offline-map." +
-                                 QString::fromStdString(name == "style" ? "css" : "js"))
-                            .toStdString();
+            const char *file = name == "style"      ? "offline-map.css"
+                               : name == "script"   ? "offline-map.js"
+                               : name == "grouping" ? "supercluster.js"
+                                                    : nullptr;
+            if (file) {
+                text += resource(u":/pages/" + QString::fromLatin1(file)).toStdString();
                 continue;
             }
             page.texts.push_back(std::move(text));
@@ -338,13 +288,14 @@ std::optional<MapPoint> PlaceCache::place(std::size_t row, const QString &lat, c
 
 namespace {
 
-// The rows as the map counts them: a circle for each whole count above 0 at a place, the
-// total of every whole count, and the largest count drawn.
+// The rows as the map counts them: a circle for each whole count above 0 at a place, the total
+// of every whole count, and of the counts drawn the largest and their sum.
 struct CountedRows
 {
     std::vector<Circle> circles;
     qint64 total = 0;
     qint64 largest = 0;
+    qint64 drawn = 0;
 };
 
 CountedRows countRows(const std::vector<TallyRow> &rows, PlaceCache *places)
@@ -366,6 +317,7 @@ CountedRows countRows(const std::vector<TallyRow> &rows, PlaceCache *places)
             continue;
         counted.circles.push_back({i, *count, *place});
         counted.largest = std::max<qint64>(counted.largest, *count);
+        counted.drawn += *count;
     }
     // The table keeps its rows by count, highest first: mostly there is nothing to sort.
     const auto larger = [](const Circle &a, const Circle &b) { return a.count > b.count; };
@@ -374,88 +326,114 @@ CountedRows countRows(const std::vector<TallyRow> &rows, PlaceCache *places)
     return counted;
 }
 
-void appendCircles(std::string &page, const std::vector<TallyRow> &rows, const CountedRows &counted)
+// A circle's radius is unit * sqrt(count): its area says the count. The unit gives the largest
+// place at most largestRadius, and all circles together at most their share of the land.
+double circleUnit(const CountedRows &counted)
 {
+    if (counted.drawn <= 0)
+        return largestRadius;
+    return std::min(largestRadius / std::sqrt(static_cast<double>(counted.largest)),
+                    std::sqrt(coveredShare * homeArea /
+                              (std::numbers::pi * static_cast<double>(counted.drawn))));
+}
+
+double radiusFor(qint64 count, double unit)
+{
+    return std::max(smallestRadius, unit * std::sqrt(static_cast<double>(count)));
+}
+
+// Every place as a circle of the whole map, largest first: the page without its script shows
+// them as they are, the script groups them.
+void appendCircles(std::string &page, const std::vector<TallyRow> &rows, const CountedRows &counted,
+                   const PlaceNamesOf &names)
+{
+    const double unit = circleUnit(counted);
+    append(page, "<g id=\"rows\" data-unit=\"");
+    appendFixed(page, unit, 2);
+    append(page, "\" data-smallest=\"");
+    appendNumber(page, smallestRadius);
+    append(page, "\">\n");
     const std::vector<Circle> &circles = counted.circles;
     for (std::size_t c = 0; c < circles.size(); ++c) {
         const Circle &circle = circles[c];
         if (c + 4 < circles.size())
             prefetchTexts(rows[circles[c + 4].row]);
         const TallyRow &row = rows[circle.row];
-        const double radius = radiusFor(circle.count, counted.largest);
         append(page, "<circle class=\"row\" cx=\"");
         appendNumber(page, circle.place.x);
         append(page, "\" cy=\"");
         appendNumber(page, circle.place.y);
         append(page, "\" r=\"");
         // Two decimals: the smallest circles of a page with large counts are fractions of a unit.
-        appendFixed(page, radius, 2);
+        appendFixed(page, radiusFor(circle.count, unit), 2);
+        append(page, "\" data-count=\"");
+        appendInteger(page, circle.count);
         append(page, "\" data-info=\"");
         appendEscaped(page, row.PLZ);
         append(page, " - ");
         appendEscaped(page, row.Anzahl);
         append(page, " x - ");
         appendEscaped(page, row.Prozent);
-        append(page, " %\"/>\n");
+        append(page, " %\"");
+        if (names) {
+            const QString named = names(row);
+            if (!named.isEmpty()) {
+                append(page, " data-names=\"");
+                appendEscaped(page, named);
+                append(page, "\"");
+            }
+        }
+        append(page, "/>\n");
     }
 }
 
-// Counts go above every circle, each into the largest circle that holds its place: one whose
-// centre lies inside a larger labelled circle shows its count on hover alone, so that the
-// counts of a city's codes do not pile up on one spot.
-void appendCounts(std::string &page, const CountedRows &counted)
+// The title line, top left over the sea, where no home-country land lies.
+void appendTitle(std::string &page, const OfflineMapTexts &texts)
 {
-    LabelGrid labelled;
-    for (const Circle &circle : counted.circles) {
-        const double radius = radiusFor(circle.count, counted.largest);
-        const double fontSize =
-            std::min(radius * 0.8, 1.7 * radius / static_cast<double>(digitsOf(circle.count)));
-        if (radius < smallestLabelledRadius || fontSize < 6 || labelled.covers(circle.place))
-            continue;
-        labelled.add(circle.place, radius);
-        append(page, "<text class=\"count\" x=\"");
-        appendNumber(page, circle.place.x);
-        append(page, "\" y=\"");
-        appendNumber(page, circle.place.y);
-        append(page, "\" font-size=\"");
-        appendNumber(page, fontSize);
-        append(page, "\">");
-        appendInteger(page, circle.count);
-        append(page, "</text>\n");
-    }
+    append(page, "<text id=\"title\" x=\"16\" y=\"42\">");
+    appendEscaped(page, texts.title);
+    append(page, " – ");
+    appendEscaped(page, texts.date);
+    append(page, "</text>\n");
 }
 
-// The legend stays where it is while the map zooms: its circles are those of the unzoomed map.
-void appendLegend(std::string &page, const CountedRows &counted, const OfflineMapTexts &texts)
+// The legend, top right over the Baltic Sea and Poland, clear of home-country land; a tap folds
+// it away. It stays where it is while the map zooms: its circles are those of the first view.
+void appendLegend(std::string &page, const CountedRows &counted)
 {
-    const qint64 largest = counted.largest;
-    append(page, "<g id=\"legend\" transform=\"translate(16 16)\">\n"
-                 "<rect width=\"230\" height=\"");
-    const qint64 first = largest > 0 ? roundCount(largest) : 0;
+    constexpr double headHeight = 30;
+    constexpr double lineHeight = 17;
+    const double unit = circleUnit(counted);
     std::vector<qint64> legendCounts;
-    for (qint64 count : {first, roundCount(first / 5), roundCount(first / 50)}) {
-        // Without circles the legend shows none either.
-        if (largest > 0 &&
-            std::find(legendCounts.begin(), legendCounts.end(), count) == legendCounts.end())
-            legendCounts.push_back(count);
+    if (counted.drawn > 0) {
+        const auto fitting = static_cast<qint64>(std::floor((30 / unit) * (30 / unit)));
+        const qint64 first = roundCount(std::max<qint64>(1, fitting));
+        for (qint64 count : {first, roundCount(first / 5), roundCount(first / 50)}) {
+            if (std::find(legendCounts.begin(), legendCounts.end(), count) == legendCounts.end())
+                legendCounts.push_back(count);
+        }
     }
-    double legendHeight = 92;
+    const double widest = legendCounts.empty() ? 0 : radiusFor(legendCounts.front(), unit);
+    double height = headHeight + 3 * lineHeight + 14;
     for (qint64 count : legendCounts)
-        legendHeight += 2 * radiusFor(count, largest) + 8;
-    appendNumber(page, legendHeight);
-    append(page, "\" rx=\"6\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#3d4f75\"/>\n"
-                 "<text class=\"title\" x=\"12\" y=\"26\">Brivola</text>\n");
-    double y = 40;
+        height += 2 * radiusFor(count, unit) + 8;
+    append(page, "<g id=\"legend\" transform=\"translate(556 12)\">\n"
+                 "<rect class=\"body frame\" width=\"232\" height=\"");
+    appendNumber(page, height);
+    append(page, "\" rx=\"6\" fill=\"#ffffff\" fill-opacity=\"0.92\" stroke=\"#3d4f75\"/>\n"
+                 "<text class=\"heading\" x=\"12\" y=\"21\">Einträge je Ort ▾</text>\n"
+                 "<g class=\"body\">\n");
+    double y = headHeight + 4;
     for (qint64 count : legendCounts) {
-        const double radius = radiusFor(count, largest);
-        append(page, "<circle cx=\"");
-        appendNumber(page, 12 + largestRadius);
+        const double radius = radiusFor(count, unit);
+        append(page, "<circle class=\"place\" cx=\"");
+        appendNumber(page, 12 + widest);
         append(page, "\" cy=\"");
         appendNumber(page, y + radius);
         append(page, "\" r=\"");
         appendNumber(page, radius);
         append(page, "\"/>\n<text x=\"");
-        appendNumber(page, 24 + 2 * largestRadius);
+        appendNumber(page, 24 + 2 * widest);
         append(page, "\" y=\"");
         appendNumber(page, y + radius + 4);
         append(page, "\">");
@@ -464,40 +442,59 @@ void appendLegend(std::string &page, const CountedRows &counted, const OfflineMa
         y += 2 * radius + 8;
     }
     append(page, "<text x=\"12\" y=\"");
-    appendNumber(page, y + 18);
+    appendNumber(page, y + 14);
     append(page, "\">Gesamt: ");
     appendInteger(page, counted.total);
-    append(page, counted.total == 1 ? " Eintrag</text>\n<text x=\"12\" y=\""
-                                    : " Einträge</text>\n<text x=\"12\" y=\"");
-    appendNumber(page, y + 38);
-    append(page, "\">Stand: ");
-    appendEscaped(page, texts.date);
-    append(page, "</text>\n</g>\n");
+    append(page, counted.total == 1 ? " Eintrag</text>\n" : " Einträge</text>\n");
+    append(page, "<text x=\"12\" y=\"");
+    appendNumber(page, y + 14 + lineHeight);
+    append(page, "\">an ");
+    appendInteger(page, static_cast<qint64>(counted.circles.size()));
+    append(page, counted.circles.size() == 1 ? " Ort</text>\n" : " Orten</text>\n");
+    // Without places there are no groups to explain either.
+    if (!counted.circles.empty()) {
+        append(page, "<text x=\"12\" y=\"");
+        appendNumber(page, y + 14 + 2 * lineHeight);
+        append(page, "\">Nahe Orte als Summe</text>\n<circle class=\"group\" cx=\"");
+        appendNumber(page, 166 + 6);
+        append(page, "\" cy=\"");
+        appendNumber(page, y + 14 + 2 * lineHeight - 4);
+        append(page, "\" r=\"6\"/>\n");
+    }
+    append(page, "</g>\n");
+    // Folded, only the heading's frame stays.
+    append(page, "<rect class=\"head\" width=\"232\" height=\"30\" rx=\"6\" fill=\"none\" "
+                 "stroke=\"#3d4f75\"/>\n</g>\n");
 }
 
 } // namespace
 
 void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outlines,
-                    const OfflineMapTexts &texts, std::string &page, PlaceCache *places)
+                    const OfflineMapTexts &texts, std::string &page, PlaceCache *places,
+                    const PlaceNamesOf &names)
 {
     const CountedRows counted = countRows(rows, places);
     const PageTemplate &layout = pageTemplate();
     page.clear();
-    page.reserve(8192 + outlines.neighbours.size() + outlines.home.size() +
-                 160 * counted.circles.size());
+    page.reserve(8192 + layout.texts.front().size() + layout.texts.back().size() +
+                 outlines.neighbours.size() + outlines.home.size() + 200 * counted.circles.size());
     for (std::size_t i = 0; i < layout.parts.size(); ++i) {
         append(page, layout.texts[i]);
         const std::string &part = layout.parts[i];
-        if (part == "neighbours")
+        if (part == "neighbours") {
             append(page, outlines.neighbours);
-        else if (part == "home")
+        } else if (part == "home") {
             append(page, outlines.home);
-        else if (part == "circles")
-            appendCircles(page, rows, counted);
-        else if (part == "counts")
-            appendCounts(page, counted);
-        else if (part == "legend")
-            appendLegend(page, counted, texts);
+        } else if (part == "circles") {
+            appendCircles(page, rows, counted, names);
+        } else if (part == "title") {
+            appendTitle(page, texts);
+        } else if (part == "pagetitle") {
+            appendEscaped(page, texts.title);
+            append(page, " – Karte");
+        } else if (part == "legend") {
+            appendLegend(page, counted);
+        }
     }
     append(page, layout.texts.back());
 }
