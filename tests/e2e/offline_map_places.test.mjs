@@ -90,8 +90,17 @@ for (const places of sizes) {
       if (largest.group) assert.match(held, new RegExp(`^[0-9]+ Orte, ${largest.count} Einträge\\n[0-9]+ \\S.*: [0-9]+`));
       else assert.ok(held.includes(` - ${largest.count} x - `), held);
 
-      // Printed: one A4 page, with the title and the legend unfolded.
-      await page.evaluate(() => document.getElementById('legend').classList.add('folded'));
+      // A tap on the legend folds it away, another brings it back; folded, it is printed whole.
+      const legendAt = await page.evaluate(() => {
+        const box = document.querySelector('#legend rect.frame').getBoundingClientRect();
+        return [box.x + box.width / 2, box.y + 15];
+      });
+      const folded = () => page.evaluate(() => document.getElementById('legend').classList.contains('folded'));
+      await page.mouse.click(legendAt[0], legendAt[1]);
+      assert.equal(await folded(), true);
+      await page.mouse.click(legendAt[0], legendAt[1]);
+      assert.equal(await folded(), false);
+      await page.mouse.click(legendAt[0], legendAt[1]);
       await page.emulateMedia({ media: 'print' });
       const printed = await page.evaluate(() => {
         const title = document.getElementById('title').getBoundingClientRect();

@@ -1,5 +1,6 @@
 // The offline map: outlines read from borders.txt, the projection, and the page for a table.
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 
@@ -86,15 +87,28 @@ private slots:
             {"20095", "16", "1,00", "53.5494", "10.0059"},
             {"nowhere", "7", "", "", ""},
         };
-        const std::string bytes = page(rows, outlines);
+        QByteArray bytes = QByteArray::fromStdString(page(rows, outlines));
+        // The style and the script are the page's resource files as they are; the golden file
+        // holds the rest, with "…" in their place.
+        for (const char *file : {":/pages/offline-map.css", ":/pages/offline-map.js"}) {
+            const QByteArray text = contentOf(QString::fromLatin1(file));
+            QVERIFY(text.size() > 1000);
+            QVERIFY(bytes.contains(text));
+        }
+        for (const auto &[open, close] :
+             {std::pair{"<style>\n", "</style>"}, std::pair{"<script>\n", "</script>"}}) {
+            const qsizetype from = bytes.indexOf(open) + qsizetype(std::strlen(open));
+            const qsizetype to = bytes.indexOf(close, from);
+            QVERIFY(from >= qsizetype(std::strlen(open)) && to > from);
+            bytes.replace(from, to - from, "…\n");
+        }
         // After a wanted change: BRIVOLA_WRITE_GOLDEN=1 writes the new page; look at it.
         if (qEnvironmentVariableIsSet("BRIVOLA_WRITE_GOLDEN")) {
             QFile golden(QStringLiteral(BRIVOLA_TEST_DATA "/offline-map-golden.htm"));
             QVERIFY(golden.open(QIODevice::WriteOnly));
-            golden.write(bytes.data(), static_cast<qint64>(bytes.size()));
+            golden.write(bytes);
         }
-        QCOMPARE(QByteArray::fromStdString(bytes),
-                 contentOf(QStringLiteral(BRIVOLA_TEST_DATA "/offline-map-golden.htm")));
+        QCOMPARE(bytes, contentOf(QStringLiteral(BRIVOLA_TEST_DATA "/offline-map-golden.htm")));
     }
 
     void circlesByCount()
