@@ -9,8 +9,9 @@
 
 #include "tally/TallyRow.h"
 
-// Where the page loads the map service's script from. Both come from the settings store; the
-// key is optional (the service shows a darkened map without one).
+// The map settings from the settings store: where the Google page loads the map service's
+// script from (the key is optional: the service shows a darkened map without one), which map a
+// plain click shows, and the offline map's title.
 struct MapSettings
 {
     static constexpr const char16_t *defaultHost = u"maps.googleapis.com";

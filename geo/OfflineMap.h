@@ -12,7 +12,8 @@
 #include "tally/TallyRow.h"
 
 // The offline map: one self-contained HTML page with an SVG map of the region, one circle per
-// row whose area is proportional to its count. It loads nothing from anywhere.
+// place whose area is proportional to its count, nearby places grouped by the page's script
+// until the map is zoomed in. It loads nothing from anywhere.
 
 // A country's outline as borders.txt in the program folder holds it: rings of longitude and
 // latitude in degrees. Home countries are drawn filled; their neighbours only for orientation.
