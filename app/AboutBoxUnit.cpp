@@ -139,8 +139,10 @@ void TAboutBox::buildControls()
                        "für Brivola umgerechnet und gekürzt.<br>"
                        "Kartenzusatz MarkerWithLabel: © 2012 Gary Little, "
                        "<a href=\"https://www.apache.org/licenses/LICENSE-2.0\">Apache-2.0</a>."
+                       "<br>Ländergrenzen: <a href=\"https://www.naturalearthdata.com/\">Natural "
+                       "Earth</a> (gemeinfrei); Gruppierung: supercluster (ISC)."
                        "<br>Erstellt mit <a href=\"https://www.qt.io/\">Qt</a> (LGPL)."),
-        {336, 280, 305, 90});
+        {336, 276, 305, 104});
     CreditsLabel->setWordWrap(true);
     CreditsLabel->setTextFormat(Qt::RichText);
     // Links go through the platform, like the web button.

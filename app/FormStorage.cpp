@@ -25,6 +25,7 @@ const QString stateKey = QStringLiteral("State");
 const QString mapHostKey = QStringLiteral("Host");
 const QString mapKeyKey = QStringLiteral("ApiKey");
 const QString mapServiceKey = QStringLiteral("Service");
+const QString mapTitleKey = QStringLiteral("Title");
 const QString googleService = QStringLiteral("Google");
 const QString offlineService = QStringLiteral("Offline");
 
@@ -70,21 +71,29 @@ QString FormStorage::settingsFile(const QString &executablePath)
            QFileInfo(executablePath).completeBaseName() + u".ini";
 }
 
-MapSettings FormStorage::mapSettings(const QString &executablePath)
+MapSettings FormStorage::mapSettings(const QString &executablePath, bool writeDefaults)
 {
     QSettings settings(settingsFile(executablePath), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("Map"));
     MapSettings map;
-    if (!settings.contains(mapHostKey))
-        settings.setValue(mapHostKey, map.host);
-    if (!settings.contains(mapKeyKey))
-        settings.setValue(mapKeyKey, map.apiKey);
+    for (const auto &[key, value] :
+         {std::pair{mapHostKey, map.host}, std::pair{mapKeyKey, map.apiKey},
+          std::pair{mapTitleKey, map.title}}) {
+        if (writeDefaults && !settings.contains(key))
+            settings.setValue(key, value);
+    }
+    map.host = settings.value(mapHostKey, map.host).toString();
+    map.apiKey = settings.value(mapKeyKey, map.apiKey).toString();
+    map.title = settings.value(mapTitleKey, map.title).toString();
+    // Until the user chooses, a plain click shows what works: without a key the Google page
+    // stays dark, so the offline map. No default is written, or it would count as a choice.
     if (!settings.contains(mapServiceKey))
-        settings.setValue(mapServiceKey, googleService);
-    map.host = settings.value(mapHostKey).toString();
-    map.apiKey = settings.value(mapKeyKey).toString();
-    // Anything but "Offline" keeps the plain click on the Google page.
-    if (settings.value(mapServiceKey).toString().compare(offlineService, Qt::CaseInsensitive) == 0)
+        map.service =
+            map.apiKey.isEmpty() ? MapSettings::Service::Offline : MapSettings::Service::Google;
+    // Once chosen, anything but "Offline" keeps the plain click on the Google page.
+    else if (settings.value(mapServiceKey)
+                 .toString()
+                 .compare(offlineService, Qt::CaseInsensitive) == 0)
         map.service = MapSettings::Service::Offline;
     settings.endGroup();
     syncPrivately(settings);

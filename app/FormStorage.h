@@ -36,9 +36,12 @@ public:
 
     // The settings file for an executable: <config folder>/<name without extension>.ini
     static QString settingsFile(const QString &executablePath);
-    // The map service's host and key from the group "Map". Entries that are missing are written
-    // with their defaults, so that the user finds them in the file.
-    static MapSettings mapSettings(const QString &executablePath);
+    // The map settings from the group "Map": host, key, the offline map's title and what a
+    // plain click shows. Host, key and title that are missing are written with their defaults,
+    // so that the user finds them in the file; without a stored choice a plain click shows the
+    // offline map, or the Google page when a key is set.
+    // Without `writeDefaults` the file is only read.
+    static MapSettings mapSettings(const QString &executablePath, bool writeDefaults = true);
     // Stores what a plain click on the map button shows, and the map service's key. Both throw
     // FileError when the settings file cannot be written.
     static void storeMapService(const QString &executablePath, MapSettings::Service service);

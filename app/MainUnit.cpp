@@ -33,7 +33,8 @@ const QString csvSuffix = QStringLiteral("csv");
 
 TMainForm::TMainForm(Platform &platform, QWidget *parent)
     : QWidget(parent), m_platform(platform),
-      m_session(programFolder(platform.executablePath()), platform)
+      m_session(programFolder(platform.executablePath()), platform),
+      m_mapPages(m_session.programFolder())
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Quarnet Brivola 1.0"));
@@ -64,6 +65,9 @@ void TMainForm::FormCreate()
     LandCombo->setCurrentIndex(0);
     // The session was given the program folder first: its coordinate table reads from there.
     progpath = m_session.programFolder();
+    // Nothing is written before the window is shown: the settings are only read here.
+    guarded(
+        [this] { showMapChoice(FormStorage::mapSettings(m_platform.executablePath(), false)); });
     guarded([this] { restoreTally(); });
     showNote();
 }
@@ -171,23 +175,50 @@ void TMainForm::AboutBtnClick()
 void TMainForm::ShowMapsBtnClick()
 {
     const MapSettings settings = FormStorage::mapSettings(m_platform.executablePath());
+    showMapChoice(settings);
     if (settings.service == MapSettings::Service::Offline)
-        showOfflineMap();
+        showOfflineMap(settings);
     else
         showGoogleMap(settings);
 }
 
 void TMainForm::showGoogleMap(const MapSettings &settings)
 {
-    if (const auto page = m_session.writeMapPage(settings))
-        m_platform.openUrl(*page);
+    if (const auto page = m_mapPages.writeMapPage(m_session.table().rows(),
+                                                  m_session.GetProgramDir(true), settings))
+        openMapPage(*page);
 }
 
-void TMainForm::showOfflineMap()
+void TMainForm::showOfflineMap(const MapSettings &settings)
 {
-    const OfflineMapTexts texts{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))};
-    if (const auto page = m_session.writeOfflineMap(texts))
-        m_platform.openUrl(*page);
+    const OfflineMapTexts texts{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+                                settings.title};
+    if (const auto page = m_mapPages.writeOfflineMap(m_session.table().rows(),
+                                                     m_session.GetProgramDir(true), texts))
+        openMapPage(*page);
+}
+
+void TMainForm::openMapPage(const QString &page)
+{
+    if (m_platform.openUrl(page))
+        return;
+    m_platform.showMessage(
+        QStringLiteral("Die Karte wurde gespeichert, konnte aber nicht im Browser geöffnet werden. "
+                       "Sie können sie von Hand öffnen:\n%1")
+            .arg(QDir::toNativeSeparators(page)),
+        QStringLiteral("Karte"), Platform::Icon::Error);
+}
+
+void TMainForm::showMapChoice(const MapSettings &settings)
+{
+    const bool offline = settings.service == MapSettings::Service::Offline;
+    ShowMapsBtn->setText(offline ? QStringLiteral("Postleitzahlen auf der Karte ansehen")
+                                 : QStringLiteral("Postleitzahlen im Google Maps ansehen"));
+    ShowMapsBtn->setToolTip(
+        QStringLiteral("Zeigt die Postleitzahlen %1. Mit der rechten Maustaste: Google Maps "
+                       "oder Offline-Karte wählen, Google-Maps-Schlüssel eingeben.")
+            .arg(offline ? QStringLiteral("auf der Offline-Karte, ohne Internet")
+                         : QStringLiteral("im Google Maps")));
 }
 
 void TMainForm::ShowMapsBtnContextPopup(QPoint at)
@@ -207,8 +238,9 @@ void TMainForm::ShowMapsBtnContextPopup(QPoint at)
     }
     settings.service = *chosen == 1 ? MapSettings::Service::Offline : MapSettings::Service::Google;
     FormStorage::storeMapService(executable, settings.service);
+    showMapChoice(settings);
     if (settings.service == MapSettings::Service::Offline)
-        showOfflineMap();
+        showOfflineMap(settings);
     else
         showGoogleMap(settings);
 }
@@ -231,6 +263,7 @@ void TMainForm::editMapKey()
         return;
     }
     FormStorage::storeMapKey(executable, trimmed);
+    showMapChoice(FormStorage::mapSettings(executable));
 }
 
 void TMainForm::PlzEdKeyPress(QObject *, QChar &key)

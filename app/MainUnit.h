@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "geo/MapPages.h"
 #include "session/TallySession.h"
 
 class TAboutBox;
@@ -71,8 +72,9 @@ public:
     // "Über das Programm..." button: shows the Info dialog modally.
     void AboutBtnClick();
 
-    // "Postleitzahlen im Google Maps ansehen" button: writes the map page of the chosen service
-    // (Google, or the offline map) and opens it.
+    // The map button ("Postleitzahlen auf der Karte ansehen" for the offline map,
+    // "Postleitzahlen im Google Maps ansehen" for Google): writes the page of the chosen map and
+    // opens it.
     void ShowMapsBtnClick();
     // The button's right-click menu: "Google Maps" and "Offline-Karte" choose what the button
     // shows from now on and show it; "Google-Maps-Schlüssel…" edits the Google key.
@@ -157,7 +159,11 @@ private:
     void restoreTally();
     void askAboutUnreadable(const UnreadableFileError &error);
     void showGoogleMap(const MapSettings &settings);
-    void showOfflineMap();
+    void showOfflineMap(const MapSettings &settings);
+    // Opens a written page; when no browser could be started, says where the page lies.
+    void openMapPage(const QString &page);
+    // The map button's caption and tooltip name the map that a plain click shows.
+    void showMapChoice(const MapSettings &settings);
     void editMapKey();
     // Shows what the last change did and brings the row it counted into view.
     void showNote();
@@ -174,6 +180,7 @@ private:
 
     Platform &m_platform;
     TallySession m_session;
+    MapPages m_mapPages;
     std::unique_ptr<FormStorage> m_storage;
     std::unique_ptr<TCSVFormatForm> m_csvFormatForm;
     std::unique_ptr<TAboutBox> m_aboutBox;

@@ -47,5 +47,9 @@ int checkProgramFolder(const QString &executablePath, QTextStream &out)
     }
     const bool script = QFileInfo(folder + QStringLiteral("markerwithlabel.js")).isReadable();
     out << "markerwithlabel.js: " << (script ? "vorhanden" : "fehlt") << '\n';
+    // The offline map draws its circles without it, only the countries' outlines are missing.
+    const bool borders = QFileInfo(folder + QStringLiteral("borders.txt")).isReadable();
+    out << "borders.txt: "
+        << (borders ? "vorhanden" : "fehlt (die Offline-Karte zeigt keine Ländergrenzen)") << '\n';
     return complete && script ? 0 : 1;
 }

@@ -21,6 +21,7 @@ void installGermanTexts(QTranslator &translator);
 std::unique_ptr<SingleInstance> claimOnlyCopy(Platform &platform);
 
 // `brivola --check`: tells what the program finds in its folder (each country file with its
-// number of codes, the map script) without opening a window or touching the user's data;
-// 0 when everything is there. Packagers and the installation tests ask it.
+// number of codes, the map script, the offline map's borders.txt) without opening a window or
+// touching the user's data; 0 when everything is there. Packagers and the installation tests ask
+// it.
 int checkProgramFolder(const QString &executablePath, QTextStream &out);

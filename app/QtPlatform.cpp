@@ -189,11 +189,11 @@ std::optional<QString> QtPlatform::askText(const QString &title, const QString &
     return answer;
 }
 
-void QtPlatform::openUrl(const QString &address)
+bool QtPlatform::openUrl(const QString &address)
 {
     const QUrl url =
         QFileInfo::exists(address) ? QUrl::fromLocalFile(address) : QUrl::fromUserInput(address);
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
 }
 
 std::unique_ptr<Platform::Progress> QtPlatform::startProgress(const QString &label, qint64 total)

@@ -25,7 +25,7 @@ public:
     std::optional<int> chooseFromMenu(const QStringList &entries, int checked, QPoint at) override;
     std::optional<QString> askText(const QString &title, const QString &label,
                                    const QString &text) override;
-    void openUrl(const QString &address) override;
+    bool openUrl(const QString &address) override;
     std::unique_ptr<Progress> startProgress(const QString &label, qint64 total) override;
     QString executablePath() const override;
     QString decimalSeparator() const override;

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <QApplication>
 #include <QTextStream>
 #include <QTranslator>
@@ -21,6 +23,14 @@ void bringToFront(QWidget &window)
 
 int main(int argc, char *argv[])
 {
+    // The check only prints text: it needs no display, so no GUI application either.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check") == 0) {
+            const QCoreApplication core(argc, argv);
+            QTextStream out(stdout);
+            return checkProgramFolder(QtPlatform().executablePath(), out);
+        }
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivola"));
     // The interface is German; so are the standard buttons of message boxes.
@@ -28,10 +38,6 @@ int main(int argc, char *argv[])
     installGermanTexts(qtTranslations);
 
     QtPlatform platform;
-    if (QApplication::arguments().contains(QStringLiteral("--check"))) {
-        QTextStream out(stdout);
-        return checkProgramFolder(platform.executablePath(), out);
-    }
     const auto instance = claimOnlyCopy(platform);
     if (!instance)
         return 0;

@@ -95,6 +95,21 @@ std::optional<CoordinateTable::Place> CoordinateTable::findPlace(const QString &
                  decoded(name + names.nameLength, names.regionLength)};
 }
 
+void CoordinateTable::forEachPlace(
+    const std::function<void(const QString &plz, const Place &place)> &visit)
+{
+    std::size_t index = 0;
+    plzs.First();
+    while (plzs.WhileNext()) {
+        const PlaceNames &names = m_placeNames[m_placeOfRecord[index++]];
+        const char *name = m_namesBytes.data() + names.offset;
+        visit(QString::fromUtf16(aplz->plz),
+              Place{QString::fromUtf16(aplz->lat), QString::fromUtf16(aplz->lon),
+                    decoded(name, names.nameLength),
+                    decoded(name + names.nameLength, names.regionLength)});
+    }
+}
+
 qsizetype CoordinateTable::indexOf(const QString &plz, int countryIndex)
 {
     if (!Readedfiles)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ public:
     };
     // Looks `plz` up as getlatlon does; nothing when the loaded file does not hold it.
     std::optional<Place> findPlace(const QString &plz, int countryIndex);
+    // Hands every code of the loaded table with its place to `visit`, in file order.
+    void forEachPlace(const std::function<void(const QString &plz, const Place &place)> &visit);
 
     QString progpath;
     // True from the first load on, whether or not the file could be read.

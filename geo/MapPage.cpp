@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "geo/Coordinates.h"
+#include "geo/HtmlText.h"
+
 namespace {
 
 // The page's head, lines 1 to 24, and 26 to 34; line 25 is the script address.
@@ -57,12 +60,6 @@ constexpr const char *const tail[] = {
     "</html>",
 };
 
-void appendUtf8(std::string &page, QStringView text)
-{
-    const QByteArray bytes = text.toUtf8();
-    page.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
 // A literal's length is known without counting.
 template <std::size_t N> void append(std::string &page, const char (&text)[N])
 {
@@ -84,57 +81,11 @@ void append(std::string &page, std::string_view text)
     page.append(text);
 }
 
-// Appends a table text as UTF-8; with `escape`, as it must stand inside a double-quoted script
-// string: HTML references for & < > " ', so that the map shows the text and runs nothing of it,
-// then a backslash, CR and LF escaped for the script. Runs of ASCII are written byte by byte,
-// everything else through Qt's encoder: the page for a long day's table has to be written at
-// once (the map page target).
-void appendText(std::string &page, QStringView text, bool escape)
+// A table text inside a double-quoted script string whose content the map shows as HTML: the
+// HTML references keep it text, the script escapes keep the string whole.
+void appendScriptText(std::string &page, QStringView text)
 {
-    qsizetype run = 0; // start of the units not yet written that are not ASCII
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit >= 0x80)
-            continue;
-        if (run < i)
-            appendUtf8(page, text.sliced(run, i - run));
-        run = i + 1;
-        const char byte = static_cast<char>(unit);
-        if (!escape) {
-            page.push_back(byte);
-            continue;
-        }
-        switch (byte) {
-        case '&':
-            page.append("&amp;");
-            break;
-        case '<':
-            page.append("&lt;");
-            break;
-        case '>':
-            page.append("&gt;");
-            break;
-        case '"':
-            page.append("&quot;");
-            break;
-        case '\'':
-            page.append("&#39;");
-            break;
-        case '\\':
-            page.append("\\\\");
-            break;
-        case '\r':
-            page.append("\\r");
-            break;
-        case '\n':
-            page.append("\\n");
-            break;
-        default:
-            page.push_back(byte);
-        }
-    }
-    if (run < text.size())
-        appendUtf8(page, text.sliced(run));
+    appendHtmlText(page, text, LineBreaks::AsScriptEscapes);
 }
 
 // Appends one line: its pieces and CR LF.
@@ -158,9 +109,9 @@ void addMarker(std::string &page, const TallyRow &row, int i, bool centres)
         digits,
         static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, i).ptr - digits));
     append(page, "            var myLatlng = new google.maps.LatLng(");
-    appendText(page, row.Lat, false);
+    appendUtf8(page, row.Lat);
     append(page, ", ");
-    appendText(page, row.Lon, false);
+    appendUtf8(page, row.Lon);
     addLine(page, " )");
     if (centres)
         addLine(page, "            map.setCenter(myLatlng);");
@@ -170,7 +121,7 @@ void addMarker(std::string &page, const TallyRow &row, int i, bool centres)
     addLine(page, "       draggable: false,");
     addLine(page, "       raiseOnDrag: false,");
     append(page, "       labelContent: \"");
-    appendText(page, row.Anzahl, true);
+    appendScriptText(page, row.Anzahl);
     addLine(page, "\",");
     addLine(page, "       labelAnchor: new google.maps.Point(22, 0),");
     addLine(page, "       labelClass: \"labels\",");
@@ -179,11 +130,11 @@ void addMarker(std::string &page, const TallyRow &row, int i, bool centres)
     addLine(page, "     var iw", n, " = new google.maps.InfoWindow({");
     // The information text: PLZ - Anzahl x - Prozent %; the joints need no escapes.
     append(page, "       content: \"");
-    appendText(page, row.PLZ, true);
+    appendScriptText(page, row.PLZ);
     append(page, " - ");
-    appendText(page, row.Anzahl, true);
+    appendScriptText(page, row.Anzahl);
     append(page, " x - ");
-    appendText(page, row.Prozent, true);
+    appendScriptText(page, row.Prozent);
     addLine(page, " %\"");
     addLine(page, "     });");
     addLine(page, "     google.maps.event.addListener(marker", n, ", \"click\", function (e) { iw",
@@ -208,28 +159,6 @@ QString mapScriptAddress(const MapSettings &settings)
     if (isPlainMapKey(settings.apiKey))
         address += u"&key=" + settings.apiKey;
     return address;
-}
-
-bool isDecimalNumber(QStringView text)
-{
-    const char16_t *p = text.utf16();
-    const char16_t *end = p + text.size();
-    // Only blanks count as blanks here, not other white space.
-    while (p < end && *p == u' ')
-        ++p;
-    while (end > p && end[-1] == u' ')
-        --end;
-    if (p < end && (*p == u'+' || *p == u'-'))
-        ++p;
-    int digits = 0;
-    int points = 0;
-    for (; p < end; ++p) {
-        if (*p >= u'0' && *p <= u'9')
-            ++digits;
-        else if (*p != u'.' || ++points > 1)
-            return false;
-    }
-    return digits > 0;
 }
 
 void mapPage(const std::vector<TallyRow> &rows, const MapSettings &settings, std::string &page)

@@ -9,8 +9,9 @@
 
 #include "tally/TallyRow.h"
 
-// Where the page loads the map service's script from. Both come from the settings store; the
-// key is optional (the service shows a darkened map without one).
+// The map settings from the settings store: where the Google page loads the map service's
+// script from (the key is optional: the service shows a darkened map without one), which map a
+// plain click shows, and the offline map's title.
 struct MapSettings
 {
     static constexpr const char16_t *defaultHost = u"maps.googleapis.com";
@@ -20,6 +21,8 @@ struct MapSettings
     QString host = QString::fromUtf16(defaultHost);
     QString apiKey;
     Service service = Service::Google;
+    // The offline map's title line, before the date.
+    QString title = QStringLiteral("Brivola");
 };
 
 // Whether a key can go into the script address as it is: letters, digits, "-" and "_" only.
@@ -29,10 +32,6 @@ bool isPlainMapKey(QStringView key);
 // host name with an optional port is replaced by the default; a key that holds anything but
 // letters, digits, "-" and "_" is left out.
 QString mapScriptAddress(const MapSettings &settings);
-
-// Whether a coordinate text is a decimal number: blanks at either end, an optional sign, digits
-// and at most one decimal point, at least one digit.
-bool isDecimalNumber(QStringView text);
 
 // The whole map page for these rows, in list order: UTF-8, every line ending in CR LF. One
 // marker per row whose Lat and Lon are decimal numbers, labelled with its count; the first one

@@ -9,17 +9,24 @@
 #include <unordered_map>
 
 #include <QByteArrayList>
+#include <QFile>
 
-#include "geo/MapPage.h"
+#include "geo/Coordinates.h"
+#include "geo/HtmlText.h"
 #include "util/WholeNumber.h"
 
 namespace {
 
 constexpr double degree = std::numbers::pi / 180;
-// The largest circle of a page; every other has the area its count gives against it.
+// The largest circle of a single place.
 constexpr double largestRadius = 48;
-// Counts are written into circles at least this large.
-constexpr double smallestLabelledRadius = 9;
+// Circles of few entries among many stay visible.
+constexpr double smallestRadius = 2;
+// The land of the home countries on the map, in square units (their outlines in borders.txt).
+constexpr double homeArea = 307900;
+// At the first view all circles together cover at most this share of it, however many places
+// there are; grouped places keep the area of their sum.
+constexpr double coveredShare = 0.12;
 
 struct Projection
 {
@@ -117,60 +124,7 @@ void appendInteger(std::string &page, qint64 value)
 // nothing in it can end the attribute or start markup.
 void appendEscaped(std::string &page, QStringView text)
 {
-    const char16_t *units = text.utf16();
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size) {
-        // A run of characters that stand as they are goes in at once.
-        qsizetype plain = i;
-        while (plain < size && units[plain] < 0x80 && units[plain] != u'&' &&
-               units[plain] != u'<' && units[plain] != u'>' && units[plain] != u'"' &&
-               units[plain] != u'\'' && units[plain] != u'\r' && units[plain] != u'\n')
-            ++plain;
-        if (plain > i) {
-            const std::size_t at = page.size();
-            page.resize(at + static_cast<std::size_t>(plain - i));
-            for (qsizetype k = i; k < plain; ++k)
-                page[at + static_cast<std::size_t>(k - i)] = static_cast<char>(units[k]);
-            i = plain;
-            continue;
-        }
-        const char16_t c = units[i];
-        if (c >= 0x80) {
-            // A run of other characters goes through Qt's encoder, surrogates and all.
-            qsizetype end = i + 1;
-            while (end < size && units[end] >= 0x80)
-                ++end;
-            const QByteArray bytes = text.sliced(i, end - i).toUtf8();
-            page.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-            i = end;
-            continue;
-        }
-        switch (c) {
-        case u'&':
-            append(page, "&amp;");
-            break;
-        case u'<':
-            append(page, "&lt;");
-            break;
-        case u'>':
-            append(page, "&gt;");
-            break;
-        case u'"':
-            append(page, "&quot;");
-            break;
-        case u'\'':
-            append(page, "&#39;");
-            break;
-        // Line breaks as references: the page holds none of the table's own.
-        case u'\r':
-            append(page, "&#13;");
-            break;
-        default: // u'\n'
-            append(page, "&#10;");
-        }
-        ++i;
-    }
+    appendHtmlText(page, text, LineBreaks::AsReferences);
 }
 
 // The largest of 1, 2, 5, 10, 20, 50, … that is at most `value` (at least 1).
@@ -186,63 +140,6 @@ qint64 roundCount(qint64 value)
             return nice;
     }
 }
-
-std::size_t digitsOf(qint64 value)
-{
-    std::size_t digits = 1;
-    for (; value >= 10; value /= 10)
-        ++digits;
-    return digits;
-}
-
-double radiusFor(qint64 count, qint64 largest)
-{
-    return largestRadius * std::sqrt(static_cast<double>(count) / static_cast<double>(largest));
-}
-
-// The labelled circles by where they lie, in cells as wide as the largest circle: a place can
-// only lie inside circles of its own cell and the eight around it.
-class LabelGrid
-{
-public:
-    bool covers(MapPoint point) const
-    {
-        const auto [column, row] = cellOf(point);
-        for (int c = column - 1; c <= column + 1; ++c) {
-            for (int r = row - 1; r <= row + 1; ++r) {
-                const auto found = m_cells.find(key(c, r));
-                if (found == m_cells.end())
-                    continue;
-                for (const auto &[centre, radius] : found->second) {
-                    const double dx = point.x - centre.x;
-                    const double dy = point.y - centre.y;
-                    if (dx * dx + dy * dy < radius * radius)
-                        return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    void add(MapPoint centre, double radius)
-    {
-        const auto [column, row] = cellOf(centre);
-        m_cells[key(column, row)].emplace_back(centre, radius);
-    }
-
-private:
-    static std::pair<int, int> cellOf(MapPoint point)
-    {
-        return {static_cast<int>(std::floor(point.x / largestRadius)),
-                static_cast<int>(std::floor(point.y / largestRadius))};
-    }
-    static long long key(int column, int row)
-    {
-        return (static_cast<long long>(column) << 32) ^ static_cast<unsigned int>(row);
-    }
-
-    std::unordered_map<long long, std::vector<std::pair<MapPoint, double>>> m_cells;
-};
 
 struct Circle
 {
@@ -275,126 +172,55 @@ void appendOutlines(std::string &page, const std::vector<CountryOutline> &outlin
     }
 }
 
-constexpr std::string_view head = R"(<!DOCTYPE html>
-<html lang="de">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'">
-<title>Brivola – Karte</title>
-<style>
-html, body { margin: 0; height: 100%; background: #dfe9f2; font-family: "DejaVu Sans", Arial, sans-serif; }
-#map { display: block; width: 100vw; height: 100vh; cursor: grab; touch-action: none; }
-#map.dragging { cursor: grabbing; }
-.near path { fill: #efece4; stroke: #9aa1ae; stroke-width: 0.8; fill-rule: evenodd; vector-effect: non-scaling-stroke; }
-.home path { fill: #fcf8f0; stroke: #3d4f75; stroke-width: 1.2; fill-rule: evenodd; vector-effect: non-scaling-stroke; }
-circle.row { fill: rgba(200, 67, 43, 0.55); stroke: #7a1f10; stroke-width: 1; vector-effect: non-scaling-stroke; }
-circle.row:hover { fill: rgba(232, 137, 43, 0.85); }
-text.count { fill: #ffffff; font-weight: bold; text-anchor: middle; dominant-baseline: central; pointer-events: none; }
-#legend text { fill: #26365c; font-size: 13px; }
-#legend .title { font-size: 18px; font-weight: bold; }
-#legend circle { fill: rgba(200, 67, 43, 0.55); stroke: #7a1f10; stroke-width: 1; }
-#info { position: fixed; left: 12px; bottom: 12px; max-width: 60vw; padding: 6px 10px; background: #ffffff; border: 1px solid #3d4f75; border-radius: 4px; font-size: 14px; color: #26365c; display: none; }
-@page { size: A4 portrait; margin: 8mm; }
-@media print {
-  html, body { background: #ffffff; height: auto; }
-  #map { width: 194mm; height: 280mm; }
-  #info { display: none !important; }
+QByteArray resource(const QString &path)
+{
+    QFile file(path);
+    // Compiled in: it cannot be missing.
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
 }
-</style>
-</head>
-<body>
-<svg id="map" viewBox="0 0 800 1000" preserveAspectRatio="xMidYMid meet">
-<g id="view">
-<g class="near">
-)";
 
-constexpr std::string_view script = R"(</svg>
-<div id="info" role="status"></div>
-<script>
-(function () {
-  var svg = document.getElementById('map');
-  var view = document.getElementById('view');
-  var info = document.getElementById('info');
-  var scale = 1, dx = 0, dy = 0, drag = null, drawnScale = 1, pending = false;
-  var circles = document.querySelectorAll('#rows circle');
-  var counts = document.querySelectorAll('#counts text');
-  var radii = Array.prototype.map.call(circles, function (c) { return c.r.baseVal.value; });
-  var sizes = Array.prototype.map.call(counts, function (t) { return Number(t.getAttribute('font-size')); });
-  // Zoomed in, circles grow only with the square root of the zoom, so that places close
-  // together come apart.
-  function resize() {
-    pending = false;
-    if (drawnScale === scale) return;
-    drawnScale = scale;
-    var shrink = 1 / Math.sqrt(scale);
-    for (var i = 0; i < circles.length; ++i) circles[i].r.baseVal.value = radii[i] * shrink;
-    for (var j = 0; j < counts.length; ++j) counts[j].setAttribute('font-size', sizes[j] * shrink);
-  }
-  function apply() {
-    view.setAttribute('transform', 'translate(' + dx + ' ' + dy + ') scale(' + scale + ')');
-    if (!pending) {
-      pending = true;
-      requestAnimationFrame(resize);
-    }
-  }
-  function point(event) {
-    var p = svg.createSVGPoint();
-    p.x = event.clientX;
-    p.y = event.clientY;
-    return p.matrixTransform(svg.getScreenCTM().inverse());
-  }
-  // The row's text comes from an attribute and goes in as text: it is never read as code.
-  function show(target) {
-    var text = target && target.getAttribute ? target.getAttribute('data-info') : null;
-    if (text === null) {
-      info.style.display = 'none';
-      return;
-    }
-    info.textContent = text;
-    info.style.display = 'block';
-  }
-  svg.addEventListener('wheel', function (event) {
-    event.preventDefault();
-    var p = point(event);
-    var next = Math.min(60, Math.max(0.5, scale * Math.exp(-event.deltaY * 0.0015)));
-    dx = p.x - (p.x - dx) * next / scale;
-    dy = p.y - (p.y - dy) * next / scale;
-    scale = next;
-    apply();
-  }, { passive: false });
-  svg.addEventListener('pointerdown', function (event) {
-    drag = { start: point(event), dx: dx, dy: dy, moved: false };
-    svg.setPointerCapture(event.pointerId);
-  });
-  svg.addEventListener('pointermove', function (event) {
-    if (!drag) {
-      show(event.target);
-      return;
-    }
-    var p = point(event);
-    if (Math.abs(p.x - drag.start.x) + Math.abs(p.y - drag.start.y) > 3) {
-      drag.moved = true;
-      svg.classList.add('dragging');
-    }
-    if (drag.moved) {
-      dx = drag.dx + p.x - drag.start.x;
-      dy = drag.dy + p.y - drag.start.y;
-      apply();
-    }
-  });
-  svg.addEventListener('pointerup', function (event) {
-    var ended = drag;
-    drag = null;
-    svg.classList.remove('dragging');
-    if (ended && !ended.moved)
-      show(document.elementFromPoint(event.clientX, event.clientY));
-  });
-})();
-</script>
-</body>
-</html>
-)";
+// The page's fixed text from the program's resources, cut at the places where its style, its
+// scripts and the parts for the rows go: "@name@" in the page's HTML. Style and script are put in
+// here, once: the grouping script is supercluster, put beside the page's own at build time.
+struct PageTemplate
+{
+    std::vector<std::string> texts; // one more than parts: text, part, text, …, text
+    std::vector<std::string> parts;
+};
+
+const PageTemplate &pageTemplate()
+{
+    static const PageTemplate cut = [] {
+        const std::string html = resource(QStringLiteral(":/pages/offline-map.html")).toStdString();
+        PageTemplate page;
+        std::string text;
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t open = html.find('@', at);
+            const std::size_t close = open == std::string::npos ? open : html.find('@', open + 1);
+            if (close == std::string::npos) {
+                page.texts.push_back(text + html.substr(at));
+                return page;
+            }
+            text += html.substr(at, open - at);
+            const std::string name = html.substr(open + 1, close - open - 1);
+            at = close + 1;
+            const char *file = name == "style"      ? "offline-map.css"
+                               : name == "script"   ? "offline-map.js"
+                               : name == "grouping" ? "supercluster.js"
+                                                    : nullptr;
+            if (file) {
+                text += resource(u":/pages/" + QString::fromLatin1(file)).toStdString();
+                continue;
+            }
+            page.texts.push_back(std::move(text));
+            text.clear();
+            page.parts.push_back(name);
+        }
+    }();
+    return cut;
+}
 
 } // namespace
 
@@ -434,48 +260,6 @@ OutlinePaths outlinePaths(const std::vector<CountryOutline> &outlines)
     return paths;
 }
 
-std::optional<double> decimalValue(QStringView text)
-{
-    if (!isDecimalNumber(text))
-        return std::nullopt;
-    text = text.trimmed();
-    const bool negative = text.startsWith(u'-');
-    if (negative || text.startsWith(u'+'))
-        text = text.sliced(1);
-    // Up to 15 digits, the digits as a whole number divided by a power of ten is the correctly
-    // rounded value, as the general conversion gives it: both are exact before the one
-    // division. Coordinates have about 8 digits; the library's conversion cost more than the
-    // rest of a row.
-    static constexpr std::array<double, 16> powers{1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    long long digits = 0;
-    int count = 0;
-    int decimals = -1;
-    for (const QChar c : text) {
-        if (c == u'.') {
-            decimals = 0;
-            continue;
-        }
-        digits = digits * 10 + (c.unicode() - u'0');
-        if (decimals >= 0)
-            ++decimals;
-        if (++count > 15)
-            break;
-    }
-    if (count <= 15) {
-        const double value =
-            static_cast<double>(digits) / powers[static_cast<std::size_t>(std::max(decimals, 0))];
-        return negative ? -value : value;
-    }
-    // Checked above: nothing but digits and a point, so the units are ASCII.
-    std::string ascii(negative ? "-" : "");
-    for (const QChar c : text)
-        ascii.push_back(static_cast<char>(c.unicode()));
-    double value = 0;
-    std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    return value;
-}
-
 MapPoint projectToMap(double lon, double lat)
 {
     const Projection &p = projection();
@@ -502,13 +286,22 @@ std::optional<MapPoint> PlaceCache::place(std::size_t row, const QString &lat, c
     return entry.place;
 }
 
-void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outlines,
-                    const OfflineMapTexts &texts, std::string &page, PlaceCache *places)
+namespace {
+
+// The rows as the map counts them: a circle for each whole count above 0 at a place, the total
+// of every whole count, and of the counts drawn the largest and their sum.
+struct CountedRows
 {
     std::vector<Circle> circles;
     qint64 total = 0;
     qint64 largest = 0;
-    circles.reserve(rows.size());
+    qint64 drawn = 0;
+};
+
+CountedRows countRows(const std::vector<TallyRow> &rows, PlaceCache *places)
+{
+    CountedRows counted;
+    counted.circles.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TallyRow &row = rows[i];
         if (i + 4 < rows.size())
@@ -516,100 +309,131 @@ void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outli
         const auto count = toWholeNumber(row.Anzahl);
         if (!count)
             continue;
-        total += *count;
+        counted.total += *count;
         if (*count <= 0)
             continue;
         const auto place = places ? places->place(i, row.Lat, row.Lon) : placeOf(row.Lat, row.Lon);
         if (!place)
             continue;
-        circles.push_back({i, *count, *place});
-        largest = std::max<qint64>(largest, *count);
+        counted.circles.push_back({i, *count, *place});
+        counted.largest = std::max<qint64>(counted.largest, *count);
+        counted.drawn += *count;
     }
     // The table keeps its rows by count, highest first: mostly there is nothing to sort.
     const auto larger = [](const Circle &a, const Circle &b) { return a.count > b.count; };
-    if (!std::is_sorted(circles.begin(), circles.end(), larger))
-        std::stable_sort(circles.begin(), circles.end(), larger);
+    if (!std::is_sorted(counted.circles.begin(), counted.circles.end(), larger))
+        std::stable_sort(counted.circles.begin(), counted.circles.end(), larger);
+    return counted;
+}
 
-    page.clear();
-    page.reserve(8192 + outlines.neighbours.size() + outlines.home.size() + 160 * circles.size());
-    append(page, head);
-    append(page, outlines.neighbours);
-    append(page, "</g>\n<g class=\"home\">\n");
-    append(page, outlines.home);
-    append(page, "</g>\n<g id=\"rows\">\n");
+// A circle's radius is unit * sqrt(count): its area says the count. The unit gives the largest
+// place at most largestRadius, and all circles together at most their share of the land.
+double circleUnit(const CountedRows &counted)
+{
+    if (counted.drawn <= 0)
+        return largestRadius;
+    return std::min(largestRadius / std::sqrt(static_cast<double>(counted.largest)),
+                    std::sqrt(coveredShare * homeArea /
+                              (std::numbers::pi * static_cast<double>(counted.drawn))));
+}
+
+double radiusFor(qint64 count, double unit)
+{
+    return std::max(smallestRadius, unit * std::sqrt(static_cast<double>(count)));
+}
+
+// Every place as a circle of the whole map, largest first: the page without its script shows
+// them as they are, the script groups them.
+void appendCircles(std::string &page, const std::vector<TallyRow> &rows, const CountedRows &counted,
+                   const PlaceNamesOf &names)
+{
+    const double unit = circleUnit(counted);
+    append(page, "<g id=\"rows\" data-unit=\"");
+    appendFixed(page, unit, 2);
+    append(page, "\" data-smallest=\"");
+    appendNumber(page, smallestRadius);
+    append(page, "\">\n");
+    const std::vector<Circle> &circles = counted.circles;
     for (std::size_t c = 0; c < circles.size(); ++c) {
         const Circle &circle = circles[c];
         if (c + 4 < circles.size())
             prefetchTexts(rows[circles[c + 4].row]);
         const TallyRow &row = rows[circle.row];
-        const double radius = radiusFor(circle.count, largest);
         append(page, "<circle class=\"row\" cx=\"");
         appendNumber(page, circle.place.x);
         append(page, "\" cy=\"");
         appendNumber(page, circle.place.y);
         append(page, "\" r=\"");
         // Two decimals: the smallest circles of a page with large counts are fractions of a unit.
-        appendFixed(page, radius, 2);
+        appendFixed(page, radiusFor(circle.count, unit), 2);
+        append(page, "\" data-count=\"");
+        appendInteger(page, circle.count);
         append(page, "\" data-info=\"");
         appendEscaped(page, row.PLZ);
         append(page, " - ");
         appendEscaped(page, row.Anzahl);
         append(page, " x - ");
         appendEscaped(page, row.Prozent);
-        append(page, " %\"/>\n");
+        append(page, " %\"");
+        if (names) {
+            const QString named = names(row);
+            if (!named.isEmpty()) {
+                append(page, " data-names=\"");
+                appendEscaped(page, named);
+                append(page, "\"");
+            }
+        }
+        append(page, "/>\n");
     }
-    append(page, "</g>\n<g id=\"counts\">\n");
-    // Counts go above every circle, each into the largest circle that holds its place: one
-    // whose centre lies inside a larger labelled circle shows its count on hover alone, so that
-    // the counts of a city's codes do not pile up on one spot.
-    LabelGrid labelled;
-    for (const Circle &circle : circles) {
-        const double radius = radiusFor(circle.count, largest);
-        const double fontSize =
-            std::min(radius * 0.8, 1.7 * radius / static_cast<double>(digitsOf(circle.count)));
-        if (radius < smallestLabelledRadius || fontSize < 6 || labelled.covers(circle.place))
-            continue;
-        labelled.add(circle.place, radius);
-        append(page, "<text class=\"count\" x=\"");
-        appendNumber(page, circle.place.x);
-        append(page, "\" y=\"");
-        appendNumber(page, circle.place.y);
-        append(page, "\" font-size=\"");
-        appendNumber(page, fontSize);
-        append(page, "\">");
-        appendInteger(page, circle.count);
-        append(page, "</text>\n");
-    }
-    append(page, "</g>\n</g>\n");
+}
 
-    // The legend stays where it is while the map zooms: its circles are those of the unzoomed map.
-    append(page, "<g id=\"legend\" transform=\"translate(16 16)\">\n"
-                 "<rect width=\"230\" height=\"");
-    const qint64 first = largest > 0 ? roundCount(largest) : 0;
+// The title line, top left over the sea, where no home-country land lies.
+void appendTitle(std::string &page, const OfflineMapTexts &texts)
+{
+    append(page, "<text id=\"title\" x=\"16\" y=\"42\">");
+    appendEscaped(page, texts.title);
+    append(page, " – ");
+    appendEscaped(page, texts.date);
+    append(page, "</text>\n");
+}
+
+// The legend, top right over the Baltic Sea and Poland, clear of home-country land; a tap folds
+// it away. It stays where it is while the map zooms: its circles are those of the first view.
+void appendLegend(std::string &page, const CountedRows &counted)
+{
+    constexpr double headHeight = 30;
+    constexpr double lineHeight = 17;
+    const double unit = circleUnit(counted);
     std::vector<qint64> legendCounts;
-    for (qint64 count : {first, roundCount(first / 5), roundCount(first / 50)}) {
-        // Without circles the legend shows none either.
-        if (largest > 0 &&
-            std::find(legendCounts.begin(), legendCounts.end(), count) == legendCounts.end())
-            legendCounts.push_back(count);
+    if (counted.drawn > 0) {
+        const auto fitting = static_cast<qint64>(std::floor((30 / unit) * (30 / unit)));
+        const qint64 first = roundCount(std::max<qint64>(1, fitting));
+        for (qint64 count : {first, roundCount(first / 5), roundCount(first / 50)}) {
+            if (std::find(legendCounts.begin(), legendCounts.end(), count) == legendCounts.end())
+                legendCounts.push_back(count);
+        }
     }
-    double legendHeight = 92;
+    const double widest = legendCounts.empty() ? 0 : radiusFor(legendCounts.front(), unit);
+    double height = headHeight + 3 * lineHeight + 14;
     for (qint64 count : legendCounts)
-        legendHeight += 2 * radiusFor(count, largest) + 8;
-    appendNumber(page, legendHeight);
-    append(page, "\" rx=\"6\" fill=\"#ffffff\" fill-opacity=\"0.9\" stroke=\"#3d4f75\"/>\n"
-                 "<text class=\"title\" x=\"12\" y=\"26\">Brivola</text>\n");
-    double y = 40;
+        height += 2 * radiusFor(count, unit) + 8;
+    append(page, "<g id=\"legend\" transform=\"translate(556 12)\">\n"
+                 "<rect class=\"body frame\" width=\"232\" height=\"");
+    appendNumber(page, height);
+    append(page, "\" rx=\"6\" fill=\"#ffffff\" fill-opacity=\"0.92\" stroke=\"#3d4f75\"/>\n"
+                 "<text class=\"heading\" x=\"12\" y=\"21\">Einträge je Ort ▾</text>\n"
+                 "<g class=\"body\">\n");
+    double y = headHeight + 4;
     for (qint64 count : legendCounts) {
-        const double radius = radiusFor(count, largest);
-        append(page, "<circle cx=\"");
-        appendNumber(page, 12 + largestRadius);
+        const double radius = radiusFor(count, unit);
+        append(page, "<circle class=\"place\" cx=\"");
+        appendNumber(page, 12 + widest);
         append(page, "\" cy=\"");
         appendNumber(page, y + radius);
         append(page, "\" r=\"");
         appendNumber(page, radius);
         append(page, "\"/>\n<text x=\"");
-        appendNumber(page, 24 + 2 * largestRadius);
+        appendNumber(page, 24 + 2 * widest);
         append(page, "\" y=\"");
         appendNumber(page, y + radius + 4);
         append(page, "\">");
@@ -618,14 +442,59 @@ void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outli
         y += 2 * radius + 8;
     }
     append(page, "<text x=\"12\" y=\"");
-    appendNumber(page, y + 18);
+    appendNumber(page, y + 14);
     append(page, "\">Gesamt: ");
-    appendInteger(page, total);
-    append(page, total == 1 ? " Eintrag</text>\n<text x=\"12\" y=\""
-                            : " Einträge</text>\n<text x=\"12\" y=\"");
-    appendNumber(page, y + 38);
-    append(page, "\">Stand: ");
-    appendEscaped(page, texts.date);
-    append(page, "</text>\n</g>\n");
-    append(page, script);
+    appendInteger(page, counted.total);
+    append(page, counted.total == 1 ? " Eintrag</text>\n" : " Einträge</text>\n");
+    append(page, "<text x=\"12\" y=\"");
+    appendNumber(page, y + 14 + lineHeight);
+    append(page, "\">an ");
+    appendInteger(page, static_cast<qint64>(counted.circles.size()));
+    append(page, counted.circles.size() == 1 ? " Ort</text>\n" : " Orten</text>\n");
+    // Without places there are no groups to explain either.
+    if (!counted.circles.empty()) {
+        append(page, "<text x=\"12\" y=\"");
+        appendNumber(page, y + 14 + 2 * lineHeight);
+        append(page, "\">Nahe Orte als Summe</text>\n<circle class=\"group\" cx=\"");
+        appendNumber(page, 166 + 6);
+        append(page, "\" cy=\"");
+        appendNumber(page, y + 14 + 2 * lineHeight - 4);
+        append(page, "\" r=\"6\"/>\n");
+    }
+    append(page, "</g>\n");
+    // Folded, only the heading's frame stays.
+    append(page, "<rect class=\"head\" width=\"232\" height=\"30\" rx=\"6\" fill=\"none\" "
+                 "stroke=\"#3d4f75\"/>\n</g>\n");
+}
+
+} // namespace
+
+void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outlines,
+                    const OfflineMapTexts &texts, std::string &page, PlaceCache *places,
+                    const PlaceNamesOf &names)
+{
+    const CountedRows counted = countRows(rows, places);
+    const PageTemplate &layout = pageTemplate();
+    page.clear();
+    page.reserve(8192 + layout.texts.front().size() + layout.texts.back().size() +
+                 outlines.neighbours.size() + outlines.home.size() + 200 * counted.circles.size());
+    for (std::size_t i = 0; i < layout.parts.size(); ++i) {
+        append(page, layout.texts[i]);
+        const std::string &part = layout.parts[i];
+        if (part == "neighbours") {
+            append(page, outlines.neighbours);
+        } else if (part == "home") {
+            append(page, outlines.home);
+        } else if (part == "circles") {
+            appendCircles(page, rows, counted, names);
+        } else if (part == "title") {
+            appendTitle(page, texts);
+        } else if (part == "pagetitle") {
+            appendEscaped(page, texts.title);
+            append(page, " – Karte");
+        } else if (part == "legend") {
+            appendLegend(page, counted);
+        }
+    }
+    append(page, layout.texts.back());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@
 #include "tally/TallyRow.h"
 
 // The offline map: one self-contained HTML page with an SVG map of the region, one circle per
-// row whose area is proportional to its count. It loads nothing from anywhere.
+// place whose area is proportional to its count, nearby places grouped by the page's script
+// until the map is zoomed in. It loads nothing from anywhere.
 
 // A country's outline as borders.txt in the program folder holds it: rings of longitude and
 // latitude in degrees. Home countries are drawn filled; their neighbours only for orientation.
@@ -53,10 +55,6 @@ struct OutlinePaths
 };
 OutlinePaths outlinePaths(const std::vector<CountryOutline> &outlines);
 
-// A coordinate text's value when it is a decimal number as the map pages take it (blanks at
-// either end, an optional sign, digits and at most one point), else nothing.
-std::optional<double> decimalValue(QStringView text);
-
 // Where a row's circle stands, when its Lat and Lon are decimal numbers on the globe.
 std::optional<MapPoint> placeOf(QStringView lat, QStringView lon);
 
@@ -83,12 +81,18 @@ private:
 struct OfflineMapTexts
 {
     QString date; // the day the page was written, as the user's locale writes it
+    QString title = QStringLiteral("Brivola"); // the title line's words before the date
 };
 
+// The names of the places of a row's codes ("10115, 10117 Berlin"), or the empty text.
+using PlaceNamesOf = std::function<QString(const TallyRow &row)>;
+
 // The whole page in UTF-8. Rows whose Lat and Lon are decimal numbers and whose count is a whole
-// number above 0 get a circle, the largest drawn first so that small ones stay on top; every
-// text from the table is escaped, and none reaches the page's script as code. `page` keeps its
-// room between calls.
-// With `places`, the rows' places are taken from it where they are known.
+// number above 0 are the page's places, each a circle of the whole map, largest first; the
+// page's script groups nearby places into circles of their sum that part as the map zooms in.
+// Every text from the table is escaped, and none reaches the page's script as code. `page`
+// keeps its room between calls. With `places`, the rows' places are taken from it where they
+// are known; with `names`, each place carries the names of its codes.
 void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outlines,
-                    const OfflineMapTexts &texts, std::string &page, PlaceCache *places = nullptr);
+                    const OfflineMapTexts &texts, std::string &page, PlaceCache *places = nullptr,
+                    const PlaceNamesOf &names = {});

@@ -77,3 +77,5 @@ done
 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=800,1000 \
     --screenshot="$PWD/docs/offline-map.png" "file://$page" >/dev/null 2>&1
 echo "written: docs/screenshot.png docs/info-dialog.png docs/offline-map.png"
+# The offline maps of 60 and of 2,000 places from the country files.
+node scripts/map-screenshots.mjs "$build"

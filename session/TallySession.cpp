@@ -20,7 +20,6 @@
 namespace {
 
 const QString autosaveName = QStringLiteral("plzsave2.dat");
-const QString mapScriptName = QStringLiteral("markerwithlabel.js");
 const QString notCounted = QStringLiteral("Die Eingabe wurde nicht gezählt");
 const QString notChanged = QStringLiteral("Die Änderung wurde nicht übernommen");
 const QString notImported =
@@ -478,54 +477,6 @@ void TallySession::saveFile(const QString &path)
 bool TallySession::exportCsv(const QString &path, const CsvSettings &settings) const
 {
     return ExportToFile(path, csvExport(m_table.rows(), settings));
-}
-
-std::optional<QString> TallySession::writeMapPage(const MapSettings &settings)
-{
-    const QString folder = GetProgramDir(true);
-    copyMapScript(programFolder() + mapScriptName, folder + mapScriptName);
-    mapPage(m_table.rows(), settings, m_pageBuffer);
-    return writePage(folder + QStringLiteral("temp1.htm"), m_pageBuffer);
-}
-
-void TallySession::copyMapScript(const QString &source, const QString &copy)
-{
-    // Without the program's script there is nothing to copy, as far as it goes (an earlier
-    // copy stays); a copy that is already the same is left alone.
-    QFile original(source);
-    if (!original.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray script = original.readAll();
-    QFile existing(copy);
-    if (existing.open(QIODevice::ReadOnly) && existing.size() == script.size() &&
-        existing.readAll() == script)
-        return;
-    // A failed copy throws, so that no page opens that would not work.
-    writeProgramFile(copy, script);
-}
-
-std::optional<QString> TallySession::writeOfflineMap(const OfflineMapTexts &texts)
-{
-    offlineMapPage(m_table.rows(), outlinePathsOf(programFolder() + QStringLiteral("borders.txt")),
-                   texts, m_pageBuffer, &m_places);
-    return writePage(GetProgramDir(true) + QStringLiteral("karte.htm"), m_pageBuffer);
-}
-
-const OutlinePaths &TallySession::outlinePathsOf(const QString &path)
-{
-    // Read and projected anew only when the file's bytes change: that was most of a page's time.
-    QFile file(path);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (!m_outlines || m_outlines->bytes != bytes)
-        m_outlines = KeptOutlines{bytes, outlinePaths(readOutlines(bytes))};
-    return m_outlines->paths;
-}
-
-std::optional<QString> TallySession::writePage(const QString &path, const std::string &bytes)
-{
-    if (!writeProgramFile(path, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
-        return std::nullopt;
-    return path;
 }
 
 QString TallySession::freeName(const QString &prefix)

@@ -10,8 +10,6 @@
 #include <QString>
 
 #include "geo/CoordinateTable.h"
-#include "geo/MapPage.h"
-#include "geo/OfflineMap.h"
 #include "io/CsvSettings.h"
 #include "tally/ChangeNote.h"
 #include "tally/Entry.h"
@@ -153,18 +151,6 @@ public:
     // tries). Throws FileError when writing fails; an earlier file of that name stays as it was.
     bool exportCsv(const QString &path, const CsvSettings &settings) const;
 
-    // Copies the map script from the program folder (silently when there is none), then writes
-    // the map page for the table into the application data folder; both are replaced safely, a
-    // failure leaves the old file whole. Returns the page's path, or nothing when the page
-    // cannot be created; a failed write of either throws FileError "I/O error %d." followed by
-    // the file and the reason, and no page is written.
-    std::optional<QString> writeMapPage(const MapSettings &settings);
-    // Writes the offline map of the table, "karte.htm", into the application data folder, with
-    // the country outlines of the program folder's borders.txt (without it, a map of circles
-    // alone). Returns its path, or nothing when it cannot be created; a failed write throws
-    // FileError.
-    std::optional<QString> writeOfflineMap(const OfflineMapTexts &texts);
-
 private:
     // An import (also the entries of one code with a count above 1): its entries are saved at
     // most every `saveInterval` and when it ends, each save a state that single entries would
@@ -202,12 +188,6 @@ private:
     LatLonLookup lookup();
     // Copies a damaged file beside itself under a name of its own; the copy's path, or empty.
     static QString keepCopy(const QString &path);
-    // The outlines of a borders file as the offline map draws them, kept while its bytes stay.
-    const OutlinePaths &outlinePathsOf(const QString &path);
-    // Copies the map script unless the copy is the same already; a failed write throws.
-    static void copyMapScript(const QString &source, const QString &copy);
-    // Replaces the file with a page's bytes; nothing when it cannot be created.
-    static std::optional<QString> writePage(const QString &path, const std::string &bytes);
     bool GetSpecialFolder(QString &folder) const;
 
     Platform &m_platform;
@@ -245,13 +225,4 @@ private:
     // The copy that the last change's save kept of the save file's unread bytes, or empty.
     QString m_keptCopy;
     bool m_tallyUnsaved = false;
-    struct KeptOutlines
-    {
-        QByteArray bytes; // of the file they were read from
-        OutlinePaths paths;
-    };
-    std::optional<KeptOutlines> m_outlines;
-    PlaceCache m_places;
-    // The map page's bytes, kept between clicks for the same reason.
-    std::string m_pageBuffer;
 };

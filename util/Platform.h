@@ -39,8 +39,9 @@ public:
     virtual std::optional<QString> askText(const QString &title, const QString &label,
                                            const QString &text) = 0;
 
-    // Opens a file or web address with its default program; the result is not examined.
-    virtual void openUrl(const QString &address) = 0;
+    // Opens a file or web address with its default program; false when that could not be
+    // started.
+    virtual bool openUrl(const QString &address) = 0;
 
     // A modal progress dialog for long work, with one button "Abbrechen". It appears only
     // when the work itself lasts longer than about half a second, and goes when this object

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include "geo/MapPages.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
 
@@ -26,7 +27,9 @@ int main(int argc, char **argv)
     };
     for (const TallyRow &row : rows)
         session.model().appendRow(row);
-    const auto page = session.writeMapPage(MapSettings());
+    const auto page =
+        MapPages(session.programFolder())
+            .writeMapPage(session.table().rows(), session.GetProgramDir(true), MapSettings());
     if (!page)
         return 1;
     std::printf("%s\n", qPrintable(*page));

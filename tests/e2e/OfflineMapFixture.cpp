@@ -3,21 +3,53 @@
 //   hostile  a few rows whose texts try everything a file from elsewhere could put into a page
 //   tally    a morning's tally at a counter, for the README's screenshot
 //   large    10,000 rows spread over the region
+//   places-N N places of the country files in the program folder, each counted a few times
 #include <cstdio>
+#include <random>
+#include <set>
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "geo/CoordinateTable.h"
+#include "geo/MapPages.h"
 #include "geo/OfflineMap.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
 
 namespace {
 
-std::vector<TallyRow> table(const QString &name)
+// N places drawn from the country files, as a tally of that many places would have them.
+std::vector<TallyRow> realPlaces(const QString &programFolder, int wanted)
 {
+    std::vector<TallyRow> all;
+    std::set<std::pair<QString, QString>> seen;
+    for (int country = 0; country < 3; ++country) {
+        CoordinateTable table(programFolder);
+        table.ReadInFiles(country);
+        table.forEachPlace([&](const QString &plz, const CoordinateTable::Place &place) {
+            if (seen.insert({place.lat, place.lon}).second)
+                all.push_back({plz, QString(), QString(), place.lat, place.lon});
+        });
+    }
+    std::mt19937 random(static_cast<unsigned>(wanted));
+    std::shuffle(all.begin(), all.end(), random);
+    if (static_cast<int>(all.size()) > wanted)
+        all.resize(static_cast<std::size_t>(wanted));
+    for (TallyRow &row : all) {
+        const auto pick = std::uniform_int_distribution<>(0, 99)(random);
+        row.Anzahl = QString::number(pick < 80 ? 1 + pick % 3 : 1 + pick % 40);
+        row.Prozent = QStringLiteral("0,01");
+    }
+    return all;
+}
+
+std::vector<TallyRow> table(const QString &name, const QString &programFolder)
+{
+    if (name.startsWith(u"places-"))
+        return realPlaces(programFolder, name.sliced(7).toInt());
     if (name == u"hostile") {
         return {
             {"10115,10117", "30", "42,86", "52.5323", "13.3846"},
@@ -71,7 +103,8 @@ int main(int argc, char **argv)
     FakePlatform platform;
     platform.dataFolder = QString::fromLocal8Bit(argv[2]);
     TallySession session(QString::fromLocal8Bit(argv[1]), platform);
-    const std::vector<TallyRow> rows = table(QString::fromLocal8Bit(argv[3]));
+    const std::vector<TallyRow> rows =
+        table(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[1]));
     QJsonArray circles;
     for (const TallyRow &row : rows) {
         session.model().appendRow(row);
@@ -88,9 +121,13 @@ int main(int argc, char **argv)
                         {QStringLiteral("x"), at.x},
                         {QStringLiteral("y"), at.y},
                         {QStringLiteral("lon"), lon},
+                        {QStringLiteral("code"), row.PLZ},
+                        {QStringLiteral("count"), row.Anzahl.toInt()},
                         {QStringLiteral("lat"), lat}});
     }
-    const auto page = session.writeOfflineMap({QStringLiteral("17.12.2026")});
+    const auto page = MapPages(session.programFolder())
+                          .writeOfflineMap(session.table().rows(), session.GetProgramDir(true),
+                                           {QStringLiteral("17.12.2026")});
     if (!page)
         return 1;
     const QJsonObject result{{QStringLiteral("page"), *page}, {QStringLiteral("circles"), circles}};

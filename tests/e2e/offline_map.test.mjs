@@ -2,44 +2,9 @@
 // load nothing but itself: every other request fails the test.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
-
-const fixture = process.env.OFFLINE_MAP_FIXTURE;
-const programFolder = process.env.OFFLINE_MAP_PROGRAM_FOLDER;
-const outputFolder = process.env.OFFLINE_MAP_OUTPUT;
-
-async function openMap(browser, table, viewport = { width: 900, height: 1000 }) {
-  const folder = mkdtempSync(join(tmpdir(), 'brivola-offline-'));
-  const written = JSON.parse(execFileSync(fixture, [programFolder, folder, table], { encoding: 'utf8' }));
-  const page = await browser.newPage({ viewport });
-  const errors = [];
-  const requests = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  await page.addInitScript(() => {
-    window.ranScripts = [];
-    window.ran = (what) => window.ranScripts.push(what);
-  });
-  const own = pathToFileURL(written.page).href;
-  await page.route('**/*', (route) => {
-    const url = route.request().url();
-    if (url === own) return route.continue();
-    requests.push(url);
-    return route.abort();
-  });
-  await page.goto(own);
-  return { page, errors, requests, circles: written.circles, cleanup: () => rmSync(folder, { recursive: true, force: true }) };
-}
-
-const launch = () => chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-});
+import { launch, openMap, outputFolder } from './offline_map_helpers.mjs';
 
 test('every row is a circle where its place projects, shown as text on hover, running nothing', async () => {
   const browser = await launch();
@@ -49,7 +14,10 @@ test('every row is a circle where its place projects, shown as text on hover, ru
     const drawn = await page.evaluate(() => {
       const svg = document.getElementById('map');
       const ctm = svg.getScreenCTM();
-      return [...document.querySelectorAll('circle.row')].map((c) => {
+      // The page's places as written, shown for a moment as the page without its script would.
+      const rows = document.getElementById('rows');
+      rows.style.display = '';
+      const found = [...document.querySelectorAll('circle.row')].map((c) => {
         const box = c.getBoundingClientRect();
         const p = svg.createSVGPoint();
         p.x = Number(c.getAttribute('cx'));
@@ -60,6 +28,8 @@ test('every row is a circle where its place projects, shown as text on hover, ru
           centre: [box.x + box.width / 2, box.y + box.height / 2], expected: [screen.x, screen.y],
         };
       });
+      rows.style.display = 'none';
+      return found;
     });
     // Rows without a decimal place or a whole count give none; the others each give one.
     const withCount = map.circles.filter((c) => !c.info.includes('<b '));
@@ -74,10 +44,19 @@ test('every row is a circle where its place projects, shown as text on hover, ru
     // Largest first: radii never grow down the list.
     for (let i = 1; i < drawn.length; ++i) assert.ok(drawn[i].r <= drawn[i - 1].r);
 
-    // Hovering shows the row's text in the info box; a tap on an empty spot hides it.
-    for (const circle of [...drawn].reverse()) {
-      await page.mouse.move(circle.centre[0], circle.centre[1]);
-      assert.equal(await page.textContent('#info'), circle.info);
+    // Zoomed in on each place, hovering shows the row's text in the info box.
+    for (const circle of drawn) {
+      const centre = await page.evaluate(({ x, y }) => {
+        window.brivolaMap.zoomTo(x, y, 60);
+        const own = [...document.querySelectorAll('#groups circle.place')]
+          .find((c) => Math.abs(Number(c.getAttribute('cx')) - x) < 0.01 && Math.abs(Number(c.getAttribute('cy')) - y) < 0.01);
+        const box = own.getBoundingClientRect();
+        return [box.x + box.width / 2, box.y + box.height / 2];
+      }, { x: circle.cx, y: circle.cy });
+      await page.mouse.move(centre[0], centre[1]);
+      const text = await page.textContent('#info');
+      // The row's text, then the names of its codes where the country files know them.
+      assert.ok(text === circle.info || text.startsWith(`${circle.info}\n`), text);
     }
     await page.mouse.move(5, 995);
     await page.mouse.down();
@@ -115,11 +94,13 @@ test('the map zooms with the wheel, pans by dragging, and prints on one A4 page'
     await page.mouse.wheel(0, -400);
     const zoomed = await transform();
     assert.ok(scale(zoomed) > 1.5, zoomed);
-    const after = await page.evaluate(() => {
-      const c = document.querySelector('circle.row');
+    await page.evaluate(() => window.brivolaMap.drawn());
+    const after = await page.evaluate(({ x, y }) => {
+      const c = [...document.querySelectorAll('#groups circle')].sort((a, b) =>
+        Math.hypot(a.getAttribute('cx') - x, a.getAttribute('cy') - y) - Math.hypot(b.getAttribute('cx') - x, b.getAttribute('cy') - y))[0];
       const b = c.getBoundingClientRect();
       return [b.x + b.width / 2, b.y + b.height / 2];
-    });
+    }, berlin);
     assert.ok(Math.abs(after[0] - before[0]) < 2 && Math.abs(after[1] - before[1]) < 2);
 
     // A drag moves the map by as much as the pointer.
@@ -149,6 +130,9 @@ test('a table of 10,000 rows gives 10,000 circles and pans without errors', asyn
   try {
     const { page } = map;
     assert.equal(await page.evaluate(() => document.querySelectorAll('circle.row').length), 10000);
+    // At the first view nearby places are grouped: far fewer circles are drawn.
+    const shown = await page.evaluate(() => document.querySelectorAll('#groups circle').length);
+    assert.ok(shown > 0 && shown < 1000, String(shown));
     await page.mouse.move(450, 500);
     await page.mouse.wheel(0, -300);
     await page.mouse.down();
@@ -161,3 +145,4 @@ test('a table of 10,000 rows gives 10,000 circles and pans without errors', asyn
     map.cleanup();
   }
 });
+

@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(box.BitBtn1->geometry(), QRect(241, 404, 181, 37));
         QVERIFY(box.BitBtn1->isDefault());
         QVERIFY(box.Comments->text().contains("@"));
-        for (const char *credit : {"GeoNames", "CC BY 4.0", "Apache-2.0", "LGPL"})
+        for (const char *credit : {"GeoNames", "CC BY 4.0", "Apache-2.0", "Natural Earth", "LGPL"})
             QVERIFY2(box.CreditsLabel->text().contains(QLatin1String(credit)), credit);
     }
 

@@ -51,6 +51,9 @@ private slots:
     void countAtLimitIsReported();
     void failedSaveKeepsTheCodeInTheField();
     void mapButtonWritesAndOpensThePage();
+    void mapButtonShowsWhatWorks_data();
+    void mapButtonShowsWhatWorks();
+    void pageThatCannotBeOpenedIsReported();
     void mapButtonMenuChoosesTheService();
     void mapKeyIsEditedByItsRules();
     void tallyComesBackAtStart();
@@ -133,7 +136,8 @@ void MainFormTest::controls_data()
                             << isTabStop;
     };
     row("EintragenBtn", "OK", {248, 8, 75, 25}, false);
-    row("ShowMapsBtn", "Postleitzahlen im Google Maps ansehen", {376, 8, 233, 25}, false);
+    // Without a key and without a choice the button shows the offline map.
+    row("ShowMapsBtn", "Postleitzahlen auf der Karte ansehen", {376, 8, 233, 25}, false);
     row("DelOneBtn", "Postleitzahl 1 Mal entfernen", {8, 8, 201, 25}, false);
     row("DelCompletePLZBtn", "Postleitzahl komplett entfernen", {216, 8, 201, 25}, false);
     row("AboutBtn", "Über das Programm...", {8, 40, 201, 25}, false);
@@ -435,6 +439,7 @@ void MainFormTest::failedSaveKeepsTheCodeInTheField()
 
 void MainFormTest::mapButtonWritesAndOpensThePage()
 {
+    FormStorage::storeMapService(m_platform.executable, MapSettings::Service::Google);
     auto form = makeForm();
     form->addplznow("10115", 1);
     QTest::mouseClick(form->ShowMapsBtn, Qt::LeftButton);
@@ -451,6 +456,87 @@ void MainFormTest::mapButtonWritesAndOpensThePage()
     QTest::mouseClick(form->ShowMapsBtn, Qt::LeftButton);
     QCOMPARE(m_platform.openedUrls.size(), 1);
     QVERIFY(m_platform.messages.empty());
+}
+
+// Until the user chooses, the button shows the map that works: the offline one without a key,
+// the Google page with one. Its caption always names what a click shows.
+void MainFormTest::mapButtonShowsWhatWorks_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("no key, no choice") << QString() << QString() << "karte.htm";
+    QTest::newRow("key, no choice") << "AIza-Key" << QString() << "temp1.htm";
+    QTest::newRow("no key, Google chosen") << QString() << "Google"
+                                           << "temp1.htm";
+    QTest::newRow("key, offline map chosen") << "AIza-Key"
+                                             << "Offline"
+                                             << "karte.htm";
+}
+
+void MainFormTest::mapButtonShowsWhatWorks()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, chosen);
+    QFETCH(QString, page);
+    if (!key.isEmpty())
+        FormStorage::storeMapKey(m_platform.executable, key);
+    if (!chosen.isEmpty())
+        FormStorage::storeMapService(m_platform.executable, chosen == u"Google"
+                                                                ? MapSettings::Service::Google
+                                                                : MapSettings::Service::Offline);
+    auto form = makeForm();
+    const bool offline = page == u"karte.htm";
+    QCOMPARE(form->ShowMapsBtn->text(),
+             offline ? QStringLiteral("Postleitzahlen auf der Karte ansehen")
+                     : QStringLiteral("Postleitzahlen im Google Maps ansehen"));
+    QVERIFY(form->ShowMapsBtn->toolTip().contains(QStringLiteral("rechten Maustaste")));
+    form->addplznow("10115", 1);
+    QTest::mouseClick(form->ShowMapsBtn, Qt::LeftButton);
+    QCOMPARE(m_platform.openedUrls, QStringList{m_dir.filePath("data/Quarnet/Brivola/") + page});
+    // Looking is no choice: the next start decides the same way.
+    QSettings stored(FormStorage::settingsFile(m_platform.executable), QSettings::IniFormat);
+    QCOMPARE(stored.value("Map/Service").toString(), chosen);
+    QCOMPARE(stored.value("Map/Title").toString(), QStringLiteral("Brivola"));
+
+    // A key given later turns the unchosen button to Google, caption and all.
+    if (chosen.isEmpty() && key.isEmpty()) {
+        m_platform.menuChoices = {2};
+        m_platform.textAnswers = {QStringLiteral("AIza-Key")};
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                form->ShowMapsBtn->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(form->ShowMapsBtn, &event);
+        QCOMPARE(form->ShowMapsBtn->text(),
+                 QStringLiteral("Postleitzahlen im Google Maps ansehen"));
+    }
+}
+
+// A page that no browser could open is still written: the message says where it lies.
+void MainFormTest::pageThatCannotBeOpenedIsReported()
+{
+    auto form = makeForm();
+    form->addplznow("10115", 1);
+    m_platform.openSucceeds = false;
+    for (int choice : {1, 0}) {
+        m_platform.menuChoices = {choice};
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                form->ShowMapsBtn->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(form->ShowMapsBtn, &event);
+        const QString page = m_dir.filePath(choice == 1 ? "data/Quarnet/Brivola/karte.htm"
+                                                        : "data/Quarnet/Brivola/temp1.htm");
+        QVERIFY(QFile::exists(page));
+        QCOMPARE(m_platform.messages.size(), std::size_t(choice == 1 ? 1 : 2));
+        const auto &shown = m_platform.messages.back();
+        QCOMPARE(shown.text,
+                 QStringLiteral("Die Karte wurde gespeichert, konnte aber nicht im Browser "
+                                "geöffnet werden. Sie können sie von Hand öffnen:\n") +
+                     QDir::toNativeSeparators(page));
+        QCOMPARE(shown.title, QStringLiteral("Karte"));
+    }
+    // Opened as it should be, nothing is said.
+    m_platform.openSucceeds = true;
+    QTest::mouseClick(form->ShowMapsBtn, Qt::LeftButton);
+    QCOMPARE(m_platform.messages.size(), std::size_t(2));
 }
 
 void MainFormTest::mapButtonMenuChoosesTheService()
@@ -471,7 +557,7 @@ void MainFormTest::mapButtonMenuChoosesTheService()
         QCOMPARE(m_platform.menus.size(), std::size_t(2));
         QCOMPARE(m_platform.menus[0].first,
                  (QStringList{"Google Maps", "Offline-Karte", "Google-Maps-Schlüssel…"}));
-        QCOMPARE(m_platform.menus[0].second, 0); // Google until chosen otherwise
+        QCOMPARE(m_platform.menus[0].second, 1); // no key, no choice: the offline map
         QCOMPARE(m_platform.openedUrls, QStringList{folder + "karte.htm"});
         QVERIFY(QFile(folder + "karte.htm").size() > 0);
         QVERIFY(!QFile::exists(folder + "temp1.htm"));

@@ -54,12 +54,15 @@ done
 mkdir -p "$work/home"
 status=0
 HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-    QT_QPA_PLATFORM=offscreen "$prefix/bin/brivola" --check >"$work/check.txt" 2>/dev/null \
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/brivola" --check >"$work/check.txt" 2>/dev/null \
     || status=$?
 cat "$work/check.txt"
 grep -qxF "Programmordner: $(cd "$program" && pwd -P)/" "$work/check.txt" \
     || fail "the program took another folder as its own"
 grep -qx 'markerwithlabel.js: vorhanden' "$work/check.txt" || fail "map script not found"
+if [ -f "$build/borders.txt" ]; then
+    grep -qx 'borders.txt: vorhanden' "$work/check.txt" || fail "borders.txt not found"
+fi
 for country in de.txt at.txt ch.txt; do
     if [ -f "$build/$country" ]; then
         grep -qE "^$country: [1-9][0-9]* Einträge$" "$work/check.txt" || fail "$country not read"

@@ -67,7 +67,13 @@ public:
     {
         return nextFile();
     }
-    void openUrl(const QString &address) override { openedUrls << address; }
+    // What opening a page or address answers.
+    bool openSucceeds = true;
+    bool openUrl(const QString &address) override
+    {
+        openedUrls << address;
+        return openSucceeds;
+    }
 
     // Menus shown (their entries and the checked one), answered in turn from menuChoices
     // (-1 or none left: closed); text questions answered from textAnswers (none left: Cancel).

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "geo/Coordinates.h"
 #include "geo/MapPage.h"
+#include "geo/MapPages.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
 #include "support/TestFiles.h"
@@ -213,8 +215,13 @@ private slots:
         script.write(QByteArray(10000, 'm'));
         script.close();
         TallySession session(dir.filePath("program/"), platform);
+        MapPages pages(session.programFolder());
+        const auto write = [&] {
+            return pages.writeMapPage(session.table().rows(), session.GetProgramDir(true),
+                                      MapSettings());
+        };
         session.enter("10115");
-        const auto page = session.writeMapPage(MapSettings());
+        const auto page = write();
         QCOMPARE(page, std::optional(dir.filePath("data/Quarnet/Brivola/temp1.htm")));
         QCOMPARE(contentOf(dir.filePath("data/Quarnet/Brivola/markerwithlabel.js")),
                  QByteArray(10000, 'm'));
@@ -225,32 +232,32 @@ private slots:
         script.write("v2");
         script.close();
         session.enter("20095");
-        session.writeMapPage(MapSettings());
+        write();
         QCOMPARE(contentOf(dir.filePath("data/Quarnet/Brivola/markerwithlabel.js")),
                  QByteArray("v2"));
         QCOMPARE(contentOf(*page), mapPage(session.table().rows(), MapSettings()));
 
         // No script in the program folder: the page is still written; the old copy stays.
         QFile::remove(script.fileName());
-        QVERIFY(session.writeMapPage(MapSettings()).has_value());
+        QVERIFY(write().has_value());
         QCOMPARE(contentOf(dir.filePath("data/Quarnet/Brivola/markerwithlabel.js")),
                  QByteArray("v2"));
 
         // A page that cannot be created: nothing to open, nothing said.
         QFile::remove(*page);
         QVERIFY(QDir().mkpath(*page));
-        QCOMPARE(session.writeMapPage(MapSettings()), std::nullopt);
+        QCOMPARE(write(), std::nullopt);
         QVERIFY(QDir().rmdir(*page));
 
         // A write that fails is the I/O error of the standard box, then the file and the
         // reason; the old page stays whole.
-        QVERIFY(session.writeMapPage(MapSettings()).has_value());
+        QVERIFY(write().has_value());
         const QByteArray before = contentOf(*page);
         session.enter("30000");
         QString error;
         try {
             const FileSizeLimit fullDisk(100);
-            session.writeMapPage(MapSettings());
+            write();
         } catch (const FileError &failure) {
             error = failure.text();
         }
@@ -269,7 +276,7 @@ private slots:
         error.clear();
         try {
             const FileSizeLimit fullDisk(100);
-            session.writeMapPage(MapSettings());
+            write();
         } catch (const FileError &failure) {
             error = failure.text();
         }

@@ -1,13 +1,18 @@
 // The offline map: outlines read from borders.txt, the projection, and the page for a table.
 #include <cmath>
+#include <cstring>
+#include <numbers>
 #include <random>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "geo/MapPage.h"
+#include "geo/Coordinates.h"
+#include "geo/MapPages.h"
 #include "geo/OfflineMap.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
@@ -51,7 +56,8 @@ std::vector<Drawn> circles(const std::string &bytes)
 {
     static const QRegularExpression circle(
         QStringLiteral("<circle class=\"row\" cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\" "
-                       "r=\"([0-9.]+)\" data-info=\"([^\"]*)\"/>"));
+                       "r=\"([0-9.]+)\" data-count=\"[0-9]+\" data-info=\"([^\"]*)\"( "
+                       "data-names=\"[^\"]*\")?/>"));
     std::vector<Drawn> found;
     auto matches = circle.globalMatch(QString::fromStdString(bytes));
     while (matches.hasNext()) {
@@ -81,15 +87,28 @@ private slots:
             {"20095", "16", "1,00", "53.5494", "10.0059"},
             {"nowhere", "7", "", "", ""},
         };
-        const std::string bytes = page(rows, outlines);
+        QByteArray bytes = QByteArray::fromStdString(page(rows, outlines));
+        // The style and the script are the page's resource files as they are; the golden file
+        // holds the rest, with "…" in their place.
+        for (const char *file : {":/pages/offline-map.css", ":/pages/offline-map.js"}) {
+            const QByteArray text = contentOf(QString::fromLatin1(file));
+            QVERIFY(text.size() > 1000);
+            QVERIFY(bytes.contains(text));
+        }
+        for (const auto &[open, close] :
+             {std::pair{"<style>\n", "</style>"}, std::pair{"<script>\n", "</script>"}}) {
+            const qsizetype from = bytes.indexOf(open) + qsizetype(std::strlen(open));
+            const qsizetype to = bytes.indexOf(close, from);
+            QVERIFY(from >= qsizetype(std::strlen(open)) && to > from);
+            bytes.replace(from, to - from, "…\n");
+        }
         // After a wanted change: BRIVOLA_WRITE_GOLDEN=1 writes the new page; look at it.
         if (qEnvironmentVariableIsSet("BRIVOLA_WRITE_GOLDEN")) {
             QFile golden(QStringLiteral(BRIVOLA_TEST_DATA "/offline-map-golden.htm"));
             QVERIFY(golden.open(QIODevice::WriteOnly));
-            golden.write(bytes.data(), static_cast<qint64>(bytes.size()));
+            golden.write(bytes);
         }
-        QCOMPARE(QByteArray::fromStdString(bytes),
-                 contentOf(QStringLiteral(BRIVOLA_TEST_DATA "/offline-map-golden.htm")));
+        QCOMPARE(bytes, contentOf(QStringLiteral(BRIVOLA_TEST_DATA "/offline-map-golden.htm")));
     }
 
     void circlesByCount()
@@ -117,23 +136,87 @@ private slots:
         QVERIFY(page(rows).find("Gesamt: 140 Einträge") != std::string::npos);
     }
 
-    // Counts go into the largest circle at a place; smaller ones there show theirs on hover.
-    void countsDoNotPileUp()
+    // However many places, the circles of the whole map cover little of the home countries:
+    // the scale follows the number of entries, not only the largest count.
+    void circlesLeaveTheLandVisible_data()
     {
-        const std::vector<TallyRow> rows{
-            {"60311", "90", "", "50.1109", "8.6821"},
-            {"60313", "40", "", "50.1155", "8.6842"}, // a kilometre away: inside the first
-            {"10115", "40", "", "52.5323", "13.3846"},
-            {"80331", "1", "", "48.1345", "11.5710"}, // too small for its count
+        QTest::addColumn<int>("places");
+        QTest::addColumn<int>("largestCount");
+        QTest::newRow("one place") << 1 << 1;
+        QTest::newRow("fifty") << 50 << 3;
+        QTest::newRow("five thousand, one large") << 5000 << 400;
+        QTest::newRow("twenty thousand") << 20000 << 2;
+    }
+    void circlesLeaveTheLandVisible()
+    {
+        QFETCH(int, places);
+        QFETCH(int, largestCount);
+        std::mt19937 random(static_cast<unsigned>(places));
+        std::vector<TallyRow> rows;
+        for (int i = 0; i < places; ++i) {
+            const int count = i == 0 ? largestCount : std::uniform_int_distribution<>(1, 3)(random);
+            rows.push_back(
+                {QString::number(i), QString::number(count), "",
+                 QString::number(std::uniform_real_distribution<>(46.5, 54.5)(random), 'f', 4),
+                 QString::number(std::uniform_real_distribution<>(6.5, 16.5)(random), 'f', 4)});
+        }
+        const std::vector<Drawn> drawn = circles(page(rows));
+        QCOMPARE(drawn.size(), std::size_t(places));
+        double area = 0;
+        for (const Drawn &circle : drawn) {
+            QVERIFY(circle.r <= 48);
+            QVERIFY(circle.r >= 2);
+            area += std::numbers::pi * circle.r * circle.r;
+        }
+        // A quarter of Germany, Austria and Switzerland on the map, with the smallest circles'
+        // room on top.
+        QVERIFY2(area <= 307900 / 4 + places * std::numbers::pi * 4,
+                 qPrintable(QString::number(area)));
+        // One place alone is a circle that is easily seen.
+        if (places == 1)
+            QCOMPARE(drawn[0].r, 48.0);
+    }
+
+    // Each place carries the names of its codes, from the country file whose coordinates are
+    // the row's; codes of one name are listed together.
+    void placesAreNamed()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkpath("program"));
+        const auto write = [&](const char *name, const QByteArray &bytes) {
+            QFile file(dir.filePath(QStringLiteral("program/") + QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
         };
-        static const QRegularExpression label(QStringLiteral(">([0-9]+)</text>"));
-        QStringList labels;
-        auto matches = label.globalMatch(QString::fromStdString(page(rows)));
-        while (matches.hasNext())
-            labels << matches.next().captured(1);
-        // The legend's texts hold words, not bare numbers; the counts come largest first.
-        QCOMPARE(labels, (QStringList{"90", "40"}));
-        QCOMPARE(circles(page(rows)).size(), std::size_t(4));
+        write("de.txt", "1\tBE\tBerlin\tBerlin\t52.5323\t13.3846\tBerlin\t10115\n"
+                        "2\tBE\tBerlin\tBerlin\t52.5323\t13.3846\tBerlin\t10117\n"
+                        "3\tBE\tMitte\tMitte\t52.5323\t13.3846\tBerlin\t10119\n"
+                        "4\tBY\tM\xfcnchen\tM\xfcnchen\t48.1374\t11.5755\tBayern\t80331\n");
+        write("at.txt", "1\t09\tWien\tWien\t48.2085\t16.3721\tWien\t1010\n");
+        write("ch.txt", "1\tZH\tZ\xfcrich\tZ\xfcrich\t47.3717\t8.5423\tZ\xfcrich\t1010\n");
+        MapPages pages(dir.filePath("program/"));
+        const std::vector<TallyRow> rows{
+            {"10115,10117,10119", "3", "", "52.5323", "13.3846"},
+            {"80331", "2", "", "48.1374", "11.5755"},
+            {"1010", "1", "", "47.3717", "8.5423"}, // the Swiss code, not the Austrian one
+            {"80331", "1", "", "50.0", "10.0"},     // elsewhere: no name
+            {"99999", "1", "", "52.5323", "13.3846"},
+        };
+        for (const auto &[row, names] : std::vector<std::pair<TallyRow, QString>>{
+                 {rows[0], "10115, 10117 Berlin; 10119 Mitte"},
+                 {rows[1], "80331 München"},
+                 {rows[2], "1010 Zürich"},
+                 {rows[3], ""},
+                 {rows[4], ""}})
+            QCOMPARE(pages.placeNames(row), names);
+        const auto path = pages.writeOfflineMap(rows, dir.filePath("data/"), {"1.1.2027"});
+        QVERIFY(!path); // no data folder yet
+        QVERIFY(QDir(dir.path()).mkpath("data"));
+        const auto written = pages.writeOfflineMap(rows, dir.filePath("data/"), {"1.1.2027"});
+        QVERIFY(written);
+        QVERIFY(contentOf(*written).contains(
+            QString("data-names=\"10115, 10117 Berlin; 10119 Mitte\"").toUtf8()));
     }
 
     void hostileTextsStayText()
@@ -213,7 +296,7 @@ private slots:
         }
     }
 
-    // The session keeps the outlines between pages; its pages must be those made afresh, also
+    // The map pages keep the outlines between pages; its pages must be those made afresh, also
     // after borders.txt has changed.
     void keptOutlinesMatchFreshOnes()
     {
@@ -222,6 +305,7 @@ private slots:
         FakePlatform platform;
         platform.dataFolder = dir.filePath("data");
         TallySession session(dir.filePath("program/"), platform);
+        MapPages pages(session.programFolder());
         QDir(dir.path()).mkpath("program");
         std::mt19937 random(3);
         const auto coordinate = [&](double low, double high) {
@@ -249,16 +333,39 @@ private slots:
                 QFile::remove(dir.filePath("program/borders.txt"));
                 borders.clear();
             }
+            // The country files change too, now and then: their names must follow.
+            if (round % 3 == 0) {
+                QFile file(dir.filePath("program/de.txt"));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                for (int code = 0; code < round; code += 2)
+                    file.write("1\tBE\tOrt" + QByteArray::number(round + code / 4) +
+                               "\tx\t50.0000\t10.0000\tLand\t" + QByteArray::number(code) + '\n');
+                file.close();
+                // A new file time for every version, as any real change brings.
+                QVERIFY(file.open(QIODevice::ReadWrite));
+                QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(round),
+                                         QFileDevice::FileModificationTime));
+            }
             session.model().removeAllRows();
-            for (int row = 0; row < round; ++row)
-                session.model().appendRow({QString::number(row), QString::number(1 + row % 9), "",
-                                           coordinate(46, 55), coordinate(5, 17)});
+            for (int row = 0; row < round; ++row) {
+                // Every other row lies where the country file puts its codes.
+                const bool known = row % 2 == 0;
+                session.model().appendRow(
+                    {row % 3 == 0 ? QString::number(row) + u',' + QString::number(row + 2)
+                                  : QString::number(row),
+                     QString::number(1 + row % 9), "", known ? "50.0000" : coordinate(46, 55),
+                     known ? "10.0000" : coordinate(5, 17)});
+            }
             for (int again = 0; again < 2; ++again) {
-                const auto path = session.writeOfflineMap({QStringLiteral("1.1.2027")});
+                const auto path =
+                    pages.writeOfflineMap(session.table().rows(), session.GetProgramDir(true),
+                                          {QStringLiteral("1.1.2027")});
                 QVERIFY(path);
                 std::string fresh;
+                MapPages freshPages(session.programFolder());
                 offlineMapPage(session.table().rows(), outlinePaths(readOutlines(borders)),
-                               {QStringLiteral("1.1.2027")}, fresh);
+                               {QStringLiteral("1.1.2027")}, fresh, nullptr,
+                               [&](const TallyRow &row) { return freshPages.placeNames(row); });
                 QCOMPARE(contentOf(*path), QByteArray::fromStdString(fresh));
             }
         }

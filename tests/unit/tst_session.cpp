@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "geo/MapPages.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
 #include "session/TallySession.h"
@@ -420,7 +421,9 @@ void SessionTest::newFilesAreTheOwners()
     const auto modeOf = [&](const QString &path) { return QFile::permissions(path) & ~userFlags; };
     auto session = makeSession();
     session->enter("10115");
-    const auto page = session->writeOfflineMap(OfflineMapTexts{"01.01.2026"});
+    MapPages pages(session->programFolder());
+    const auto page =
+        pages.writeOfflineMap(session->table().rows(), session->GetProgramDir(true), {});
     QVERIFY(page);
     QCOMPARE(modeOf(m_dir.filePath("data/Quarnet")), folderMode);
     QCOMPARE(modeOf(dataFolder()), folderMode);

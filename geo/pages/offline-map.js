@@ -1,0 +1,228 @@
+(function () {
+  'use strict';
+  var svg = document.getElementById('map');
+  var view = document.getElementById('view');
+  var info = document.getElementById('info');
+  var rows = document.getElementById('rows');
+  var groups = document.getElementById('groups');
+  var legend = document.getElementById('legend');
+  var svgNs = svg.namespaceURI;
+  // A circle's radius is unit * sqrt(count), never below smallest: the page fixed both so that
+  // the circles of the first view cover little of the countries, whatever the number of places.
+  var unit = Number(rows.getAttribute('data-unit'));
+  var smallest = Number(rows.getAttribute('data-smallest'));
+  var scale = 1, dx = 0, dy = 0, drag = null, pending = false;
+  var drawnZoom = -1, drawnScale = 0, drawnBox = null;
+  var places = Array.prototype.map.call(rows.querySelectorAll('circle'), function (c) {
+    return {
+      x: Number(c.getAttribute('cx')),
+      y: Number(c.getAttribute('cy')),
+      count: Number(c.getAttribute('data-count')),
+      info: c.getAttribute('data-info'),
+      names: c.getAttribute('data-names') || ''
+    };
+  });
+
+  // The clustering works on longitude and latitude of a Web Mercator world; the map's own units
+  // (0 to 1000 across) are handed over as such a world's, so that its distances are ours.
+  var world = 1000;
+  function longitude(x) { return (Math.min(Math.max(x, 0), world - 1e-6) / world - 0.5) * 360; }
+  function latitude(y) {
+    var t = Math.min(Math.max(y, 1e-6), world - 1e-6) / world;
+    return Math.asin(Math.tanh(Math.PI * (1 - 2 * t))) * 180 / Math.PI;
+  }
+  // Up to this zoom nearby places are grouped; one step further every place stands alone.
+  var lastGroupedZoom = 4;
+  var index = null;
+  if (typeof Supercluster === 'function' && places.length > 0) {
+    index = new Supercluster({
+      radius: 30, extent: world, maxZoom: lastGroupedZoom, minPoints: 2,
+      map: function (p) { return { count: p.count }; },
+      reduce: function (sum, p) { sum.count += p.count; }
+    });
+    index.load(places.map(function (p, i) {
+      return {
+        type: 'Feature', properties: { place: i, count: p.count },
+        geometry: { type: 'Point', coordinates: [longitude(p.x), latitude(p.y)] }
+      };
+    }));
+    rows.style.display = 'none';
+  }
+
+  function radius(count) { return Math.max(smallest, unit * Math.sqrt(count)); }
+
+  function placeText(p) { return p.info + (p.names ? '\n' + p.names : ''); }
+  // A group's text: its size, then its largest places, each with names and count.
+  function groupText(id, count) {
+    var leaves = index.getLeaves(id, Infinity).map(function (leaf) { return places[leaf.properties.place]; });
+    leaves.sort(function (a, b) { return b.count - a.count; });
+    var lines = [leaves.length + ' Orte, ' + count + (count === 1 ? ' Eintrag' : ' Einträge')];
+    var shown = Math.min(leaves.length, 12);
+    for (var i = 0; i < shown; ++i) {
+      var p = leaves[i];
+      lines.push((p.names || p.info.split(' - ')[0]) + ': ' + p.count);
+    }
+    if (leaves.length > shown) lines.push('… und ' + (leaves.length - shown) + ' weitere');
+    return lines.join('\n');
+  }
+
+  function viewBox() {
+    // The part of the map in view, with half a view around it, in map units.
+    var width = 800 / scale, height = 1000 / scale;
+    var left = -dx / scale, top = -dy / scale;
+    return [left - width / 2, top - height / 2, left + width * 1.5, top + height * 1.5];
+  }
+  function inside(box, outer) {
+    return outer && box[0] >= outer[0] && box[1] >= outer[1] && box[2] <= outer[2] && box[3] <= outer[3];
+  }
+
+  // Draws the groups and places of the present zoom, largest first so that small ones stay on
+  // top. Zoomed in, circles grow only with the square root of the zoom.
+  function draw() {
+    pending = false;
+    var zoom = Math.min(lastGroupedZoom + 1, Math.max(0, Math.floor(Math.log2(scale) + 1e-9)));
+    var box = viewBox();
+    if (zoom === drawnZoom && scale === drawnScale && inside(box, drawnBox)) return;
+    var wide = [box[0] - (box[2] - box[0]) / 2, box[1] - (box[3] - box[1]) / 2,
+      box[2] + (box[2] - box[0]) / 2, box[3] + (box[3] - box[1]) / 2];
+    drawnZoom = zoom;
+    drawnScale = scale;
+    drawnBox = wide;
+    var found = index.getClusters([longitude(wide[0]), latitude(wide[3]), longitude(wide[2]), latitude(wide[1])], zoom);
+    var items = found.map(function (f) {
+      var p = f.properties;
+      if (p.cluster) {
+        // Where its entries are, on average.
+        var x = 0, y = 0, leaves = index.getLeaves(p.cluster_id, Infinity);
+        for (var i = 0; i < leaves.length; ++i) {
+          var at = places[leaves[i].properties.place];
+          x += at.x * at.count;
+          y += at.y * at.count;
+        }
+        return { x: x / p.count, y: y / p.count, count: p.count, group: p.cluster_id };
+      }
+      var place = places[p.place];
+      return { x: place.x, y: place.y, count: place.count, place: p.place };
+    });
+    items.sort(function (a, b) { return b.count - a.count; });
+    var shrink = 1 / Math.sqrt(scale);
+    var circles = document.createDocumentFragment();
+    var counts = document.createDocumentFragment();
+    items.forEach(function (item) {
+      var r = radius(item.count);
+      var c = document.createElementNS(svgNs, 'circle');
+      c.setAttribute('class', item.group !== undefined ? 'group' : 'place');
+      c.setAttribute('cx', item.x.toFixed(2));
+      c.setAttribute('cy', item.y.toFixed(2));
+      c.setAttribute('r', (r * shrink).toFixed(3));
+      c.setAttribute('data-count', item.count);
+      if (item.group !== undefined) c.setAttribute('data-group', item.group);
+      else c.setAttribute('data-place', item.place);
+      circles.appendChild(c);
+      var digits = String(item.count).length;
+      var size = Math.min(r * 0.8, 1.7 * r / digits);
+      if (r >= 9 && size >= 6) {
+        var t = document.createElementNS(svgNs, 'text');
+        t.setAttribute('class', 'count');
+        t.setAttribute('x', item.x.toFixed(2));
+        t.setAttribute('y', item.y.toFixed(2));
+        t.setAttribute('font-size', (size * shrink).toFixed(2));
+        t.textContent = item.count;
+        counts.appendChild(t);
+      }
+    });
+    groups.textContent = '';
+    groups.appendChild(circles);
+    groups.appendChild(counts);
+  }
+  function apply() {
+    view.setAttribute('transform', 'translate(' + dx + ' ' + dy + ') scale(' + scale + ')');
+    if (index && !pending) {
+      pending = true;
+      requestAnimationFrame(draw);
+    }
+  }
+  function point(event) {
+    var p = svg.createSVGPoint();
+    p.x = event.clientX;
+    p.y = event.clientY;
+    return p.matrixTransform(svg.getScreenCTM().inverse());
+  }
+  // Texts come from attributes and go in as text: nothing of the table is ever read as code.
+  function textOf(target) {
+    if (!target || !target.getAttribute) return null;
+    if (target.getAttribute('data-group') !== null)
+      return groupText(Number(target.getAttribute('data-group')), Number(target.getAttribute('data-count')));
+    if (target.getAttribute('data-place') !== null) return placeText(places[Number(target.getAttribute('data-place'))]);
+    if (target.getAttribute('class') === 'row') return placeText(places[Array.prototype.indexOf.call(rows.children, target)]);
+    return null;
+  }
+  function show(target) {
+    var text = textOf(target);
+    if (text === null) {
+      info.style.display = 'none';
+      return;
+    }
+    info.textContent = text;
+    info.style.display = 'block';
+  }
+  svg.addEventListener('wheel', function (event) {
+    event.preventDefault();
+    var p = point(event);
+    var next = Math.min(60, Math.max(0.5, scale * Math.exp(-event.deltaY * 0.0015)));
+    dx = p.x - (p.x - dx) * next / scale;
+    dy = p.y - (p.y - dy) * next / scale;
+    scale = next;
+    apply();
+  }, { passive: false });
+  svg.addEventListener('pointerdown', function (event) {
+    drag = { start: point(event), dx: dx, dy: dy, moved: false };
+    svg.setPointerCapture(event.pointerId);
+  });
+  svg.addEventListener('pointermove', function (event) {
+    if (!drag) {
+      show(event.target);
+      return;
+    }
+    var p = point(event);
+    if (Math.abs(p.x - drag.start.x) + Math.abs(p.y - drag.start.y) > 3) {
+      drag.moved = true;
+      svg.classList.add('dragging');
+    }
+    if (drag.moved) {
+      dx = drag.dx + p.x - drag.start.x;
+      dy = drag.dy + p.y - drag.start.y;
+      apply();
+    }
+  });
+  svg.addEventListener('pointerup', function (event) {
+    var ended = drag;
+    drag = null;
+    svg.classList.remove('dragging');
+    if (!ended || ended.moved) return;
+    var hit = document.elementFromPoint(event.clientX, event.clientY);
+    // A tap on the legend folds it away or brings it back.
+    if (hit && legend.contains(hit)) {
+      legend.classList.toggle('folded');
+      return;
+    }
+    show(hit);
+  });
+  // For the tests and for anyone driving the page: shows a map point in the middle at a scale,
+  // drawn at once; and a promise kept once the present drawing is on the screen.
+  window.brivolaMap = {
+    zoomTo: function (x, y, next) {
+      scale = Math.min(60, Math.max(0.5, next));
+      dx = 400 - x * scale;
+      dy = 500 - y * scale;
+      view.setAttribute('transform', 'translate(' + dx + ' ' + dy + ') scale(' + scale + ')');
+      if (index) draw();
+    },
+    drawn: function () {
+      return new Promise(function (done) {
+        requestAnimationFrame(function () { requestAnimationFrame(done); });
+      });
+    }
+  };
+  if (index) draw();
+})();
