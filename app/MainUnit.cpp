@@ -11,8 +11,11 @@
 
 #include "app/AboutBoxUnit.h"
 #include "app/FormStorage.h"
+#include "app/SheetImportDialog.h"
 #include "io/CSVFormatFUnit.h"
 #include "io/CsvImport.h"
+#include "io/SheetReader.h"
+#include "session/Workbooks.h"
 #include "tally/BulkEntry.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
@@ -28,6 +31,9 @@ const QString tallySuffix = QStringLiteral("plz");
 // The dialog's pattern list takes blanks between patterns.
 const QString csvFilter = QStringLiteral("CSV Dateien (*.csv *.txt)");
 const QString csvSuffix = QStringLiteral("csv");
+// Spreadsheets take the workbook road, offered beside the CSV files.
+const QString sheetFilter = QStringLiteral(";;Tabellen (*.xlsx *.ods)");
+const QString workbookFilter = QStringLiteral(";;Excel-Arbeitsmappe (*.xlsx)");
 
 } // namespace
 
@@ -96,9 +102,11 @@ void TMainForm::BitBtn1Click()
 {
     // Read before the dialog and fixed for the whole import.
     const CsvSettings settings = m_csvFormatForm->settings();
-    const auto path = m_platform.chooseOpenFile(csvFilter, csvSuffix);
+    const auto path = m_platform.chooseOpenFile(csvFilter + sheetFilter, csvSuffix);
     if (!path)
         return;
+    if (SheetReader::isWorkbookFile(*path)) // known by its content, whatever its name
+        return importWorkbookFile(m_platform, m_session, *path, this);
     const auto cannotOpen = [this] {
         m_platform.showMessage(QStringLiteral("Konnte die Datei nicht öffnen."), QString(),
                                Platform::Icon::Error);
@@ -158,7 +166,10 @@ void TMainForm::importLines(CsvLines &lines)
 
 void TMainForm::CSVExportBtnClick()
 {
-    if (const auto path = m_platform.chooseSaveFile(csvFilter, csvSuffix))
+    const auto path = m_platform.chooseSaveFile(csvFilter + workbookFilter, csvSuffix);
+    if (path && path->endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        exportWorkbook(m_session, *path);
+    else if (path)
         ExportToFile(*path);
 }
 

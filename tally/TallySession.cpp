@@ -104,11 +104,17 @@ EntryOutcome TallySession::enter(const QString &code, qint32 count)
 
 void TallySession::beginImport(std::chrono::milliseconds saveInterval)
 {
+    beginImport(lookup(), saveInterval);
+}
+
+void TallySession::beginImport(LatLonLookup codeLookup, std::chrono::milliseconds saveInterval)
+{
     if (m_import)
         return;
     m_table.beginBatch();
     m_import = std::make_unique<Import>();
-    m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
+    m_import->lookup = std::move(codeLookup);
+    m_import->entries = std::make_unique<BulkEntry>(m_table, m_import->lookup);
     m_import->saved = m_table.rows();
     m_import->saveInterval = saveInterval;
     m_import->undone = notImported;
@@ -126,7 +132,7 @@ void TallySession::saveImportNow()
         writeTallyBytes(autosavePath(true), m_saveBuffer);
     } catch (const FileError &error) {
         m_table.replaceRows(m_import->saved);
-        m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
+        m_import->entries = std::make_unique<BulkEntry>(m_table, m_import->lookup);
         m_import->unsaved = false;
         throw FileError(error.text() + QStringLiteral(". ") + m_import->undone);
     }

@@ -70,6 +70,10 @@ public:
     // save a state that single entries would have passed through, and the list is redrawn
     // once at the end. A crash loses at most the entries of the last interval.
     void beginImport(std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
+    // The same, its codes looked up by `codeLookup` instead of the chosen country's file: for
+    // sheets whose rows name a country each.
+    void beginImport(LatLonLookup codeLookup,
+                     std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
     // Saves the import's unsaved entries now (before waiting for the user, for one).
     void saveImportNow();
     // Saves what is unsaved and ends the import, also when that save throws FileError.
@@ -135,6 +139,7 @@ private:
     struct Import
     {
         std::unique_ptr<BulkEntry> entries;
+        LatLonLookup lookup;
         // What the save file holds (or the table at the import's start): a failed save goes
         // back to it.
         std::vector<TallyRow> saved;

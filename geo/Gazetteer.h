@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include "geo/CoordinateTable.h"
+
+// The places of all three countries at once: code → place in each country file, and the country
+// of a table row found from its coordinates. The workbook export and the sheet import ask it for
+// thousands of codes; the coordinate table scans its records for each, which took the export of
+// 10,000 rows past its target. So the files are read into one index per country here, holding
+// what CoordinateTable::findPlace answers (the first line that holds a code).
+class Gazetteer
+{
+public:
+    // Reads de.txt, at.txt and ch.txt from the program folder (ending in "/"); a file that
+    // cannot be read leaves its country without places, silently.
+    explicit Gazetteer(const QString &programFolder);
+
+    // The place of a code in one country (a country list index), as findPlace gives it.
+    const CoordinateTable::Place *place(const QString &code, int countryIndex) const;
+
+    // A row's place: the first of its comma-separated codes whose place in one of the countries
+    // lies within `maxKilometres` of the row's coordinates.
+    struct RowPlace
+    {
+        int country;
+        CoordinateTable::Place place;
+    };
+    std::optional<RowPlace> placeOfRow(QStringView codes, const QString &lat, const QString &lon,
+                                       double maxKilometres = 50.0) const;
+
+private:
+    std::array<QHash<QString, CoordinateTable::Place>, 3> m_places;
+};
+
+// The great-circle distance in kilometres between two points given in degrees.
+double distanceKilometres(double lat1, double lon1, double lat2, double lon2);
