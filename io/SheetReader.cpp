@@ -1,13 +1,12 @@
 #include "io/SheetReader.h"
 
 #include <cmath>
+#include <unzip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QXmlStreamReader>
-#include <quazip.h>
-#include <quazipfile.h>
 
 namespace {
 
@@ -117,29 +116,84 @@ private:
 
 } // namespace
 
+// One part of the zip container, inflated as it is read.
+class ZipPart : public QIODevice
+{
+public:
+    explicit ZipPart(unzFile zip) : m_zip(zip) {}
+    ~ZipPart() override { close(); }
+
+    bool open(OpenMode mode) override
+    {
+        return unzOpenCurrentFile(m_zip) == UNZ_OK && QIODevice::open(mode);
+    }
+    void close() override
+    {
+        if (!isOpen())
+            return;
+        // The checksum is tested here, once the whole part has been read.
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK)
+            m_failed = true;
+        QIODevice::close();
+    }
+    bool isSequential() const override { return true; }
+    // Whether inflating failed or the part's checksum was wrong.
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const int got = unzReadCurrentFile(
+            m_zip, data, static_cast<unsigned>(std::min<qint64>(maxSize, 1 << 20)));
+        if (got < 0) {
+            m_failed = true;
+            return -1;
+        }
+        return got;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    unzFile m_zip;
+    bool m_failed = false;
+};
+
+// The workbook's zip container, through minizip: the zip library libxlsxwriter itself uses, so
+// that one process holds one set of its functions.
 struct SheetReader::Zip
 {
-    QuaZip zip;
+    unzFile zip = nullptr;
 
-    explicit Zip(const QString &path) : zip(path) {}
+    explicit Zip(const QString &path) : zip(unzOpen64(QFile::encodeName(path).constData())) {}
+    ~Zip()
+    {
+        if (zip)
+            unzClose(zip);
+    }
+    Zip(const Zip &) = delete;
+    Zip &operator=(const Zip &) = delete;
 
-    bool has(const QString &name) { return zip.setCurrentFile(name); }
+    bool has(const QString &name)
+    {
+        return unzLocateFile(zip, name.toUtf8().constData(), 1) == UNZ_OK;
+    }
 
     // Opens a part for streaming; the part must exist.
-    std::unique_ptr<QuaZipFile> open(const QString &name)
+    std::unique_ptr<ZipPart> open(const QString &name)
     {
-        if (!zip.setCurrentFile(name))
+        if (!has(name))
             damaged(QStringLiteral("%1 fehlt").arg(name));
-        auto file = std::make_unique<QuaZipFile>(&zip);
-        if (!file->open(QIODevice::ReadOnly))
+        auto part = std::make_unique<ZipPart>(zip);
+        if (!part->open(QIODevice::ReadOnly))
             damaged(QStringLiteral("%1 nicht lesbar").arg(name));
-        return file;
+        return part;
     }
     QByteArray readSmall(const QString &name)
     {
-        const auto file = open(name);
-        const QByteArray bytes = file->read(maxSmallPartBytes);
-        if (file->getZipError() != UNZ_OK)
+        const auto part = open(name);
+        const QByteArray bytes = part->read(maxSmallPartBytes);
+        part->close();
+        if (part->failed())
             damaged(QStringLiteral("%1 nicht lesbar").arg(name));
         return bytes;
     }
@@ -148,11 +202,13 @@ struct SheetReader::Zip
 namespace {
 
 // Ends the read of a part: an XML error or a zip error (a wrong checksum) is damage.
-void finishPart(const QXmlStreamReader &xml, const QuaZipFile *file, const QString &part)
+void finishPart(const QXmlStreamReader &xml, ZipPart *file, const QString &part)
 {
+    if (file)
+        file->close();
     if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
         damaged(QStringLiteral("%1: %2").arg(part, xml.errorString()));
-    if (xml.hasError() || (file && file->getZipError() != UNZ_OK))
+    if (xml.hasError() || (file && file->failed()))
         damaged(QStringLiteral("%1 unvollständig").arg(part));
 }
 
@@ -245,7 +301,11 @@ void appendParagraph(QXmlStreamReader &xml, QString &text)
             } else {
                 ++depth;
                 if (isElement(xml, textNs, u"s"))
-                    text += QString(std::clamp<qsizetype>(repeatsOf(xml, "c"), 1, 1000), u' ');
+                    text += QString(
+                        std::clamp<qsizetype>(
+                            xml.attributes().value(textNs, QLatin1StringView("c")).toLongLong(), 1,
+                            1000),
+                        u' ');
                 else if (isElement(xml, textNs, u"tab"))
                     text += u'\t';
                 else if (isElement(xml, textNs, u"line-break"))
@@ -257,7 +317,6 @@ void appendParagraph(QXmlStreamReader &xml, QString &text)
     }
 }
 
-// The text:s element counts with text:c in the text namespace.
 SheetCell readOdsCell(QXmlStreamReader &xml)
 {
     const QXmlStreamAttributes attributes = xml.attributes();
@@ -332,7 +391,7 @@ SheetReader::SheetReader(const QString &path) : m_zip(std::make_unique<Zip>(path
                             "und kann nicht gelesen werden. Speichern Sie sie ohne Kennwort als "
                             ".xlsx oder .ods."));
     probe.close();
-    if (!m_zip->zip.open(QuaZip::mdUnzip))
+    if (!m_zip->zip)
         fail(QStringLiteral("Die Datei ist keine lesbare Arbeitsmappe (.xlsx oder .ods) oder sie "
                             "ist beschädigt."));
     if (m_zip->has(QStringLiteral("mimetype")) &&
