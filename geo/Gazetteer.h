@@ -10,10 +10,11 @@
 #include "geo/CoordinateTable.h"
 
 // The places of all three countries at once: code → place in each country file, and the country
-// of a table row found from its coordinates. The workbook export and the sheet import ask it for
-// thousands of codes; the coordinate table scans its records for each, which took the export of
-// 10,000 rows past its target. So the files are read into one index per country here, holding
-// what CoordinateTable::findPlace answers (the first line that holds a code).
+// of a table row found from its coordinates. The sheet import asks it once per row (100,000 in
+// its target) and the export once per row and country; the coordinate table scans its records
+// for each. So the files are read into one index per country here, holding what
+// CoordinateTable::findPlace answers (the first line that holds a code); the tests hold the two
+// to each other.
 class Gazetteer
 {
 public:
