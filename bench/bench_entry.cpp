@@ -13,7 +13,7 @@
 #include "RatioReporter.h"
 #include "app/MainUnit.h"
 #include "geo/MapPage.h"
-#include "gui/FakePlatform.h"
+#include "support/FakePlatform.h"
 #include "io/CsvExport.h"
 #include "io/TallyFile.h"
 #include "tally/TallySession.h"

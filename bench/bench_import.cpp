@@ -11,7 +11,7 @@
 #include "DataFolder.h"
 #include "RatioReporter.h"
 #include "geo/CoordinateTable.h"
-#include "gui/FakePlatform.h"
+#include "support/FakePlatform.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
 #include "tally/Entry.h"
