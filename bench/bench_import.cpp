@@ -11,9 +11,9 @@
 #include "DataFolder.h"
 #include "RatioReporter.h"
 #include "geo/CoordinateTable.h"
-#include "support/FakePlatform.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
+#include "support/FakePlatform.h"
 #include "tally/Entry.h"
 #include "tally/TallySession.h"
 
