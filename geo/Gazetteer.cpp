@@ -2,18 +2,13 @@
 
 #include <array>
 #include <cmath>
-#include <memory>
 #include <numbers>
-
-#include <QFile>
 
 #include "geo/Countries.h"
 #include "geo/CountryFileParser.h"
 #include "util/Cp1252.h"
 
 namespace {
-
-constexpr qint64 readBlockBytes = 64 * 1024;
 
 QString decoded(QByteArrayView bytes)
 {
@@ -24,10 +19,7 @@ QString decoded(QByteArrayView bytes)
 
 void readCountryFile(const QString &path, QHash<QString, CoordinateTable::Place> &places)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    CountryFileParser parser([&places](const CountryFileParser::Record &record) {
+    parseCountryFile(path, [&places](const CountryFileParser::Record &record) {
         // The first line holding a code is the one the coordinate table finds.
         const QString code = decoded(record.code);
         if (!places.contains(code))
@@ -35,13 +27,6 @@ void readCountryFile(const QString &path, QHash<QString, CoordinateTable::Place>
                                  decoded(record.region)});
         return true;
     });
-    const auto buffer = std::make_unique_for_overwrite<char[]>(readBlockBytes);
-    for (;;) {
-        const qint64 got = file.read(buffer.get(), readBlockBytes);
-        if (got <= 0 || !parser.feed(QByteArrayView(buffer.get(), got)))
-            break;
-    }
-    parser.finish();
 }
 
 // A coordinate text as the country files write it (decimal point), or nothing.

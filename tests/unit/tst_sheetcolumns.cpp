@@ -2,24 +2,7 @@
 #include <QTest>
 
 #include "io/SheetColumns.h"
-
-namespace {
-
-// Rows from a compact notation: cells split by "|", a leading "#" marks a number cell.
-std::vector<SheetRow> rowsOf(const QStringList &lines)
-{
-    std::vector<SheetRow> rows;
-    for (const QString &line : lines) {
-        SheetRow row;
-        for (const QString &cell : line.split(u'|'))
-            row.push_back(cell.startsWith(u'#') ? SheetCell{cell.mid(1), true}
-                                                : SheetCell{cell, false});
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-} // namespace
+#include "support/SheetNotation.h"
 
 Q_DECLARE_METATYPE(SheetImportChoice)
 
@@ -65,7 +48,7 @@ void SheetColumnsTest::guess()
 {
     QFETCH(QStringList, lines);
     QFETCH(SheetImportChoice, expected);
-    const SheetImportChoice guessed = guessSheetColumns(rowsOf(lines));
+    const SheetImportChoice guessed = guessSheetColumns(sheetRowsOf(lines));
     QCOMPARE(guessed.codeColumn, expected.codeColumn);
     QCOMPARE(guessed.countColumn, expected.countColumn);
     QCOMPARE(guessed.countryColumn, expected.countryColumn);
@@ -118,7 +101,7 @@ void SheetColumnsTest::entry()
     choice.codeColumn = 0;
     choice.countColumn = 1;
     choice.countryColumn = 2;
-    const SheetEntry entry = sheetEntry(rowsOf({line}).front(), choice, 2);
+    const SheetEntry entry = sheetEntry(sheetRowsOf({line}).front(), choice, 2);
     QCOMPARE(entry.skipped, code.isEmpty());
     if (!entry.skipped) {
         QCOMPARE(entry.code, code);

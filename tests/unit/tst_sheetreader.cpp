@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "io/SheetReader.h"
+#include "support/SheetNotation.h"
 
 // Declared before the fixtures: moc cannot read raw string literals.
 class SheetReaderTest : public QObject
@@ -82,20 +83,6 @@ Parts odsParts(const QByteArray &tables, const QByteArray &manifest = "<manifest
         {"content.xml",
          R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet>)" +
              tables + "</office:spreadsheet></office:body></office:document-content>"}};
-}
-
-// Rows in the notation "a|#1|b" per row, "/" between rows; "#" marks a number cell.
-std::vector<SheetRow> rowsOf(const QString &notation)
-{
-    std::vector<SheetRow> rows;
-    for (const QString &line : notation.split(u'/', Qt::SkipEmptyParts)) {
-        SheetRow row;
-        for (const QString &cell : line.split(u'|'))
-            row.push_back(cell.startsWith(u'#') ? SheetCell{cell.mid(1), true}
-                                                : SheetCell{cell, false});
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 QString notationOf(const std::vector<SheetRow> &rows)
@@ -175,7 +162,8 @@ void SheetReaderTest::cells()
     QVERIFY(SheetReader::isWorkbookFile(path));
     const SheetReader reader(path);
     QCOMPARE(reader.sheetNames(), QStringList{ods ? QString("T") : QString("Kunden")});
-    QCOMPARE(notationOf(reader.readRows(0)), notationOf(rowsOf(expected)));
+    QCOMPARE(notationOf(reader.readRows(0)),
+             notationOf(sheetRowsOf(expected.split(u'/', Qt::SkipEmptyParts))));
 }
 
 void SheetReaderTest::rowLimit()
