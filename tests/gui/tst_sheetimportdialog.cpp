@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -12,6 +14,7 @@
 #include <QTimer>
 
 #include "app/MainUnit.h"
+#include "app/QtPlatform.h"
 #include "app/SheetImportDialog.h"
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
@@ -27,6 +30,8 @@ private slots:
     void exportedWorkbookComesBack();
     void cancelledDialogChangesNothing();
     void damagedWorkbookSaysWhy();
+    void savedNameTakesTheFilterShown_data();
+    void savedNameTakesTheFilterShown();
 
 private:
     std::unique_ptr<TMainForm> makeForm();
@@ -141,6 +146,51 @@ void SheetImportDialogTest::damagedWorkbookSaysWhy()
     QVERIFY2(m_platform.messages[0].text.contains("Arbeitsmappe"),
              qPrintable(m_platform.messages[0].text));
     QVERIFY(form->session().table().rows() == before);
+}
+
+void SheetImportDialogTest::savedNameTakesTheFilterShown_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("CSV filter") << 0 << "tally"
+                                << "tally.csv";
+    QTest::newRow("workbook filter") << 1 << "tally"
+                                     << "tally.xlsx";
+    QTest::newRow("workbook typed under the CSV filter") << 0 << "tally.xlsx"
+                                                         << "tally.xlsx";
+}
+
+// The real file dialog: a name typed without an extension gets the one of the filter shown.
+void SheetImportDialogTest::savedNameTakesTheFilterShown()
+{
+    QFETCH(int, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    ModalDeadline deadline;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        deadline.waitFor("the file dialog to become active");
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !QTest::qWaitForWindowActive(dialog, 5000))
+            return;
+        dialog->setDirectory(m_dir->path());
+        auto *types = dialog->findChild<QComboBox *>("fileTypeCombo");
+        auto *field = dialog->findChild<QLineEdit *>("fileNameEdit");
+        if (!types || !field)
+            return;
+        types->setCurrentIndex(filter);
+        // What a click on the entry sends.
+        types->activated(filter);
+        types->textActivated(types->itemText(filter));
+        field->setText(typed);
+        deadline.waitFor("the dialog to close on Enter");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    const auto chosen = QtPlatform().chooseSaveFile(
+        "CSV Dateien (*.csv *.txt);;Excel-Arbeitsmappe (*.xlsx)", "csv");
+    QVERIFY2(!deadline.expired(), deadline.failure().constData());
+    QCOMPARE(chosen, std::optional<QString>(m_dir->filePath(saved)));
 }
 
 QTEST_MAIN(SheetImportDialogTest)
