@@ -1,12 +1,14 @@
 #include "io/SheetReader.h"
 
-#include <cmath>
-#include <unzip.h>
+#include <algorithm>
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QXmlStreamReader>
+
+#include "io/SheetCells.h"
+#include "io/ZipPart.h"
 
 namespace {
 
@@ -34,50 +36,6 @@ constexpr qsizetype maxSharedTextUnits = 256 * 1024 * 1024;
                   QLocale(QLocale::German).toString(SheetReader::maxCells)));
 }
 
-// A number as the sheet stores it, written as plain decimal text: whole numbers without a
-// fraction or exponent, others with up to 15 significant digits.
-QString numberText(QStringView stored, int zeroPad)
-{
-    bool ok = false;
-    const double value = stored.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return stored.trimmed().toString();
-    if (value == std::floor(value) && std::fabs(value) < 1e15) {
-        const auto whole = static_cast<qint64>(value);
-        QString text = QString::number(whole);
-        if (whole >= 0 && text.size() < zeroPad)
-            text.prepend(QString(zeroPad - text.size(), u'0'));
-        return text;
-    }
-    return QString::number(value, 'g', 15);
-}
-
-// The width of a number format made of zeros only ("00000": 5), else 0.
-int zeroPadOf(QStringView formatCode)
-{
-    const QStringView first = formatCode.left(formatCode.indexOf(u';'));
-    if (first.isEmpty() || first.size() > 20)
-        return 0;
-    for (const QChar c : first)
-        if (c != u'0')
-            return 0;
-    return static_cast<int>(first.size());
-}
-
-// The column index of a cell reference such as "AB12", or -1.
-int columnOf(QStringView reference)
-{
-    int column = 0;
-    qsizetype i = 0;
-    for (; i < reference.size() && reference[i].isLetter(); ++i) {
-        const char16_t c = reference[i].toUpper().unicode();
-        if (c < u'A' || c > u'Z' || column > SheetReader::maxColumns)
-            return -1;
-        column = column * 26 + (c - u'A' + 1);
-    }
-    return i == 0 ? -1 : column - 1;
-}
-
 void dropTrailingEmpty(SheetRow &row)
 {
     while (!row.empty() && row.back().text.isEmpty())
@@ -95,12 +53,14 @@ public:
         dropTrailingEmpty(row);
         if (row.empty())
             return !full(rows);
-        for (qsizetype i = 0; i < repeats && !full(rows); ++i) {
-            m_cells += static_cast<qsizetype>(row.size());
-            if (++m_rows > SheetReader::maxRows || m_cells > SheetReader::maxCells)
-                tooLarge();
-            rows.push_back(row);
-        }
+        if (m_rowLimit >= 0)
+            repeats = std::min(repeats, m_rowLimit - static_cast<qsizetype>(rows.size()));
+        // Tested before the copies are made: a row repeated ten million times is refused at once.
+        m_rows += repeats;
+        m_cells += repeats * static_cast<qsizetype>(row.size());
+        if (m_rows > SheetReader::maxRows || m_cells > SheetReader::maxCells)
+            tooLarge();
+        rows.insert(rows.end(), static_cast<std::size_t>(repeats), row);
         return !full(rows);
     }
 
@@ -115,48 +75,6 @@ private:
 };
 
 } // namespace
-
-// One part of the zip container, inflated as it is read.
-class ZipPart : public QIODevice
-{
-public:
-    explicit ZipPart(unzFile zip) : m_zip(zip) {}
-    ~ZipPart() override { close(); }
-
-    bool open(OpenMode mode) override
-    {
-        return unzOpenCurrentFile(m_zip) == UNZ_OK && QIODevice::open(mode);
-    }
-    void close() override
-    {
-        if (!isOpen())
-            return;
-        // The checksum is tested here, once the whole part has been read.
-        if (unzCloseCurrentFile(m_zip) != UNZ_OK)
-            m_failed = true;
-        QIODevice::close();
-    }
-    bool isSequential() const override { return true; }
-    // Whether inflating failed or the part's checksum was wrong.
-    bool failed() const { return m_failed; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const int got = unzReadCurrentFile(
-            m_zip, data, static_cast<unsigned>(std::min<qint64>(maxSize, 1 << 20)));
-        if (got < 0) {
-            m_failed = true;
-            return -1;
-        }
-        return got;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    unzFile m_zip;
-    bool m_failed = false;
-};
 
 // The workbook's zip container, through minizip: the zip library libxlsxwriter itself uses, so
 // that one process holds one set of its functions.
@@ -242,134 +160,6 @@ QString relationId(const QXmlStreamAttributes &attributes)
     return QString();
 }
 
-std::vector<int> readZeroPads(QXmlStreamReader &xml)
-{
-    std::vector<int> pads;
-    QHash<int, int> padOfFormat;
-    bool inCellFormats = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == u"numFmt")
-                padOfFormat.insert(
-                    xml.attributes().value(QLatin1StringView("numFmtId")).toInt(),
-                    zeroPadOf(xml.attributes().value(QLatin1StringView("formatCode"))));
-            else if (xml.name() == u"cellXfs")
-                inCellFormats = true;
-            else if (inCellFormats && xml.name() == u"xf")
-                pads.push_back(padOfFormat.value(
-                    xml.attributes().value(QLatin1StringView("numFmtId")).toInt()));
-        } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
-            inCellFormats = false;
-        }
-    }
-    return pads;
-}
-
-} // namespace
-
-// --- OpenDocument (.ods) ----------------------------------------------------------------------
-
-namespace {
-
-const QString tableNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:table:1.0");
-const QString officeNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:office:1.0");
-const QString textNs = QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:text:1.0");
-
-bool isElement(const QXmlStreamReader &xml, const QString &ns, QStringView name)
-{
-    return xml.namespaceUri() == ns && xml.name() == name;
-}
-
-qsizetype repeatsOf(const QXmlStreamReader &xml, const char *attribute)
-{
-    const qsizetype n = xml.attributes().value(tableNs, QLatin1StringView(attribute)).toLongLong();
-    return n < 1 ? 1 : n;
-}
-
-// One paragraph's text, with its spaces, tabs and line breaks; notes left out.
-void appendParagraph(QXmlStreamReader &xml, QString &text)
-{
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        xml.readNext();
-        if (xml.isCharacters()) {
-            text += xml.text();
-        } else if (xml.isStartElement()) {
-            if (isElement(xml, officeNs, u"annotation")) {
-                xml.skipCurrentElement();
-            } else {
-                ++depth;
-                if (isElement(xml, textNs, u"s"))
-                    text += QString(
-                        std::clamp<qsizetype>(
-                            xml.attributes().value(textNs, QLatin1StringView("c")).toLongLong(), 1,
-                            1000),
-                        u' ');
-                else if (isElement(xml, textNs, u"tab"))
-                    text += u'\t';
-                else if (isElement(xml, textNs, u"line-break"))
-                    text += u'\n';
-            }
-        } else if (xml.isEndElement()) {
-            --depth;
-        }
-    }
-}
-
-SheetCell readOdsCell(QXmlStreamReader &xml)
-{
-    const QXmlStreamAttributes attributes = xml.attributes();
-    const QStringView type = attributes.value(officeNs, QLatin1StringView("value-type"));
-    QString shown;
-    bool firstParagraph = true;
-    while (xml.readNextStartElement()) {
-        if (isElement(xml, textNs, u"p") || isElement(xml, textNs, u"h")) {
-            if (!firstParagraph)
-                shown += u'\n';
-            firstParagraph = false;
-            appendParagraph(xml, shown);
-        } else {
-            xml.skipCurrentElement();
-        }
-    }
-    if (type == u"float" || type == u"percentage" || type == u"currency") {
-        // The shown text keeps the zeros of a format such as 00000; the stored value is the
-        // fallback for anything grouped or rounded.
-        bool digitsOnly = !shown.isEmpty();
-        for (const QChar c : shown)
-            digitsOnly = digitsOnly && c.isDigit() && c.unicode() < 0x80;
-        return {digitsOnly ? shown
-                           : numberText(attributes.value(officeNs, QLatin1StringView("value")), 0),
-                true};
-    }
-    return {shown, false};
-}
-
-SheetRow readOdsRow(QXmlStreamReader &xml)
-{
-    SheetRow row;
-    qsizetype column = 0;
-    while (xml.readNextStartElement()) {
-        if (!isElement(xml, tableNs, u"table-cell") &&
-            !isElement(xml, tableNs, u"covered-table-cell")) {
-            xml.skipCurrentElement();
-            continue;
-        }
-        const qsizetype repeats = repeatsOf(xml, "number-columns-repeated");
-        const SheetCell cell = readOdsCell(xml);
-        if (cell.text.isEmpty()) {
-            column += repeats;
-            continue;
-        }
-        for (qsizetype i = 0; i < repeats && column < SheetReader::maxColumns; ++i, ++column) {
-            row.resize(static_cast<std::size_t>(column + 1));
-            row.back() = cell;
-        }
-    }
-    return row;
-}
-
 } // namespace
 
 // --- The reader ---------------------------------------------------------------------------------
@@ -420,8 +210,8 @@ void SheetReader::readOdsSheetNames()
     QXmlStreamReader xml(file.get());
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && isElement(xml, tableNs, u"table")) {
-            m_sheetNames << xml.attributes().value(tableNs, QLatin1StringView("name")).toString();
+        if (xml.isStartElement() && isOdsTable(xml)) {
+            m_sheetNames << odsTableName(xml);
             xml.skipCurrentElement();
         }
     }
@@ -571,7 +361,7 @@ std::vector<SheetRow> SheetReader::readOdsRows(int sheet, qsizetype rowLimit) co
     int table = -1;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!xml.isStartElement() || !isElement(xml, tableNs, u"table"))
+        if (!xml.isStartElement() || !isOdsTable(xml))
             continue;
         if (++table != sheet) {
             xml.skipCurrentElement();
@@ -581,8 +371,8 @@ std::vector<SheetRow> SheetReader::readOdsRows(int sheet, qsizetype rowLimit) co
         int depth = 1;
         while (depth > 0 && !xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && isElement(xml, tableNs, u"table-row")) {
-                const qsizetype repeats = repeatsOf(xml, "number-rows-repeated");
+            if (xml.isStartElement() && isOdsRow(xml)) {
+                const qsizetype repeats = odsRowRepeats(xml);
                 if (!budget.take(rows, readOdsRow(xml), repeats))
                     return rows;
             } else if (xml.isStartElement()) {
