@@ -19,24 +19,30 @@ namespace {
 constexpr qsizetype maxCellText = 32767;
 
 // Text as the workbook's XML may hold it, in UTF-8: control characters that XML 1.0 forbids
-// become "?".
+// become "?". Texts that need nothing are not copied (the export target).
 QByteArray cellText(const QString &text)
 {
+    const auto forbidden = [](QChar c) {
+        return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
+    };
+    if (text.size() <= maxCellText && std::none_of(text.begin(), text.end(), forbidden))
+        return text.toUtf8();
     QString clean = text.left(maxCellText);
-    for (QChar &c : clean)
-        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-            c = u'?';
+    std::replace_if(clean.begin(), clean.end(), forbidden, QChar(u'?'));
     return clean.toUtf8();
 }
 
 // A number as the table spells it: decimal point or comma, no grouping.
 std::optional<double> numberOf(const QString &text)
 {
-    QString plain = text.trimmed();
-    plain.replace(u',', u'.');
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
     bool ok = false;
-    const double value = plain.toDouble(&ok);
-    if (plain.isEmpty() || !ok)
+    const double value = trimmed.contains(u',')
+                             ? trimmed.toString().replace(u',', u'.').toDouble(&ok)
+                             : trimmed.toDouble(&ok);
+    if (!ok)
         return std::nullopt;
     return value;
 }
