@@ -1,7 +1,8 @@
 // Workbooks on the real country files. Import: a sheet of 100,000 codes read, guessed and entered
 // through the session, against the floor of unzipping its sheet and strings and reading their
 // XML. Export: 10,000 rows with their places looked up and written, against libxlsxwriter
-// writing the same cells, places given.
+// writing the same cells to disk, places given.
+#include <unistd.h>
 #include <unzip.h>
 #include <xlsxwriter.h>
 
@@ -115,7 +116,8 @@ void BM_WorkbookExport(benchmark::State &state)
         exportWorkbook(*g_table, path);
 }
 
-// The floor: the same cells written by libxlsxwriter, the places given.
+// The floor: the same cells written by libxlsxwriter, the places given, and flushed to disk as
+// every file the program saves is (the export's safe replacement flushes too).
 void BM_WorkbookFloor(benchmark::State &state)
 {
     const Gazetteer places(g_folder);
@@ -136,6 +138,9 @@ void BM_WorkbookFloor(benchmark::State &state)
             worksheet_write_number(sheet, r, 6, rows[i].Lon.toDouble(), nullptr);
         }
         workbook_close(book);
+        QFile written(QFile::decodeName(path));
+        if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+            state.SkipWithError("the floor's file could not be flushed");
     }
 }
 

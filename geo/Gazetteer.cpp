@@ -17,37 +17,45 @@ QString decoded(QByteArrayView bytes)
     return text;
 }
 
-void readCountryFile(const QString &path, QHash<QString, CoordinateTable::Place> &places)
-{
-    parseCountryFile(path, [&places](const CountryFileParser::Record &record) {
-        // The first line holding a code is the one the coordinate table finds.
-        const QString code = decoded(record.code);
-        if (!places.contains(code))
-            places.insert(code, {decoded(record.lat), decoded(record.lon), decoded(record.name),
-                                 decoded(record.region)});
-        return true;
-    });
-}
-
-// A coordinate text as the country files write it (decimal point), or nothing.
-std::optional<double> degrees(const QString &text)
+// A coordinate text as the country files write it (decimal point), or NaN.
+double degrees(QStringView text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return ok && std::isfinite(value) ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
 
 Gazetteer::Gazetteer(const QString &programFolder)
 {
-    for (std::size_t i = 0; i < m_places.size(); ++i)
-        readCountryFile(programFolder + countryFileName(static_cast<int>(i)), m_places[i]);
+    for (std::size_t i = 0; i < m_places.size(); ++i) {
+        auto &places = m_places[i];
+        const auto add = [&places](const CountryFileParser::Record &record) {
+            // The first line holding a code is the one the coordinate table finds.
+            const QString code = decoded(record.code);
+            if (!places.contains(code)) {
+                Entry entry{{decoded(record.lat), decoded(record.lon), decoded(record.name),
+                             decoded(record.region)},
+                            0.0,
+                            0.0};
+                entry.lat = degrees(entry.place.lat);
+                entry.lon = degrees(entry.place.lon);
+                places.insert(code, std::move(entry));
+            }
+            return true;
+        };
+        parseCountryFile(programFolder + countryFileName(static_cast<int>(i)), add);
+    }
 }
 
 const CoordinateTable::Place *Gazetteer::place(const QString &code, int countryIndex) const
+{
+    const Entry *found = entry(code, countryIndex);
+    return found ? &found->place : nullptr;
+}
+
+const Gazetteer::Entry *Gazetteer::entry(const QString &code, int countryIndex) const
 {
     if (countryIndex < 0 || countryIndex >= static_cast<int>(m_places.size()))
         return nullptr;
@@ -62,21 +70,18 @@ std::optional<Gazetteer::RowPlace> Gazetteer::placeOfRow(QStringView codes, cons
                                                          const QString &lon,
                                                          double maxKilometres) const
 {
-    const auto rowLat = degrees(lat);
-    const auto rowLon = degrees(lon);
-    if (!rowLat || !rowLon)
+    const double rowLat = degrees(lat);
+    const double rowLon = degrees(lon);
+    if (std::isnan(rowLat) || std::isnan(rowLon))
         return std::nullopt;
     for (const QStringView code : codes.split(u',')) {
         const QString key = code.trimmed().toString();
         for (int country = 0; country < static_cast<int>(m_places.size()); ++country) {
-            const CoordinateTable::Place *found = place(key, country);
-            if (!found)
-                continue;
-            const auto placeLat = degrees(found->lat);
-            const auto placeLon = degrees(found->lon);
-            if (placeLat && placeLon &&
-                distanceKilometres(*rowLat, *rowLon, *placeLat, *placeLon) <= maxKilometres)
-                return RowPlace{country, *found};
+            const Entry *found = entry(key, country);
+            // A NaN distance (a place without usable coordinates) is never within reach.
+            if (found &&
+                distanceKilometres(rowLat, rowLon, found->lat, found->lon) <= maxKilometres)
+                return RowPlace{country, found->place};
         }
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <optional>
 
 #include <QHash>
@@ -36,7 +37,16 @@ public:
                                        double maxKilometres = 50.0) const;
 
 private:
-    std::array<QHash<QString, CoordinateTable::Place>, 3> m_places;
+    struct Entry
+    {
+        CoordinateTable::Place place;
+        // The coordinates as numbers, read once; NaN when the text is none.
+        double lat;
+        double lon;
+    };
+    const Entry *entry(const QString &code, int countryIndex) const;
+
+    std::array<QHash<QString, Entry>, 3> m_places;
 };
 
 // The great-circle distance in kilometres between two points given in degrees.
