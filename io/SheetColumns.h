@@ -46,7 +46,8 @@ struct SheetEntry
 SheetEntry sheetEntry(const SheetRow &row, const SheetImportChoice &choice, int chosenCountry);
 
 // What an import did: rows read (empty rows are not there), rows counted with coordinates and
-// without, rows skipped; whether "Abbrechen" ended it early.
+// without, rows skipped (also those whose entries the session refused or could not count at the
+// 32-bit limit); whether "Abbrechen" ended it early.
 struct SheetImportSummary
 {
     qsizetype rows = 0;

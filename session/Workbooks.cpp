@@ -40,8 +40,12 @@ void enterRows(TallySession &session, const Gazetteer &places, const std::vector
             ++summary.skipped;
         } else {
             country = entry.country;
-            session.enter(entry.code, entry.count);
-            if (places.place(entry.code, entry.country))
+            const EntryOutcome outcome = session.enter(entry.code, entry.count);
+            // Entries the session refused (a code with a comma asked for too often) or that
+            // met a count at its limit did not count as the row asked.
+            if (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty())
+                ++summary.skipped;
+            else if (places.place(entry.code, entry.country))
                 ++summary.counted;
             else
                 ++summary.withoutCoordinates;

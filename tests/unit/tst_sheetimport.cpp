@@ -11,6 +11,7 @@
 #include "session/Workbooks.h"
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
+#include "support/SheetNotation.h"
 #include "tally/TallySession.h"
 
 // Declared before the fixtures: moc cannot read raw string literals.
@@ -24,6 +25,7 @@ private slots:
     void libreOfficeWorkbooks_data();
     void libreOfficeWorkbooks();
     void cancelKeepsWhatWasEntered();
+    void refusedEntriesAreSkipped();
 
 private:
     std::unique_ptr<TallySession> makeSession(const QString &name);
@@ -201,6 +203,18 @@ void SheetImportTest::cancelKeepsWhatWasEntered()
     auto restored = std::make_unique<TallySession>(program(), platform);
     restored->restore();
     QCOMPARE(rowTexts(*restored), rowTexts(*session));
+}
+
+void SheetImportTest::refusedEntriesAreSkipped()
+{
+    auto session = makeSession("refused");
+    session->enter("10115", 2147483647);
+    const std::vector<SheetRow> cells =
+        sheetRowsOf({"PLZ|Anzahl", "01067,10115|20000", "10115|1", "01067|1"});
+    const SheetImportSummary done = importSheetRows(*session, cells, guessSheetColumns(cells));
+    QCOMPARE((QList<qsizetype>{done.rows, done.counted, done.withoutCoordinates, done.skipped}),
+             (QList<qsizetype>{3, 1, 0, 2}));
+    QCOMPARE(rowTexts(*session), (QStringList{"10115=2147483647@52.5244", "01067=1@51.0493"}));
 }
 
 QTEST_GUILESS_MAIN(SheetImportTest)
