@@ -13,6 +13,9 @@
 #include "app/AboutBoxUnit.h"
 #include "app/CSVFormatFUnit.h"
 #include "app/FormStorage.h"
+#include "app/SheetImportDialog.h"
+#include "io/SheetReader.h"
+#include "session/Workbooks.h"
 #include "tally/ChangeNote.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
@@ -28,6 +31,9 @@ const QString tallySuffix = QStringLiteral("plz");
 // The dialog's pattern list takes blanks between patterns.
 const QString csvFilter = QStringLiteral("CSV Dateien (*.csv *.txt)");
 const QString csvSuffix = QStringLiteral("csv");
+// Spreadsheets take the workbook road, offered beside the CSV files.
+const QString sheetFilter = QStringLiteral(";;Tabellen (*.xlsx *.ods)");
+const QString workbookFilter = QStringLiteral(";;Excel-Arbeitsmappe (*.xlsx)");
 
 } // namespace
 
@@ -132,9 +138,14 @@ void TMainForm::BitBtn1Click()
 {
     // Read before the dialog and fixed for the whole import.
     const CsvSettings settings = m_csvFormatForm->settings();
-    const auto path = m_platform.chooseOpenFile(csvFilter, csvSuffix);
+    const auto path = m_platform.chooseOpenFile(csvFilter + sheetFilter, csvSuffix);
     if (!path)
         return;
+    if (SheetReader::isWorkbookFile(*path)) { // known by its content, whatever its name
+        importWorkbookFile(m_platform, m_session, *path, this);
+        showNote();
+        return;
+    }
     const ImportResult result = m_session.importCsvFile(*path, settings);
     showNote();
     if (result.failure == ImportResult::Failure::SaveFailed)
@@ -146,7 +157,10 @@ void TMainForm::BitBtn1Click()
 
 void TMainForm::CSVExportBtnClick()
 {
-    if (const auto path = m_platform.chooseSaveFile(csvFilter, csvSuffix))
+    const auto path = m_platform.chooseSaveFile(csvFilter + workbookFilter, csvSuffix);
+    if (path && path->endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        exportWorkbook(m_session, *path);
+    else if (path)
         ExportToFile(*path);
 }
 

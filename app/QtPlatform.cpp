@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -116,6 +117,15 @@ void setUpFileDialog(QFileDialog &dialog, QFileDialog::AcceptMode mode, const QS
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(defaultSuffix);
+    // A name typed without an extension gets the one of the filter shown.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, defaultSuffix](const QString &selected) {
+                         const qsizetype star = selected.indexOf(QStringLiteral("*."));
+                         const qsizetype end =
+                             selected.indexOf(QRegularExpression(QStringLiteral("[ )]")), star);
+                         dialog.setDefaultSuffix(star < 0 ? defaultSuffix
+                                                          : selected.mid(star + 2, end - star - 2));
+                     });
 }
 
 Platform::Answer QtPlatform::ask(const QString &text, const QString &title, Icon icon,

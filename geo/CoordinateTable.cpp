@@ -4,14 +4,10 @@
 #include <array>
 #include <memory>
 
-#include <QFile>
-
 #include "geo/Countries.h"
 #include "util/Cp1252.h"
 
 namespace {
-
-constexpr qint64 readBlockBytes = 64 * 1024;
 
 // Stores a copy of `bytes` (at most maxTextBytes long), decoded from Windows-1252, in `p`.
 void copyDecoded(char16_t *&p, QByteArrayView bytes)
@@ -144,20 +140,8 @@ void CoordinateTable::releaseRecords()
 
 void CoordinateTable::loadFile(const QString &path)
 {
-    QFile file(path);
-    // Reads go straight into one buffer; Qt's own would only copy them once more.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return;
-    CountryFileParser parser(
-        [this](const CountryFileParser::Record &record) { return addRecord(record); });
-    const auto buffer = std::make_unique_for_overwrite<char[]>(readBlockBytes);
-    for (;;) {
-        // A read error ends the load like the end of the file.
-        const qint64 got = file.read(buffer.get(), readBlockBytes);
-        if (got <= 0 || !parser.feed(QByteArrayView(buffer.get(), got)))
-            break;
-    }
-    parser.finish();
+    parseCountryFile(path,
+                     [this](const CountryFileParser::Record &record) { return addRecord(record); });
     m_namesBytes.shrink_to_fit();
 }
 

@@ -3,11 +3,14 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include <QFile>
 
 namespace {
 
@@ -254,4 +257,21 @@ bool CountryFileParser::takeLine(const char *begin, const char *end, const char 
         code = comma + 1;
     }
     return true;
+}
+
+void parseCountryFile(const QString &path, CountryFileParser::RecordSink sink)
+{
+    constexpr qint64 readBlockBytes = 64 * 1024;
+    QFile file(path);
+    // Reads go straight into one buffer; Qt's own would only copy them once more.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return;
+    CountryFileParser parser(std::move(sink));
+    const auto buffer = std::make_unique_for_overwrite<char[]>(readBlockBytes);
+    for (;;) {
+        const qint64 got = file.read(buffer.get(), readBlockBytes);
+        if (got <= 0 || !parser.feed(QByteArrayView(buffer.get(), got)))
+            break;
+    }
+    parser.finish();
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QByteArrayView>
+#include <QString>
 
 // Cuts the bytes of a country file into records (code, latitude, longitude, place name, region)
 // as they stream in, keeping only what the current line needs: columns 3 (place name),
@@ -82,3 +83,7 @@ private:
     bool m_ended = false;
     bool m_wholeLines;
 };
+
+// Streams a country file through a parser that hands each record to `sink`. A file that cannot be
+// opened gives no records; a read error ends the input like the end of the file.
+void parseCountryFile(const QString &path, CountryFileParser::RecordSink sink);

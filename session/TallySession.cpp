@@ -116,12 +116,18 @@ EntryOutcome TallySession::enter(const QString &code, qint32 count)
 
 void TallySession::beginImport(std::chrono::milliseconds saveInterval)
 {
+    beginImport(lookup(), saveInterval);
+}
+
+void TallySession::beginImport(LatLonLookup codeLookup, std::chrono::milliseconds saveInterval)
+{
     if (m_import)
         return;
     m_keptCopy.clear();
     m_table.beginBatch();
     m_import = std::make_unique<Import>();
-    m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
+    m_import->lookup = std::move(codeLookup);
+    m_import->entries = std::make_unique<BulkEntry>(m_table, m_import->lookup);
     m_import->saved = m_table.rows();
     m_import->start = m_import->saved;
     m_import->startTotal = m_table.totalCount();
@@ -142,7 +148,7 @@ void TallySession::saveImportNow()
         writeAutosave();
     } catch (const FileError &error) {
         m_table.replaceRows(m_import->saved);
-        m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
+        m_import->entries = std::make_unique<BulkEntry>(m_table, m_import->lookup);
         m_import->unsaved = false;
         throw FileError(error.text() + QStringLiteral(". ") + m_import->undone);
     }
@@ -166,6 +172,30 @@ void TallySession::endImport()
         m_note = notes::entriesCounted(import->what, total - import->startTotal, total);
     });
     saveImportNow();
+}
+
+void TallySession::importWith(LatLonLookup codeLookup, const std::function<void()> &enterAll,
+                              const QString &what)
+{
+    beginImport(std::move(codeLookup), std::chrono::milliseconds(250));
+    m_import->what = what;
+    try {
+        enterAll();
+    } catch (...) {
+        // The entries before the failure stay; the save's own failure is the one to report.
+        try {
+            endImport();
+        } catch (const FileError &) {
+        }
+        throw;
+    }
+    endImport();
+}
+
+void TallySession::importLookupChanged()
+{
+    if (m_import)
+        m_import->entries->lookupChanged();
 }
 
 void TallySession::reportEntryLimits(const QString &code, const EntryOutcome &outcome)

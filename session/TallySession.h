@@ -97,6 +97,15 @@ public:
     ImportResult
     importLines(CsvLines &lines,
                 std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
+
+    // Runs `enterAll` as one import (its entries through enter(), saved as the CSV import's are,
+    // one undo step named `what`), each code looked up by `codeLookup` instead of the chosen
+    // country's file: for sheets whose rows name a country each. The import ends, and what was
+    // entered stays saved, also when `enterAll` throws; a failed save throws FileError.
+    void importWith(LatLonLookup codeLookup, const std::function<void()> &enterAll,
+                    const QString &what);
+    // Inside importWith: the lookup now answers for another country.
+    void importLookupChanged();
     bool isImporting() const { return m_import != nullptr; }
     // Takes one count from a row (-1: none), then recomputes, saves and re-sorts. A count that
     // is no whole number throws ConversionError before anything has changed. Like every change
@@ -157,6 +166,8 @@ private:
     // have passed through, and the list is redrawn once at the end. A crash loses at most the
     // entries of the last interval.
     void beginImport(std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
+    // The same, its codes looked up by `codeLookup` instead of the chosen country's file.
+    void beginImport(LatLonLookup codeLookup, std::chrono::milliseconds saveInterval);
     // Saves the import's unsaved entries now (before waiting for the user, for one).
     void saveImportNow();
     // Saves what is unsaved and ends the import, also when that save throws FileError.
@@ -206,6 +217,7 @@ private:
     struct Import
     {
         std::unique_ptr<BulkEntry> entries;
+        LatLonLookup lookup;
         // What the save file holds (or the table at the import's start): a failed save goes
         // back to it.
         std::vector<TallyRow> saved;

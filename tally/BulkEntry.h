@@ -35,6 +35,8 @@ public:
     // row per entry: more than `commaCodeLimit` of them are refused, entering nothing.
     EntryOutcome enter(const QString &code, qint32 count);
     static constexpr qint32 commaCodeLimit = 10000;
+    // The lookup now answers otherwise (another country's file): forget its last answer.
+    void lookupChanged() { m_hasLookedUp = false; }
 
     // Writes the percentages and returns the rows as the last single entry would have saved
     // them: its changes made, its re-sort not yet (a new row last).

@@ -20,7 +20,8 @@ else
     [ -f "${debs[0]}" ] || fail "no brivola_*.deb"
     depends=$(dpkg-deb -f "${debs[0]}" Depends)
     echo "Depends: $depends"
-    for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6; do
+    # Workbooks are written with libxlsxwriter and read with minizip.
+    for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libxlsxwriter4 libminizip1; do
         grep -q "\b$library\b" <<<"$depends" || fail "$library missing from Depends"
     done
     ! grep -q -- '-dev\b' <<<"$depends" || fail "a -dev package in Depends"

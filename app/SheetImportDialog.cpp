@@ -1,0 +1,205 @@
+#include "app/SheetImportDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "geo/Countries.h"
+#include "session/TallySession.h"
+#include "session/Workbooks.h"
+#include "util/Platform.h"
+
+namespace {
+
+// Rows read for the guess and the preview; rows shown in the preview.
+constexpr qsizetype sampleRows = 200;
+constexpr int previewRows = 12;
+
+QString columnLetters(int column)
+{
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
+QString countryCaption(int country)
+{
+    if (country < 0 || country >= static_cast<int>(countries.size()))
+        return QString();
+    return QString::fromUtf16(countries[static_cast<std::size_t>(country)].caption);
+}
+
+} // namespace
+
+SheetImportDialog::SheetImportDialog(const SheetReader &reader, int chosenCountry, QWidget *parent)
+    : QDialog(parent), m_reader(reader), m_chosenCountry(chosenCountry)
+{
+    setObjectName(QStringLiteral("SheetImportDialog"));
+    setWindowTitle(QStringLiteral("Tabelle einlesen"));
+    buildControls();
+    showSheet(0);
+}
+
+void SheetImportDialog::buildControls()
+{
+    SheetCombo = new QComboBox(this);
+    SheetCombo->setObjectName(QStringLiteral("SheetCombo"));
+    SheetCombo->addItems(m_reader.sheetNames());
+    CodeColumnCombo = new QComboBox(this);
+    CodeColumnCombo->setObjectName(QStringLiteral("CodeColumnCombo"));
+    CountColumnCombo = new QComboBox(this);
+    CountColumnCombo->setObjectName(QStringLiteral("CountColumnCombo"));
+    CountryColumnCombo = new QComboBox(this);
+    CountryColumnCombo->setObjectName(QStringLiteral("CountryColumnCombo"));
+    HeaderCheck = new QCheckBox(QStringLiteral("Erste Zeile ist eine Überschrift"), this);
+    HeaderCheck->setObjectName(QStringLiteral("HeaderCheck"));
+    m_preview = new QStandardItemModel(this);
+    PreviewView = new QTableView(this);
+    PreviewView->setObjectName(QStringLiteral("PreviewView"));
+    PreviewView->setModel(m_preview);
+    PreviewView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PreviewView->verticalHeader()->hide();
+    PreviewView->horizontalHeader()->setStretchLastSection(true);
+    OKBtn = new QPushButton(QStringLiteral("Einlesen"), this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Abbrechen"), this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Tabellenblatt:"), SheetCombo);
+    form->addRow(QStringLiteral("Postleitzahlen in Spalte:"), CodeColumnCombo);
+    form->addRow(QStringLiteral("Anzahl in Spalte:"), CountColumnCombo);
+    form->addRow(QStringLiteral("Land in Spalte:"), CountryColumnCombo);
+    form->addRow(QString(), HeaderCheck);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel(QStringLiteral("Vorschau, wie gezählt wird:"), this));
+    layout->addWidget(PreviewView);
+    layout->addLayout(buttons);
+    resize(560, 480);
+
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SheetCombo, &QComboBox::currentIndexChanged, this, [this](int sheet) {
+        if (!m_filling)
+            showSheet(sheet);
+    });
+    for (QComboBox *combo : {CodeColumnCombo, CountColumnCombo, CountryColumnCombo})
+        connect(combo, &QComboBox::currentIndexChanged, this, [this] { followControls(); });
+    connect(HeaderCheck, &QCheckBox::toggled, this, [this] { followControls(); });
+}
+
+void SheetImportDialog::showSheet(int sheet)
+{
+    m_firstRows.clear();
+    try {
+        m_firstRows = m_reader.readRows(sheet, sampleRows);
+    } catch (const SheetError &error) {
+        // The sheet stays empty in the preview; the import itself says why.
+        m_preview->clear();
+        m_preview->setHorizontalHeaderLabels({error.text()});
+    }
+    m_choice = guessSheetColumns(m_firstRows, sheet);
+    fillColumnLists();
+}
+
+void SheetImportDialog::fillColumnLists()
+{
+    m_filling = true;
+    std::size_t columns = 1;
+    for (const SheetRow &row : m_firstRows)
+        columns = std::max(columns, row.size());
+    const SheetRow header = m_firstRows.empty() ? SheetRow() : m_firstRows.front();
+    QStringList names;
+    for (std::size_t column = 0; column < columns; ++column) {
+        QString name = QStringLiteral("Spalte ") + columnLetters(static_cast<int>(column));
+        if (column < header.size() && !header[column].text.isEmpty())
+            name += QStringLiteral(" – ") + header[column].text.left(30);
+        names << name;
+    }
+    CodeColumnCombo->clear();
+    CodeColumnCombo->addItems(names);
+    CodeColumnCombo->setCurrentIndex(m_choice.codeColumn);
+    CountColumnCombo->clear();
+    CountColumnCombo->addItem(QStringLiteral("(keine: jede Zeile einmal)"));
+    CountColumnCombo->addItems(names);
+    CountColumnCombo->setCurrentIndex(m_choice.countColumn + 1);
+    CountryColumnCombo->clear();
+    CountryColumnCombo->addItem(QStringLiteral("(keine: ") + countryCaption(m_chosenCountry) +
+                                u')');
+    CountryColumnCombo->addItems(names);
+    CountryColumnCombo->setCurrentIndex(m_choice.countryColumn + 1);
+    HeaderCheck->setChecked(m_choice.firstRowIsHeader);
+    m_filling = false;
+    showPreview();
+}
+
+void SheetImportDialog::followControls()
+{
+    if (m_filling)
+        return;
+    m_choice.codeColumn = std::max(CodeColumnCombo->currentIndex(), 0);
+    m_choice.countColumn = CountColumnCombo->currentIndex() - 1;
+    m_choice.countryColumn = CountryColumnCombo->currentIndex() - 1;
+    m_choice.firstRowIsHeader = HeaderCheck->isChecked();
+    showPreview();
+}
+
+void SheetImportDialog::showPreview()
+{
+    m_preview->clear();
+    m_preview->setHorizontalHeaderLabels({QStringLiteral("Zeile"), QStringLiteral("PLZ"),
+                                          QStringLiteral("Anzahl"), QStringLiteral("Land")});
+    const std::size_t first = m_choice.firstRowIsHeader ? 1 : 0;
+    for (std::size_t i = first; i < m_firstRows.size() && i < first + previewRows; ++i) {
+        const SheetEntry entry = sheetEntry(m_firstRows[i], m_choice, m_chosenCountry);
+        QList<QStandardItem *> items{new QStandardItem(QString::number(i + 1))};
+        if (entry.skipped) {
+            items << new QStandardItem(QStringLiteral("übersprungen"));
+        } else {
+            items << new QStandardItem(entry.code)
+                  << new QStandardItem(QString::number(entry.count))
+                  << new QStandardItem(countryCaption(entry.country));
+        }
+        m_preview->appendRow(items);
+    }
+    PreviewView->resizeColumnsToContents();
+}
+
+void importWorkbookFile(Platform &platform, TallySession &session, const QString &path,
+                        QWidget *parent)
+{
+    std::vector<SheetRow> rows;
+    SheetImportChoice choice;
+    try {
+        const SheetReader reader(path);
+        SheetImportDialog dialog(reader, session.country(), parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        choice = dialog.choice();
+        rows = reader.readRows(choice.sheet);
+    } catch (const SheetError &error) {
+        platform.showError(error.text());
+        return;
+    }
+    SheetImportSummary summary;
+    {
+        const auto progress = platform.startProgress(QStringLiteral("Die Tabelle wird eingelesen."),
+                                                     static_cast<qint64>(rows.size()));
+        summary = importSheetRows(session, rows, choice, progress.get());
+    }
+    platform.showMessage(summaryText(summary), QStringLiteral("Brivola"), Platform::Icon::None);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <vector>
+
+#include <QDialog>
+
+#include "io/SheetColumns.h"
+#include "io/SheetReader.h"
+
+class Platform;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+class TallySession;
+
+// The "Tabelle einlesen" dialog: which sheet, which column holds the postal codes, optionally a
+// count and a country column, whether the first row is a header, and a preview of the first rows
+// as they will be counted. It edits a SheetImportChoice, guessed from each sheet it shows.
+class SheetImportDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SheetImportDialog(const SheetReader &reader, int chosenCountry, QWidget *parent = nullptr);
+
+    const SheetImportChoice &choice() const { return m_choice; }
+
+    QComboBox *SheetCombo;
+    QComboBox *CodeColumnCombo;
+    QComboBox *CountColumnCombo;
+    QComboBox *CountryColumnCombo;
+    QCheckBox *HeaderCheck;
+    QTableView *PreviewView;
+    QPushButton *OKBtn;
+    QPushButton *CancelBtn;
+
+private:
+    void buildControls();
+    void showSheet(int sheet);
+    void fillColumnLists();
+    void followControls();
+    void showPreview();
+
+    const SheetReader &m_reader;
+    int m_chosenCountry;
+    SheetImportChoice m_choice;
+    // The first rows of the sheet shown, for the guess and the preview.
+    std::vector<SheetRow> m_firstRows;
+    QStandardItemModel *m_preview;
+    bool m_filling = false;
+};
+
+// The workbook road of the import: opens the file, asks with the dialog, enters the chosen
+// column's codes through the session with a progress that "Abbrechen" stops, and closes with one
+// summary. A workbook that cannot be read is said in German and changes nothing.
+void importWorkbookFile(Platform &platform, TallySession &session, const QString &path,
+                        QWidget *parent);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+#include <QStringView>
+
+#include "io/SheetReader.h"
+
+// Which columns of a sheet the import reads, as the sheet import dialog edits it.
+struct SheetImportChoice
+{
+    int sheet = 0;
+    int codeColumn = 0;
+    int countColumn = -1;   // -1: each row counts once
+    int countryColumn = -1; // -1: every row takes the chosen country
+    bool firstRowIsHeader = true;
+
+    friend bool operator==(const SheetImportChoice &, const SheetImportChoice &) = default;
+};
+
+// The columns guessed from a sheet's first rows: the code column by its header ("PLZ",
+// "Postleitzahl", …) or else by the share of four- and five-digit values; count and country
+// columns by their header or, for the country, by values such as DE, A, Schweiz. The first row is
+// a header when its code cell is no code. The sheet stays as given.
+SheetImportChoice guessSheetColumns(const std::vector<SheetRow> &rows, int sheet = 0);
+
+// A country as sheets write it (DE, D, Deutschland, Germany, AT, A, Österreich, CH, Schweiz,
+// LI, …; any case) as a country list index: 0 Germany, 1 Austria, 2 Switzerland; -1 when the text
+// names none of them.
+int countryOfText(QStringView text);
+
+// The number of digits of a country's postal codes (a country list index).
+int codeLength(int country);
+
+// What one row of a sheet enters: `code` `count` times in `country`, or nothing (skipped: no
+// code, a count that is no whole number above 0, a country the program does not know). A code
+// the sheet stored as a number gets the leading zeros of its country's code length back.
+struct SheetEntry
+{
+    QString code;
+    qint32 count = 1;
+    int country = -1;
+    bool skipped = false;
+};
+SheetEntry sheetEntry(const SheetRow &row, const SheetImportChoice &choice, int chosenCountry);
+
+// What an import did: rows read (empty rows are not there), rows counted with coordinates and
+// without, rows skipped (also those whose entries the session refused or could not count at the
+// 32-bit limit); whether "Abbrechen" ended it early.
+struct SheetImportSummary
+{
+    qsizetype rows = 0;
+    qsizetype counted = 0;
+    qsizetype withoutCoordinates = 0;
+    qsizetype skipped = 0;
+    bool cancelled = false;
+};
+// "1.400 Zeilen: 1.386 gezählt, 14 ohne Koordinaten, 0 übersprungen".
+QString summaryText(const SheetImportSummary &summary);

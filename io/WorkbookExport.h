@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "tally/TallyRow.h"
+
+// What the country files say of a table row's place; every text empty when no place matched.
+struct WorkbookPlace
+{
+    int country = -1; // country list index, orders the regions sheet
+    QString countryName;
+    QString name;
+    QString region;
+};
+
+// The tally as an .xlsx workbook, for spreadsheets (the CSV export keeps its fixed format for its
+// peers): sheet "Zählung" with PLZ as text (leading zeros stay), Ort, Land, Anzahl (number),
+// Prozent (number, two decimals; either decimal separator read), Lat and Lon (numbers), one row
+// per table row in table order, a bold header and its row frozen; sheet "Regionen" with the
+// entries per country and region. A value that is no number stays text, an empty one an empty
+// cell. `places` runs beside `rows`. Throws FileError, in German, when writing fails.
+QByteArray workbookBytes(const std::vector<TallyRow> &rows,
+                         const std::vector<WorkbookPlace> &places);
+
+// Writes the workbook over a file safely (util/ReplaceFile.h): a failure leaves an earlier file
+// of that name as it was. Throws FileError, in German and naming the file.
+void writeWorkbook(const QString &path, const std::vector<TallyRow> &rows,
+                   const std::vector<WorkbookPlace> &places);

@@ -1,0 +1,84 @@
+#include "session/Workbooks.h"
+
+#include "geo/Countries.h"
+#include "geo/Gazetteer.h"
+#include "session/TallySession.h"
+
+std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gazetteer &places)
+{
+    const std::vector<TallyRow> &rows = session.table().rows();
+    std::vector<WorkbookPlace> result(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto found = places.placeOfRow(rows[i].PLZ, rows[i].Lat, rows[i].Lon);
+        if (!found)
+            continue;
+        result[i] = {
+            found->country,
+            QString::fromUtf16(countries[static_cast<std::size_t>(found->country)].caption),
+            found->place.name, found->place.region};
+    }
+    return result;
+}
+
+void exportWorkbook(const TallySession &session, const QString &path)
+{
+    const Gazetteer places(session.programFolder());
+    writeWorkbook(path, session.table().rows(), workbookPlaces(session, places));
+}
+
+namespace {
+
+void enterRows(TallySession &session, const Gazetteer &places, const std::vector<SheetRow> &rows,
+               const SheetImportChoice &choice, Platform::Progress *progress, int &country,
+               SheetImportSummary &summary)
+{
+    const std::size_t first = choice.firstRowIsHeader ? 1 : 0;
+    for (std::size_t i = first; i < rows.size(); ++i) {
+        const SheetEntry entry = sheetEntry(rows[i], choice, session.country());
+        ++summary.rows;
+        if (entry.skipped) {
+            ++summary.skipped;
+        } else {
+            if (entry.country != country) {
+                country = entry.country;
+                session.importLookupChanged();
+            }
+            const EntryOutcome outcome = session.enter(entry.code, entry.count);
+            // Entries the session refused (a code with a comma asked for too often) or that
+            // met a count at its limit did not count as the row asked.
+            if (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty())
+                ++summary.skipped;
+            else if (places.place(entry.code, entry.country))
+                ++summary.counted;
+            else
+                ++summary.withoutCoordinates;
+        }
+        if (progress && !progress->update(static_cast<qint64>(i + 1))) {
+            summary.cancelled = i + 1 < rows.size();
+            break;
+        }
+    }
+}
+
+} // namespace
+
+SheetImportSummary importSheetRows(TallySession &session, const std::vector<SheetRow> &rows,
+                                   const SheetImportChoice &choice, Platform::Progress *progress)
+{
+    const Gazetteer places(session.programFolder());
+    // The country of the row being entered: the lookup runs inside enter().
+    int country = session.country();
+    SheetImportSummary summary;
+    session.importWith(
+        [&](QString &lat, QString &lon, const QString &code) {
+            const CoordinateTable::Place *place = places.place(code, country);
+            if (!place)
+                return false;
+            lat = place->lat;
+            lon = place->lon;
+            return true;
+        },
+        [&] { enterRows(session, places, rows, choice, progress, country, summary); },
+        QStringLiteral("Tabellen-Import"));
+    return summary;
+}

@@ -1,0 +1,197 @@
+// The workbook road through the window's buttons: export a tally as a workbook, import it back
+// through the sheet dialog, and the files that cannot be read.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/MainUnit.h"
+#include "app/QtPlatform.h"
+#include "app/SheetImportDialog.h"
+#include "session/TallySession.h"
+#include "support/CountryFixtures.h"
+#include "support/FakePlatform.h"
+#include "support/ModalDeadline.h"
+
+class SheetImportDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void exportedWorkbookComesBack();
+    void cancelledDialogChangesNothing();
+    void damagedWorkbookSaysWhy();
+    void savedNameTakesTheFilterShown_data();
+    void savedNameTakesTheFilterShown();
+
+private:
+    std::unique_ptr<TMainForm> makeForm();
+    // Clicks the import button and, once the sheet dialog is up, runs `inDialog` on it.
+    void importThroughDialog(TMainForm &form,
+                             const std::function<void(SheetImportDialog &)> &inDialog);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    FakePlatform m_platform;
+};
+
+void SheetImportDialogTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_platform = FakePlatform::inFolder(m_dir->path());
+    QVERIFY(writeCountryFixtures(m_dir->filePath("program/")));
+}
+
+std::unique_ptr<TMainForm> SheetImportDialogTest::makeForm()
+{
+    auto form = std::make_unique<TMainForm>(m_platform);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    return form;
+}
+
+void SheetImportDialogTest::importThroughDialog(
+    TMainForm &form, const std::function<void(SheetImportDialog &)> &inDialog)
+{
+    ModalDeadline deadline;
+    deadline.waitFor("the sheet dialog");
+    bool shown = false;
+    QTimer::singleShot(0, &form, [&] {
+        auto *dialog = qobject_cast<SheetImportDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        shown = true;
+        inDialog(*dialog);
+    });
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    QVERIFY2(!deadline.expired(), deadline.failure().constData());
+    QVERIFY(shown);
+}
+
+void SheetImportDialogTest::exportedWorkbookComesBack()
+{
+    auto form = makeForm();
+    TallySession &session = form->session();
+    for (const auto &[country, code, count] :
+         {std::tuple{1, "1010", 2}, std::tuple{2, "8001", 1}, std::tuple{0, "01067", 3}}) {
+        session.setCountry(country);
+        session.ReadInFiles();
+        session.enter(QString::fromLatin1(code), count);
+    }
+    const std::vector<TallyRow> before = session.table().rows();
+
+    const QString exported = m_dir->filePath("tally.xlsx");
+    m_platform.chosenFiles = {exported};
+    QTest::mouseClick(form->CSVExportBtn, Qt::LeftButton);
+    QVERIFY(m_platform.messages.empty());
+    // Known by its content, whatever its name.
+    const QString renamed = m_dir->filePath("tally.csv");
+    QVERIFY(QFile::copy(exported, renamed));
+    session.clear();
+
+    m_platform.chosenFiles = {renamed};
+    importThroughDialog(*form, [](SheetImportDialog &dialog) {
+        QCOMPARE(dialog.CodeColumnCombo->currentIndex(), 0);
+        QCOMPARE(dialog.CountColumnCombo->currentIndex(), 4);   // column D, "Anzahl"
+        QCOMPARE(dialog.CountryColumnCombo->currentIndex(), 3); // column C, "Land"
+        QVERIFY(dialog.HeaderCheck->isChecked());
+        const QAbstractItemModel *preview = dialog.PreviewView->model();
+        QCOMPARE(preview->rowCount(), 3);
+        QCOMPARE(preview->index(0, 1).data().toString(), QString("01067"));
+        QCOMPARE(preview->index(1, 3).data().toString(), QString("Österreich"));
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    QVERIFY(session.table().rows() == before);
+    QCOMPARE(m_platform.messages.size(), std::size_t(1));
+    QCOMPARE(m_platform.messages[0].text,
+             QString("3 Zeilen: 3 gezählt, 0 ohne Koordinaten, 0 übersprungen"));
+}
+
+void SheetImportDialogTest::cancelledDialogChangesNothing()
+{
+    auto form = makeForm();
+    form->session().enter("10115", 2);
+    m_platform.chosenFiles = {m_dir->filePath("tally.xlsx")};
+    QTest::mouseClick(form->CSVExportBtn, Qt::LeftButton);
+    const std::vector<TallyRow> before = form->session().table().rows();
+    m_platform.chosenFiles = {m_dir->filePath("tally.xlsx")};
+    importThroughDialog(*form, [](SheetImportDialog &dialog) {
+        QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+    });
+    QVERIFY(form->session().table().rows() == before);
+    QVERIFY(m_platform.messages.empty());
+}
+
+void SheetImportDialogTest::damagedWorkbookSaysWhy()
+{
+    auto form = makeForm();
+    form->session().enter("10115", 1);
+    const std::vector<TallyRow> before = form->session().table().rows();
+    const QString path = m_dir->filePath("broken.xlsx");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("PK\x03\x04 not really a zip");
+    file.close();
+    m_platform.chosenFiles = {path};
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QCOMPARE(m_platform.messages.size(), std::size_t(1));
+    QVERIFY2(m_platform.messages[0].text.contains("Arbeitsmappe"),
+             qPrintable(m_platform.messages[0].text));
+    QVERIFY(form->session().table().rows() == before);
+}
+
+void SheetImportDialogTest::savedNameTakesTheFilterShown_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("CSV filter") << 0 << "tally"
+                                << "tally.csv";
+    QTest::newRow("workbook filter") << 1 << "tally"
+                                     << "tally.xlsx";
+    QTest::newRow("workbook typed under the CSV filter") << 0 << "tally.xlsx"
+                                                         << "tally.xlsx";
+}
+
+// The real file dialog: a name typed without an extension gets the one of the filter shown.
+void SheetImportDialogTest::savedNameTakesTheFilterShown()
+{
+    QFETCH(int, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    ModalDeadline deadline;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        deadline.waitFor("the file dialog to become active");
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !QTest::qWaitForWindowActive(dialog, 5000))
+            return;
+        dialog->setDirectory(m_dir->path());
+        auto *types = dialog->findChild<QComboBox *>("fileTypeCombo");
+        auto *field = dialog->findChild<QLineEdit *>("fileNameEdit");
+        if (!types || !field)
+            return;
+        types->setCurrentIndex(filter);
+        // What a click on the entry sends.
+        types->activated(filter);
+        types->textActivated(types->itemText(filter));
+        field->setText(typed);
+        deadline.waitFor("the dialog to close on Enter");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    const auto chosen = QtPlatform().chooseSaveFile(
+        "CSV Dateien (*.csv *.txt);;Excel-Arbeitsmappe (*.xlsx)", "csv");
+    QVERIFY2(!deadline.expired(), deadline.failure().constData());
+    QCOMPARE(chosen, std::optional<QString>(m_dir->filePath(saved)));
+}
+
+QTEST_MAIN(SheetImportDialogTest)
+#include "tst_sheetimportdialog.moc"
