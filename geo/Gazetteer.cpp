@@ -1,8 +1,6 @@
 #include "geo/Gazetteer.h"
 
 #include <array>
-#include <cmath>
-#include <numbers>
 
 #include "geo/Countries.h"
 #include "geo/CountryFileParser.h"
@@ -79,22 +77,9 @@ std::optional<Gazetteer::RowPlace> Gazetteer::placeOfRow(QStringView codes, cons
         for (int country = 0; country < static_cast<int>(m_places.size()); ++country) {
             const Entry *found = entry(key, country);
             // A NaN distance (a place without usable coordinates) is never within reach.
-            if (found &&
-                distanceKilometres(rowLat, rowLon, found->lat, found->lon) <= maxKilometres)
+            if (found && distanceKm(rowLat, rowLon, found->lat, found->lon) <= maxKilometres)
                 return RowPlace{country, found->place};
         }
     }
     return std::nullopt;
-}
-
-double distanceKilometres(double lat1, double lon1, double lat2, double lon2)
-{
-    constexpr double earthRadius = 6371.0; // mean radius, km
-    constexpr double toRadians = std::numbers::pi / 180.0;
-    const double dLat = (lat2 - lat1) * toRadians;
-    const double dLon = (lon2 - lon1) * toRadians;
-    const double a = std::sin(dLat / 2) * std::sin(dLat / 2) +
-                     std::cos(lat1 * toRadians) * std::cos(lat2 * toRadians) * std::sin(dLon / 2) *
-                         std::sin(dLon / 2);
-    return 2 * earthRadius * std::asin(std::min(1.0, std::sqrt(a)));
 }

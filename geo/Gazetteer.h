@@ -9,6 +9,7 @@
 #include <QStringView>
 
 #include "geo/CoordinateTable.h"
+#include "tally/Entry.h"
 
 // The places of all three countries at once: code → place in each country file, and the country
 // of a table row found from its coordinates. The sheet import asks it once per row (100,000 in
@@ -34,7 +35,7 @@ public:
         CoordinateTable::Place place;
     };
     std::optional<RowPlace> placeOfRow(QStringView codes, const QString &lat, const QString &lon,
-                                       double maxKilometres = 50.0) const;
+                                       double maxKilometres = samePlaceKm) const;
 
 private:
     struct Entry
@@ -48,6 +49,3 @@ private:
 
     std::array<QHash<QString, Entry>, 3> m_places;
 };
-
-// The great-circle distance in kilometres between two points given in degrees.
-double distanceKilometres(double lat1, double lon1, double lat2, double lon2);

@@ -32,7 +32,8 @@ int rowAtPlace(const TallyTable &table, const QString &lat, const QString &lon)
     return -1;
 }
 
-// Great-circle distance in km between two points given in degrees.
+} // namespace
+
 double distanceKm(double lat1, double lon1, double lat2, double lon2)
 {
     constexpr double earthRadiusKm = 6371.0088;
@@ -44,8 +45,6 @@ double distanceKm(double lat1, double lon1, double lat2, double lon2)
                          std::sin(dLon / 2);
     return 2 * earthRadiusKm * std::asin(std::min(1.0, std::sqrt(a)));
 }
-
-} // namespace
 
 std::optional<CodePlace> placeOf(const QString &code, const LatLonLookup &getlatlon)
 {

@@ -41,6 +41,8 @@ std::optional<CodePlace> placeOf(const QString &code, const LatLonLookup &getlat
 // when the file does not hold the code, or when its coordinates lie within this many km of the
 // file's place. Farther apart than that, the row is another country's place of the same code.
 inline constexpr double samePlaceKm = 50.0;
+// Great-circle distance in km between two points given in degrees.
+double distanceKm(double lat1, double lon1, double lat2, double lon2);
 bool rowTakesCode(const TallyRow &row, const std::optional<CodePlace> &filePlace);
 
 // The text of the input field without leading and trailing characters up to U+0020.
