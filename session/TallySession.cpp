@@ -55,12 +55,18 @@ QString TallySession::autosavePath(bool create) const
 
 void TallySession::ReadInFiles()
 {
+    m_lastLookup.reset();
     m_coordinates.ReadInFiles(m_country);
 }
 
 bool TallySession::getlatlon(QString &lat, QString &lon, const QString &plz)
 {
-    return m_coordinates.getlatlon(lat, lon, plz, m_country);
+    m_lastLookup = LastLookup{m_country, plz, m_coordinates.findPlace(plz, m_country)};
+    if (!m_lastLookup->place)
+        return false;
+    lat = m_lastLookup->place->lat;
+    lon = m_lastLookup->place->lon;
+    return true;
 }
 
 TallySession::~TallySession() = default;
@@ -354,7 +360,11 @@ void TallySession::takeStep(Step step)
 
 void TallySession::noteEntry(const QString &code, int row)
 {
-    const auto place = m_coordinates.findPlace(code, m_country);
+    // The entry has just looked the code up, unless a row without coordinates took it.
+    const bool justLookedUp =
+        m_lastLookup && m_lastLookup->country == m_country && m_lastLookup->code == code;
+    const auto place =
+        justLookedUp ? m_lastLookup->place : m_coordinates.findPlace(code, m_country);
     const bool rowHasPlace =
         row >= 0 && (!m_table.row(row).Lat.isEmpty() || !m_table.row(row).Lon.isEmpty());
     m_table.setMarkedRow(row);

@@ -234,6 +234,15 @@ private:
     std::unique_ptr<Import> m_import;
     UndoHistory m_history;
     ChangeNote m_note;
+    // The last code looked up and what the chosen country's file said of it: the status line
+    // names that place without a second pass over the coordinate table.
+    struct LastLookup
+    {
+        int country;
+        QString code;
+        std::optional<CoordinateTable::Place> place;
+    };
+    std::optional<LastLookup> m_lastLookup;
     // The copy that the last change's save kept of the save file's unread bytes, or empty.
     QString m_keptCopy;
     bool m_tallyUnsaved = false;
