@@ -62,6 +62,9 @@ bool SheetReadProgress::update(qint64 done, qint64 total)
                                   .arg(megabytes(done), megabytes(total)));
         m_dialog.setValue(total > 0 ? static_cast<int>(done * progressRange / total) : 0);
     }
-    QCoreApplication::processEvents();
+    // Until the modal dialog shows, the window repaints but takes no clicks or keys: a second
+    // import must not start inside this one.
+    QCoreApplication::processEvents(m_dialog.isVisible() ? QEventLoop::AllEvents
+                                                         : QEventLoop::ExcludeUserInputEvents);
     return !m_dialog.wasCanceled();
 }
