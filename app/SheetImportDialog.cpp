@@ -1,5 +1,7 @@
 #include "app/SheetImportDialog.h"
 
+#include <initializer_list>
+#include <new>
 #include <optional>
 
 #include <QCheckBox>
@@ -120,6 +122,8 @@ void SheetImportDialog::showSheet(int sheet, bool cancelThrows)
         problem = cancelled.text();
     } catch (const SheetError &error) {
         problem = error.text();
+    } catch (const std::bad_alloc &) { // never across the combo box's signal
+        problem = QStringLiteral("Für diese Tabelle reicht der Arbeitsspeicher nicht.");
     }
     m_choice = guessSheetColumns(m_firstRows, sheet);
     fillColumnLists();
@@ -127,9 +131,8 @@ void SheetImportDialog::showSheet(int sheet, bool cancelThrows)
     ProblemLabel->setText(problem);
     ProblemLabel->setVisible(!problem.isEmpty());
     OKBtn->setEnabled(problem.isEmpty());
-    for (QWidget *control :
-         {static_cast<QWidget *>(CodeColumnCombo), static_cast<QWidget *>(CountColumnCombo),
-          static_cast<QWidget *>(CountryColumnCombo), static_cast<QWidget *>(HeaderCheck)})
+    for (QWidget *control : std::initializer_list<QWidget *>{CodeColumnCombo, CountColumnCombo,
+                                                             CountryColumnCombo, HeaderCheck})
         control->setEnabled(problem.isEmpty());
 }
 
