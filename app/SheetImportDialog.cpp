@@ -1,7 +1,12 @@
 #include "app/SheetImportDialog.h"
 
+#include <initializer_list>
+#include <new>
+#include <optional>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,7 +16,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/SheetReadProgress.h"
 #include "geo/Countries.h"
+#include "io/SheetCells.h"
 #include "session/TallySession.h"
 #include "session/Workbooks.h"
 #include "util/Platform.h"
@@ -22,14 +29,6 @@ namespace {
 constexpr qsizetype sampleRows = 200;
 constexpr int previewRows = 12;
 
-QString columnLetters(int column)
-{
-    QString letters;
-    for (int n = column + 1; n > 0; n = (n - 1) / 26)
-        letters.prepend(QChar(u'A' + (n - 1) % 26));
-    return letters;
-}
-
 QString countryCaption(int country)
 {
     if (country < 0 || country >= static_cast<int>(countries.size()))
@@ -39,13 +38,14 @@ QString countryCaption(int country)
 
 } // namespace
 
-SheetImportDialog::SheetImportDialog(const SheetReader &reader, int chosenCountry, QWidget *parent)
-    : QDialog(parent), m_reader(reader), m_chosenCountry(chosenCountry)
+SheetImportDialog::SheetImportDialog(const SheetReader &reader, int chosenCountry, QWidget *parent,
+                                     SheetReadProgress *progress)
+    : QDialog(parent), m_reader(reader), m_progress(progress), m_chosenCountry(chosenCountry)
 {
     setObjectName(QStringLiteral("SheetImportDialog"));
     setWindowTitle(QStringLiteral("Tabelle einlesen"));
     buildControls();
-    showSheet(0);
+    showSheet(0, true);
 }
 
 void SheetImportDialog::buildControls()
@@ -68,6 +68,10 @@ void SheetImportDialog::buildControls()
     PreviewView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PreviewView->verticalHeader()->hide();
     PreviewView->horizontalHeader()->setStretchLastSection(true);
+    ProblemLabel = new QLabel(this);
+    ProblemLabel->setObjectName(QStringLiteral("ProblemLabel"));
+    ProblemLabel->setWordWrap(true);
+    ProblemLabel->hide();
     OKBtn = new QPushButton(QStringLiteral("Einlesen"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->setDefault(true);
@@ -88,6 +92,7 @@ void SheetImportDialog::buildControls()
     layout->addLayout(form);
     layout->addWidget(new QLabel(QStringLiteral("Vorschau, wie gezählt wird:"), this));
     layout->addWidget(PreviewView);
+    layout->addWidget(ProblemLabel);
     layout->addLayout(buttons);
     resize(560, 480);
 
@@ -102,18 +107,33 @@ void SheetImportDialog::buildControls()
     connect(HeaderCheck, &QCheckBox::toggled, this, [this] { followControls(); });
 }
 
-void SheetImportDialog::showSheet(int sheet)
+void SheetImportDialog::showSheet(int sheet, bool cancelThrows)
 {
     m_firstRows.clear();
+    QString problem;
     try {
+        std::optional<SheetReadProgress::Reading> reading;
+        if (m_progress)
+            reading.emplace(*m_progress);
         m_firstRows = m_reader.readRows(sheet, sampleRows);
+    } catch (const SheetCancelled &cancelled) {
+        if (cancelThrows)
+            throw;
+        problem = cancelled.text();
     } catch (const SheetError &error) {
-        // The sheet stays empty in the preview; the import itself says why.
-        m_preview->clear();
-        m_preview->setHorizontalHeaderLabels({error.text()});
+        problem = error.text();
+    } catch (const std::bad_alloc &) { // never across the combo box's signal
+        problem = QStringLiteral("Für diese Tabelle reicht der Arbeitsspeicher nicht.");
     }
     m_choice = guessSheetColumns(m_firstRows, sheet);
     fillColumnLists();
+    // A sheet that could not be read offers nothing to count.
+    ProblemLabel->setText(problem);
+    ProblemLabel->setVisible(!problem.isEmpty());
+    OKBtn->setEnabled(problem.isEmpty());
+    for (QWidget *control : std::initializer_list<QWidget *>{CodeColumnCombo, CountColumnCombo,
+                                                             CountryColumnCombo, HeaderCheck})
+        control->setEnabled(problem.isEmpty());
 }
 
 void SheetImportDialog::fillColumnLists()
@@ -125,7 +145,7 @@ void SheetImportDialog::fillColumnLists()
     const SheetRow header = m_firstRows.empty() ? SheetRow() : m_firstRows.front();
     QStringList names;
     for (std::size_t column = 0; column < columns; ++column) {
-        QString name = QStringLiteral("Spalte ") + columnLetters(static_cast<int>(column));
+        QString name = QStringLiteral("Spalte ") + columnName(static_cast<int>(column));
         if (column < header.size() && !header[column].text.isEmpty())
             name += QStringLiteral(" – ") + header[column].text.left(30);
         names << name;
@@ -182,24 +202,37 @@ void SheetImportDialog::showPreview()
 void importWorkbookFile(Platform &platform, TallySession &session, const QString &path,
                         QWidget *parent)
 {
+    SheetReadProgress progress(parent);
     std::vector<SheetRow> rows;
     SheetImportChoice choice;
     try {
-        const SheetReader reader(path);
-        SheetImportDialog dialog(reader, session.country(), parent);
+        std::optional<SheetReader> reader;
+        {
+            const SheetReadProgress::Reading reading(progress);
+            reader.emplace(path, progress.hook());
+        }
+        SheetImportDialog dialog(*reader, session.country(), parent, &progress);
         if (dialog.exec() != QDialog::Accepted)
             return;
         choice = dialog.choice();
-        rows = reader.readRows(choice.sheet);
+        const SheetReadProgress::Reading reading(progress);
+        rows = reader->readRows(choice.sheet);
+    } catch (const SheetCancelled &) {
+        return; // the user stopped it: nothing was entered, nothing to say
     } catch (const SheetError &error) {
         platform.showError(error.text());
+        return;
+    } catch (const std::bad_alloc &) {
+        platform.showError(QStringLiteral("Für die Arbeitsmappe %1 reicht der Arbeitsspeicher "
+                                          "nicht; nichts wurde eingelesen")
+                               .arg(QDir::toNativeSeparators(path)));
         return;
     }
     SheetImportSummary summary;
     {
-        const auto progress = platform.startProgress(QStringLiteral("Die Tabelle wird eingelesen."),
-                                                     static_cast<qint64>(rows.size()));
-        summary = importSheetRows(session, rows, choice, progress.get());
+        const auto importing = platform.startProgress(
+            QStringLiteral("Die Tabelle wird eingelesen."), static_cast<qint64>(rows.size()));
+        summary = importSheetRows(session, rows, choice, importing.get());
     }
     platform.showMessage(summaryText(summary), QStringLiteral("Brivola"), Platform::Icon::None);
 }

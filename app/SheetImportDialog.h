@@ -9,21 +9,27 @@
 
 class Platform;
 class QCheckBox;
+class QLabel;
 class QComboBox;
 class QPushButton;
 class QStandardItemModel;
 class QTableView;
+class SheetReadProgress;
 class TallySession;
 
 // The "Tabelle einlesen" dialog: which sheet, which column holds the postal codes, optionally a
 // count and a country column, whether the first row is a header, and a preview of the first rows
-// as they will be counted. It edits a SheetImportChoice, guessed from each sheet it shows.
+// as they will be counted. It edits a SheetImportChoice, guessed from each sheet it shows. A sheet
+// that cannot be read shows why in ProblemLabel and cannot be taken.
 class SheetImportDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    SheetImportDialog(const SheetReader &reader, int chosenCountry, QWidget *parent = nullptr);
+    // Reads the first sheet's first rows at once, with `progress` when given; throws
+    // SheetCancelled when "Abbrechen" stopped that read.
+    SheetImportDialog(const SheetReader &reader, int chosenCountry, QWidget *parent = nullptr,
+                      SheetReadProgress *progress = nullptr);
 
     const SheetImportChoice &choice() const { return m_choice; }
 
@@ -33,17 +39,21 @@ public:
     QComboBox *CountryColumnCombo;
     QCheckBox *HeaderCheck;
     QTableView *PreviewView;
+    QLabel *ProblemLabel;
     QPushButton *OKBtn;
     QPushButton *CancelBtn;
 
 private:
     void buildControls();
-    void showSheet(int sheet);
+    // Reads a sheet's first rows for the guess and the preview; a read error is shown in the
+    // dialog, "Abbrechen" too unless `cancelThrows`.
+    void showSheet(int sheet, bool cancelThrows = false);
     void fillColumnLists();
     void followControls();
     void showPreview();
 
     const SheetReader &m_reader;
+    SheetReadProgress *m_progress;
     int m_chosenCountry;
     SheetImportChoice m_choice;
     // The first rows of the sheet shown, for the guess and the preview.

@@ -6,6 +6,7 @@
 #include <unzip.h>
 #include <xlsxwriter.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -99,8 +100,16 @@ void BM_SheetImport(benchmark::State &state)
         state.PauseTiming();
         session.model().removeAllRows();
         state.ResumeTiming();
-        const SheetReader reader(g_sheetPath);
+        // With its progress on, as the window reads: a look at the clock per chunk inflated.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastLook = 0;
+        const SheetReader reader(g_sheetPath, [&](qint64, qint64) {
+            lastLook = clock.elapsed();
+            return true;
+        });
         const std::vector<SheetRow> rows = reader.readRows(0);
+        benchmark::DoNotOptimize(lastLook);
         counted = importSheetRows(session, rows, guessSheetColumns(rows)).counted;
     }
     if (counted != sheetRows)

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include "io/SheetReader.h"
 #include "util/Cp1252.h"
 #include "util/Errors.h"
 #include "util/WholeNumber.h"
@@ -128,6 +129,9 @@ CsvLines readCsvImport(const QString &path, const CsvSettings &settings)
         QFile file(path);
         if (!file.exists() || !file.open(QIODevice::ReadOnly))
             throw FileError(file.errorString());
+        // An encrypted or old Excel workbook would import as junk codes or none at all.
+        if (SheetReader::isOldOrEncryptedWorkbook(path))
+            throw FileError(SheetReader::oldOrEncryptedText(path));
         bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             throw FileError(file.errorString());

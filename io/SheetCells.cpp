@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -46,6 +47,14 @@ int columnOf(QStringView reference)
     return i == 0 ? -1 : column - 1;
 }
 
+QString columnName(int column)
+{
+    QString letters;
+    for (int n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(u'A' + (n - 1) % 26));
+    return letters;
+}
+
 std::vector<int> readZeroPads(QXmlStreamReader &xml)
 {
     std::vector<int> pads;
@@ -81,14 +90,17 @@ bool isElement(const QXmlStreamReader &xml, const QString &ns, QStringView name)
     return xml.namespaceUri() == ns && xml.name() == name;
 }
 
-qsizetype repeatsOf(const QXmlStreamReader &xml, const char *attribute)
+// A repeat count, clamped before anyone adds or multiplies with it: one more than `limit` still
+// says "beyond the sheet", and no sum of such counts can overflow.
+qsizetype repeatsOf(const QXmlStreamReader &xml, const char *attribute, qsizetype limit)
 {
     const qsizetype n = xml.attributes().value(tableNs, QLatin1StringView(attribute)).toLongLong();
-    return n < 1 ? 1 : n;
+    return std::clamp<qsizetype>(n, 1, limit + 1);
 }
 
-// One paragraph's text, with its spaces, tabs and line breaks; notes left out.
-void appendParagraph(QXmlStreamReader &xml, QString &text)
+// One paragraph's text, with its spaces, tabs and line breaks; notes left out. False, the
+// paragraph left unread, once the text is longer than `maxChars`.
+bool appendParagraph(QXmlStreamReader &xml, QString &text, qsizetype maxChars)
 {
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
@@ -114,10 +126,14 @@ void appendParagraph(QXmlStreamReader &xml, QString &text)
         } else if (xml.isEndElement()) {
             --depth;
         }
+        if (text.size() > maxChars)
+            return false;
     }
+    return true;
 }
 
-SheetCell readOdsCell(QXmlStreamReader &xml)
+// The cell at the reader; nothing when its text is longer than `maxChars`.
+std::optional<SheetCell> readOdsCell(QXmlStreamReader &xml, qsizetype maxChars)
 {
     const QXmlStreamAttributes attributes = xml.attributes();
     const QStringView type = attributes.value(officeNs, QLatin1StringView("value-type"));
@@ -128,7 +144,8 @@ SheetCell readOdsCell(QXmlStreamReader &xml)
             if (!firstParagraph)
                 shown += u'\n';
             firstParagraph = false;
-            appendParagraph(xml, shown);
+            if (!appendParagraph(xml, shown, maxChars))
+                return std::nullopt;
         } else {
             xml.skipCurrentElement();
         }
@@ -139,11 +156,12 @@ SheetCell readOdsCell(QXmlStreamReader &xml)
         bool digitsOnly = !shown.isEmpty();
         for (const QChar c : shown)
             digitsOnly = digitsOnly && c.isDigit() && c.unicode() < 0x80;
-        return {digitsOnly ? shown
-                           : numberText(attributes.value(officeNs, QLatin1StringView("value")), 0),
-                true};
+        return SheetCell{
+            digitsOnly ? shown
+                       : numberText(attributes.value(officeNs, QLatin1StringView("value")), 0),
+            true};
     }
-    return {shown, false};
+    return SheetCell{shown, false};
 }
 
 } // namespace
@@ -165,29 +183,38 @@ QString odsTableName(const QXmlStreamReader &xml)
 
 qsizetype odsRowRepeats(const QXmlStreamReader &xml)
 {
-    return repeatsOf(xml, "number-rows-repeated");
+    return repeatsOf(xml, "number-rows-repeated", SheetReader::maxRows);
 }
 
-SheetRow readOdsRow(QXmlStreamReader &xml)
+OdsRow readOdsRow(QXmlStreamReader &xml, qsizetype maxChars, qsizetype maxRowChars)
 {
-    SheetRow row;
-    qsizetype column = 0;
+    OdsRow row;
+    qsizetype rowChars = 0;
+    int column = 0; // never beyond maxColumns
     while (xml.readNextStartElement()) {
         if (!isElement(xml, tableNs, u"table-cell") &&
             !isElement(xml, tableNs, u"covered-table-cell")) {
             xml.skipCurrentElement();
             continue;
         }
-        const qsizetype repeats = repeatsOf(xml, "number-columns-repeated");
-        const SheetCell cell = readOdsCell(xml);
-        if (cell.text.isEmpty()) {
-            column += repeats;
-            continue;
+        const auto repeats =
+            static_cast<int>(repeatsOf(xml, "number-columns-repeated", SheetReader::maxColumns));
+        const std::optional<SheetCell> cell = readOdsCell(xml, maxChars);
+        if (!cell) {
+            row.tooLongColumn = std::min(column, SheetReader::maxColumns - 1);
+            return row;
         }
-        for (qsizetype i = 0; i < repeats && column < SheetReader::maxColumns; ++i, ++column) {
-            row.resize(static_cast<std::size_t>(column + 1));
-            row.back() = cell;
+        // Repeated cells share their text; a text made long by spaces (text:s) must not add up.
+        if ((rowChars += cell->text.size()) > maxRowChars) {
+            row.tooMuchText = true;
+            return row;
         }
+        const int end = std::min(column + repeats, SheetReader::maxColumns);
+        if (!cell->text.isEmpty() && end > column) {
+            row.cells.resize(static_cast<std::size_t>(column));
+            row.cells.resize(static_cast<std::size_t>(end), *cell);
+        }
+        column = end;
     }
     return row;
 }

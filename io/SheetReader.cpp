@@ -1,139 +1,57 @@
 #include "io/SheetReader.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QXmlStreamReader>
 
+#include "io/SheetBudget.h"
 #include "io/SheetCells.h"
 #include "io/ZipPart.h"
 
 namespace {
 
 const QString odsMimeType = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
-constexpr qint64 maxSmallPartBytes = 1 << 20; // mimetype, manifest, relations: a few hundred bytes
-// All the shared strings of a workbook together; a sheet is bounded by its cells.
-constexpr qsizetype maxSharedTextUnits = 256 * 1024 * 1024;
 
-[[noreturn]] void fail(const QString &why)
+QString german(qint64 number)
 {
-    throw SheetError(why);
+    return QLocale(QLocale::German).toString(number);
 }
 
-[[noreturn]] void damaged(const QString &detail)
+// The XML reader's complaint, or empty. A premature end is the zip's doing (a part cut short or
+// stopped at a limit), said by the part itself, or a document that ends too early.
+QString xmlErrorOf(const QXmlStreamReader &xml)
 {
-    fail(QStringLiteral("Die Arbeitsmappe ist beschädigt und kann nicht gelesen werden (%1).")
-             .arg(detail));
+    if (!xml.hasError())
+        return QString();
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return QStringLiteral("unvollständig");
+    return xml.errorString();
 }
 
-[[noreturn]] void tooLarge()
+// The text of an element and everything inside it, leaving the reader at its end; nothing once
+// it grows past `limit` characters. Each piece is bounded by the part (ZipPart::maxRunBytes).
+std::optional<QString> boundedText(QXmlStreamReader &xml, qsizetype limit)
 {
-    fail(QStringLiteral("Die Tabelle ist zu groß: mehr als %1 Zeilen oder %2 Zellen werden nicht "
-                        "eingelesen.")
-             .arg(QLocale(QLocale::German).toString(SheetReader::maxRows),
-                  QLocale(QLocale::German).toString(SheetReader::maxCells)));
-}
-
-void dropTrailingEmpty(SheetRow &row)
-{
-    while (!row.empty() && row.back().text.isEmpty())
-        row.pop_back();
-}
-
-// Counts what a sheet has produced and stops at the limits.
-class Budget
-{
-public:
-    explicit Budget(qsizetype rowLimit) : m_rowLimit(rowLimit) {}
-    // Takes a finished row; false once the rows asked for are there.
-    bool take(std::vector<SheetRow> &rows, SheetRow row, qsizetype repeats = 1)
-    {
-        dropTrailingEmpty(row);
-        if (row.empty())
-            return !full(rows);
-        if (m_rowLimit >= 0)
-            repeats = std::min(repeats, m_rowLimit - static_cast<qsizetype>(rows.size()));
-        // Tested before the copies are made: a row repeated ten million times is refused at once.
-        m_rows += repeats;
-        m_cells += repeats * static_cast<qsizetype>(row.size());
-        if (m_rows > SheetReader::maxRows || m_cells > SheetReader::maxCells)
-            tooLarge();
-        rows.insert(rows.end(), static_cast<std::size_t>(repeats), row);
-        return !full(rows);
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (token == QXmlStreamReader::Characters ||
+                   token == QXmlStreamReader::EntityReference) {
+            text += xml.text();
+            if (text.size() > limit)
+                return std::nullopt;
+        }
     }
-
-private:
-    bool full(const std::vector<SheetRow> &rows) const
-    {
-        return m_rowLimit >= 0 && static_cast<qsizetype>(rows.size()) >= m_rowLimit;
-    }
-    qsizetype m_rowLimit;
-    qsizetype m_rows = 0;
-    qsizetype m_cells = 0;
-};
-
-} // namespace
-
-// The workbook's zip container, through minizip: the zip library libxlsxwriter itself uses, so
-// that one process holds one set of its functions.
-struct SheetReader::Zip
-{
-    unzFile zip = nullptr;
-
-    explicit Zip(const QString &path) : zip(unzOpen64(QFile::encodeName(path).constData())) {}
-    ~Zip()
-    {
-        if (zip)
-            unzClose(zip);
-    }
-    Zip(const Zip &) = delete;
-    Zip &operator=(const Zip &) = delete;
-
-    bool has(const QString &name)
-    {
-        return unzLocateFile(zip, name.toUtf8().constData(), 1) == UNZ_OK;
-    }
-
-    // Opens a part for streaming; the part must exist.
-    std::unique_ptr<ZipPart> open(const QString &name)
-    {
-        if (!has(name))
-            damaged(QStringLiteral("%1 fehlt").arg(name));
-        auto part = std::make_unique<ZipPart>(zip);
-        if (!part->open(QIODevice::ReadOnly))
-            damaged(QStringLiteral("%1 nicht lesbar").arg(name));
-        return part;
-    }
-    QByteArray readSmall(const QString &name)
-    {
-        const auto part = open(name);
-        const QByteArray bytes = part->read(maxSmallPartBytes);
-        part->close();
-        if (part->failed())
-            damaged(QStringLiteral("%1 nicht lesbar").arg(name));
-        return bytes;
-    }
-};
-
-namespace {
-
-// Ends the read of a part: an XML error or a zip error (a wrong checksum) is damage.
-void finishPart(const QXmlStreamReader &xml, ZipPart *file, const QString &part)
-{
-    if (file)
-        file->close();
-    if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        damaged(QStringLiteral("%1: %2").arg(part, xml.errorString()));
-    if (xml.hasError() || (file && file->failed()))
-        damaged(QStringLiteral("%1 unvollständig").arg(part));
-}
-
-// The text of an element and everything inside it, leaving the reader at its end.
-QString elementText(QXmlStreamReader &xml)
-{
-    return xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    return text;
 }
 
 } // namespace
@@ -164,26 +82,55 @@ QString relationId(const QXmlStreamAttributes &attributes)
 
 // --- The reader ---------------------------------------------------------------------------------
 
-bool SheetReader::isWorkbookFile(const QString &path)
+namespace {
+
+QByteArray firstBytes(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArrayView("PK\x03\x04", 4);
+    return file.open(QIODevice::ReadOnly) ? file.read(8) : QByteArray();
 }
 
-SheetReader::SheetReader(const QString &path) : m_zip(std::make_unique<Zip>(path))
+} // namespace
+
+bool SheetReader::isWorkbookFile(const QString &path)
+{
+    return firstBytes(path).startsWith(QByteArrayView("PK\x03\x04", 4)) ||
+           isOldOrEncryptedWorkbook(path);
+}
+
+bool SheetReader::isOldOrEncryptedWorkbook(const QString &path)
+{
+    const QByteArray head = firstBytes(path);
+    if (head.startsWith(QByteArrayView("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)))
+        return true; // an OLE compound file: .xls from Excel 5 on, or any encrypted workbook
+    // Excel 2 to 4 start with a bare BOF record: 09 00, 09 02 or 09 04, then its short length.
+    // A text file never starts so, a NUL in its fourth byte.
+    return head.size() >= 4 && head[0] == '\x09' &&
+           (head[1] == '\x00' || head[1] == '\x02' || head[1] == '\x04') && head[2] >= 4 &&
+           head[2] <= 16 && head[3] == '\x00';
+}
+
+QString SheetReader::oldOrEncryptedText(const QString &path)
+{
+    return QStringLiteral("%1 ist verschlüsselt oder im alten Excel-Format; bitte als .xlsx oder "
+                          ".ods ohne Kennwort speichern")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+SheetReader::SheetReader(const QString &path, SheetProgress progress, const SheetLimits &limits)
 {
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Die Datei %1 konnte nicht geöffnet werden.")
-                 .arg(QDir::toNativeSeparators(path)));
-    if (probe.read(4) == QByteArrayView("\xD0\xCF\x11\xE0", 4))
-        fail(QStringLiteral("Die Arbeitsmappe ist verschlüsselt oder im alten Excel-Format (.xls) "
-                            "und kann nicht gelesen werden. Speichern Sie sie ohne Kennwort als "
-                            ".xlsx oder .ods."));
+        throw SheetError(QStringLiteral("Die Datei %1 konnte nicht geöffnet werden: %2.")
+                             .arg(QDir::toNativeSeparators(path), probe.errorString()));
     probe.close();
-    if (!m_zip->zip)
-        fail(QStringLiteral("Die Datei ist keine lesbare Arbeitsmappe (.xlsx oder .ods) oder sie "
-                            "ist beschädigt."));
+    if (isOldOrEncryptedWorkbook(path))
+        throw SheetError(oldOrEncryptedText(path) + u'.');
+    m_zip = std::make_unique<ZipArchive>(path, limits, std::move(progress));
+    if (!m_zip->isOpen())
+        throw SheetError(QStringLiteral("Die Datei %1 ist keine lesbare Arbeitsmappe (.xlsx oder "
+                                        ".ods) oder sie ist beschädigt.")
+                             .arg(m_zip->shownPath()));
     if (m_zip->has(QStringLiteral("mimetype")) &&
         m_zip->readSmall(QStringLiteral("mimetype")).trimmed() == odsMimeType.toLatin1()) {
         m_isOds = true;
@@ -191,10 +138,12 @@ SheetReader::SheetReader(const QString &path) : m_zip(std::make_unique<Zip>(path
     } else if (m_zip->has(QStringLiteral("xl/workbook.xml"))) {
         readXlsxParts();
     } else {
-        fail(QStringLiteral("Die Datei ist keine Arbeitsmappe (.xlsx oder .ods)."));
+        throw SheetError(QStringLiteral("Die Datei %1 ist keine Arbeitsmappe (.xlsx oder .ods).")
+                             .arg(m_zip->shownPath()));
     }
     if (m_sheetNames.isEmpty())
-        fail(QStringLiteral("Die Arbeitsmappe enthält keine Tabelle."));
+        throw SheetError(
+            QStringLiteral("Die Arbeitsmappe %1 enthält keine Tabelle.").arg(m_zip->shownPath()));
 }
 
 SheetReader::~SheetReader() = default;
@@ -203,8 +152,7 @@ void SheetReader::readOdsSheetNames()
 {
     if (m_zip->has(QStringLiteral("META-INF/manifest.xml")) &&
         m_zip->readSmall(QStringLiteral("META-INF/manifest.xml")).contains("encryption-data"))
-        fail(QStringLiteral("Die Arbeitsmappe ist verschlüsselt und kann nicht gelesen werden. "
-                            "Speichern Sie sie ohne Kennwort."));
+        m_zip->encrypted();
     const QString part = QStringLiteral("content.xml");
     const auto file = m_zip->open(part);
     QXmlStreamReader xml(file.get());
@@ -215,7 +163,7 @@ void SheetReader::readOdsSheetNames()
             xml.skipCurrentElement();
         }
     }
-    finishPart(xml, file.get(), part);
+    m_zip->finish(*file, part, xmlErrorOf(xml));
 }
 
 void SheetReader::readXlsxParts()
@@ -238,7 +186,8 @@ void SheetReader::readXlsxParts()
             else if (attributes.value(QLatin1StringView("Type")).endsWith(u"/styles"))
                 stylesPart = target;
         }
-        finishPart(xml, nullptr, relationsPart);
+        if (xml.hasError())
+            m_zip->damaged(QStringLiteral("%1: %2").arg(relationsPart, xmlErrorOf(xml)));
     }
     {
         const QString part = QStringLiteral("xl/workbook.xml");
@@ -252,7 +201,8 @@ void SheetReader::readXlsxParts()
             m_sheetNames << xml.attributes().value(QLatin1StringView("name")).toString();
             m_sheetParts << target;
         }
-        finishPart(xml, nullptr, part);
+        if (xml.hasError())
+            m_zip->damaged(QStringLiteral("%1: %2").arg(part, xmlErrorOf(xml)));
     }
     if (m_zip->has(sharedStringsPart))
         readSharedStrings(sharedStringsPart);
@@ -260,7 +210,7 @@ void SheetReader::readXlsxParts()
         const auto file = m_zip->open(stylesPart);
         QXmlStreamReader xml(file.get());
         m_zeroPadOfFormat = readZeroPads(xml);
-        finishPart(xml, file.get(), stylesPart);
+        m_zip->finish(*file, stylesPart, xmlErrorOf(xml));
     }
 }
 
@@ -268,52 +218,74 @@ void SheetReader::readSharedStrings(const QString &part)
 {
     const auto file = m_zip->open(part);
     QXmlStreamReader xml(file.get());
-    qsizetype units = 0;
+    const qsizetype limit = m_zip->limits().cellChars;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"si")
             continue;
-        m_sharedStrings.push_back(elementText(xml));
-        units += m_sharedStrings.back().size();
-        if (units > maxSharedTextUnits || static_cast<qsizetype>(m_sharedStrings.size()) > maxCells)
-            tooLarge();
+        std::optional<QString> text = boundedText(xml, limit);
+        if (!text)
+            m_zip->refuse(
+                QStringLiteral("der Text Nr. %1 in „%2“ hat mehr als %3 Zeichen, die "
+                               "Grenze für eine Zelle")
+                    .arg(german(qint64(m_sharedStrings.size()) + 1), part, german(limit)));
+        m_sharedStrings.push_back(std::move(*text));
+        if (static_cast<qsizetype>(m_sharedStrings.size()) > maxCells)
+            m_zip->refuse(QStringLiteral("„%1“ hat mehr als %2 Texte, die Grenze für eine "
+                                         "Arbeitsmappe")
+                              .arg(part, german(maxCells)));
     }
-    finishPart(xml, file.get(), part);
+    m_zip->finish(*file, part, xmlErrorOf(xml));
 }
 
-SheetCell SheetReader::readXlsxCell(QXmlStreamReader &xml) const
+void SheetReader::cellTooLong(int sheet, qint64 row, int column) const
+{
+    m_zip->refuse(QStringLiteral("die Zelle %1%2 der Tabelle „%3“ hat mehr als %4 Zeichen, die "
+                                 "Grenze für eine Zelle")
+                      .arg(columnName(column), QString::number(row), m_sheetNames[sheet],
+                           german(m_zip->limits().cellChars)));
+}
+
+// The cell at the reader; nothing when its text is longer than a cell may be.
+std::optional<SheetCell> SheetReader::readXlsxCell(QXmlStreamReader &xml) const
 {
     const QXmlStreamAttributes attributes = xml.attributes();
     const QStringView type = attributes.value(QLatin1StringView("t"));
     QString value;
     while (xml.readNextStartElement()) {
-        if (xml.name() == u"v" || xml.name() == u"is")
-            value = elementText(xml);
-        else
+        if (xml.name() == u"v" || xml.name() == u"is") {
+            std::optional<QString> text = boundedText(xml, m_zip->limits().cellChars);
+            if (!text)
+                return std::nullopt;
+            value = std::move(*text);
+        } else {
             xml.skipCurrentElement();
+        }
     }
     if (type == u"s") {
         bool ok = false;
         const qsizetype index = value.toLongLong(&ok);
         if (!ok || index < 0 || index >= static_cast<qsizetype>(m_sharedStrings.size()))
-            damaged(QStringLiteral("Verweis auf einen fehlenden Text"));
-        return {m_sharedStrings[static_cast<std::size_t>(index)], false};
+            m_zip->damaged(QStringLiteral("Verweis auf einen fehlenden Text"));
+        return SheetCell{m_sharedStrings[static_cast<std::size_t>(index)], false};
     }
     if (type.isEmpty() || type == u"n") {
         if (value.isEmpty())
-            return {};
+            return SheetCell{};
         const qsizetype style = attributes.value(QLatin1StringView("s")).toLongLong();
         const int pad = style >= 0 && style < static_cast<qsizetype>(m_zeroPadOfFormat.size())
                             ? m_zeroPadOfFormat[static_cast<std::size_t>(style)]
                             : 0;
-        return {numberText(value, pad), true};
+        return SheetCell{numberText(value, pad), true};
     }
-    return {value, false};
+    return SheetCell{value, false};
 }
 
 std::vector<SheetRow> SheetReader::readRows(int sheet, qsizetype rowLimit) const
 {
     if (sheet < 0 || sheet >= m_sheetNames.size())
-        fail(QStringLiteral("Die Arbeitsmappe hat keine Tabelle Nr. %1.").arg(sheet + 1));
+        throw SheetError(QStringLiteral("Die Arbeitsmappe %1 hat keine Tabelle Nr. %2.")
+                             .arg(m_zip->shownPath())
+                             .arg(sheet + 1));
     return m_isOds ? readOdsRows(sheet, rowLimit) : readXlsxRows(sheet, rowLimit);
 }
 
@@ -323,10 +295,14 @@ std::vector<SheetRow> SheetReader::readXlsxRows(int sheet, qsizetype rowLimit) c
     const auto file = m_zip->open(part);
     QXmlStreamReader xml(file.get());
     std::vector<SheetRow> rows;
-    Budget budget(rowLimit);
+    SheetBudget budget(*m_zip, m_sheetNames[sheet], rowLimit, m_zip->limits().partBytes);
+    qint64 rowNumber = 0; // 1-based, as the sheet counts, for messages only
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"row")
             continue;
+        const qint64 stated = xml.attributes().value(QLatin1StringView("r")).toLongLong();
+        rowNumber =
+            stated > 0 && stated <= maxRows ? stated : std::min<qint64>(rowNumber, maxRows) + 1;
         SheetRow row;
         int next = 0;
         while (xml.readNextStartElement()) {
@@ -335,19 +311,21 @@ std::vector<SheetRow> SheetReader::readXlsxRows(int sheet, qsizetype rowLimit) c
                 continue;
             }
             const int referenced = columnOf(xml.attributes().value(QLatin1StringView("r")));
-            const int column = referenced >= 0 ? referenced : next;
+            const int column = std::min(referenced >= 0 ? referenced : next, maxColumns);
             next = column + 1;
-            SheetCell cell = readXlsxCell(xml);
-            if (column >= maxColumns || cell.text.isEmpty())
+            std::optional<SheetCell> cell = readXlsxCell(xml);
+            if (!cell)
+                cellTooLong(sheet, rowNumber, column);
+            if (column >= maxColumns || cell->text.isEmpty())
                 continue;
             if (static_cast<std::size_t>(column) >= row.size())
                 row.resize(static_cast<std::size_t>(column) + 1);
-            row[static_cast<std::size_t>(column)] = std::move(cell);
+            row[static_cast<std::size_t>(column)] = std::move(*cell);
         }
         if (!budget.take(rows, std::move(row)))
             return rows;
     }
-    finishPart(xml, file.get(), part);
+    m_zip->finish(*file, part, xmlErrorOf(xml));
     return rows;
 }
 
@@ -357,7 +335,7 @@ std::vector<SheetRow> SheetReader::readOdsRows(int sheet, qsizetype rowLimit) co
     const auto file = m_zip->open(part);
     QXmlStreamReader xml(file.get());
     std::vector<SheetRow> rows;
-    Budget budget(rowLimit);
+    SheetBudget budget(*m_zip, m_sheetNames[sheet], rowLimit, m_zip->limits().partBytes);
     int table = -1;
     while (!xml.atEnd()) {
         xml.readNext();
@@ -368,12 +346,19 @@ std::vector<SheetRow> SheetReader::readOdsRows(int sheet, qsizetype rowLimit) co
             continue;
         }
         // Rows stand directly in the table or in row groups and header rows.
+        qint64 rowNumber = 1; // of the next row, for messages only
         int depth = 1;
         while (depth > 0 && !xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && isOdsRow(xml)) {
                 const qsizetype repeats = odsRowRepeats(xml);
-                if (!budget.take(rows, readOdsRow(xml), repeats))
+                OdsRow row = readOdsRow(xml, m_zip->limits().cellChars, budget.charsLeft());
+                if (row.tooLongColumn >= 0)
+                    cellTooLong(sheet, rowNumber, row.tooLongColumn);
+                if (row.tooMuchText)
+                    budget.tooMuchText();
+                rowNumber += repeats;
+                if (!budget.take(rows, std::move(row.cells), repeats))
                     return rows;
             } else if (xml.isStartElement()) {
                 ++depth;
@@ -383,6 +368,6 @@ std::vector<SheetRow> SheetReader::readOdsRows(int sheet, qsizetype rowLimit) co
         }
         break;
     }
-    finishPart(xml, file.get(), part);
+    m_zip->finish(*file, part, xmlErrorOf(xml));
     return rows;
 }

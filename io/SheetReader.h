@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -29,6 +31,33 @@ public:
     using FileError::FileError;
 };
 
+// Reading stopped because the user asked so; nothing to show.
+class SheetCancelled : public SheetError
+{
+public:
+    SheetCancelled()
+        : SheetError(QStringLiteral("Das Einlesen der Arbeitsmappe wurde abgebrochen."))
+    {
+    }
+};
+
+// What one workbook may hold. Anything beyond is refused with a message that names the limit
+// and where it was passed; the tests lower them to show the refusal on small files.
+struct SheetLimits
+{
+    // A spreadsheet program's own limit for the text of one cell, in characters (UTF-16 units);
+    // it holds for a shared string as well.
+    qsizetype cellChars = 32'767;
+    // One part of the workbook (a sheet, the shared strings) after inflating, in bytes.
+    qint64 partBytes = qint64(256) * 1024 * 1024;
+};
+
+// Told, while a workbook is read, how many bytes of the part being inflated are done out of its
+// total; returning false stops the reading with SheetCancelled.
+using SheetProgress = std::function<bool(qint64 done, qint64 total)>;
+
+class ZipArchive;
+
 // Reads the cells of workbooks, .xlsx (Office Open XML) and .ods (OpenDocument), told apart by
 // their content whatever the file's name. The sheets' XML streams out of the zip container: no
 // sheet is ever held as a document, only the cells asked for.
@@ -41,11 +70,19 @@ public:
     static constexpr qsizetype maxCells = 8 * 1'048'576;
     static constexpr int maxColumns = 16'384;
 
-    // Whether the file starts like a zip container (and so is no CSV file).
+    // Whether the file starts like a workbook, a zip container or an old-format or encrypted
+    // one (and so is no CSV file).
     static bool isWorkbookFile(const QString &path);
+    // Whether the file starts like an OLE compound file (an .xls, or a workbook encrypted with a
+    // password) or a still older Excel file: such files are refused on every road.
+    static bool isOldOrEncryptedWorkbook(const QString &path);
+    // The refusal for such a file, naming it.
+    static QString oldOrEncryptedText(const QString &path);
 
-    // Opens a workbook and reads its list of sheets. Throws SheetError.
-    explicit SheetReader(const QString &path);
+    // Opens a workbook and reads its list of sheets, reporting to `progress` as it goes.
+    // Throws SheetError, SheetCancelled when the progress said stop.
+    explicit SheetReader(const QString &path, SheetProgress progress = {},
+                         const SheetLimits &limits = {});
     ~SheetReader();
     SheetReader(const SheetReader &) = delete;
     SheetReader &operator=(const SheetReader &) = delete;
@@ -57,15 +94,15 @@ public:
     std::vector<SheetRow> readRows(int sheet, qsizetype rowLimit = -1) const;
 
 private:
-    struct Zip;
     void readOdsSheetNames();
     void readXlsxParts();
     void readSharedStrings(const QString &part);
-    SheetCell readXlsxCell(QXmlStreamReader &xml) const;
+    std::optional<SheetCell> readXlsxCell(QXmlStreamReader &xml) const;
+    [[noreturn]] void cellTooLong(int sheet, qint64 row, int column) const;
     std::vector<SheetRow> readXlsxRows(int sheet, qsizetype rowLimit) const;
     std::vector<SheetRow> readOdsRows(int sheet, qsizetype rowLimit) const;
 
-    std::unique_ptr<Zip> m_zip;
+    std::unique_ptr<ZipArchive> m_zip;
     bool m_isOds = false;
     QStringList m_sheetNames;
     // .xlsx: each sheet's part in the zip, the shared strings and each cell format's padding.

@@ -5,7 +5,9 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -20,6 +22,7 @@
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
 #include "support/ModalDeadline.h"
+#include "support/WorkbookZip.h"
 
 class SheetImportDialogTest : public QObject
 {
@@ -30,6 +33,10 @@ private slots:
     void exportedWorkbookComesBack();
     void cancelledDialogChangesNothing();
     void damagedWorkbookSaysWhy();
+    void oldOrEncryptedRefusedOnEitherName_data();
+    void oldOrEncryptedRefusedOnEitherName();
+    void unreadableSheetOffersNothing();
+    void cancelWhileReading();
     void savedNameTakesTheFilterShown_data();
     void savedNameTakesTheFilterShown();
 
@@ -146,6 +153,92 @@ void SheetImportDialogTest::damagedWorkbookSaysWhy()
     QVERIFY2(m_platform.messages[0].text.contains("Arbeitsmappe"),
              qPrintable(m_platform.messages[0].text));
     QVERIFY(form->session().table().rows() == before);
+}
+
+void SheetImportDialogTest::oldOrEncryptedRefusedOnEitherName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("named as CSV") << "Kunden.csv";
+    QTest::newRow("named as old workbook") << "Kunden.xls";
+    QTest::newRow("named as workbook") << "Kunden.xlsx";
+}
+
+// An encrypted or old-format workbook is refused with its name, whichever road its name points
+// to, and nothing is counted.
+void SheetImportDialogTest::oldOrEncryptedRefusedOnEitherName()
+{
+    QFETCH(QString, name);
+    auto form = makeForm();
+    form->session().enter("10115", 1);
+    const std::vector<TallyRow> before = form->session().table().rows();
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0PLZ\n10115\n", 20));
+    file.close();
+    m_platform.chosenFiles = {path};
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QCOMPARE(m_platform.messages.size(), std::size_t(1));
+    QCOMPARE(m_platform.messages[0].text,
+             path + " ist verschlüsselt oder im alten Excel-Format; bitte als .xlsx oder .ods "
+                    "ohne Kennwort speichern.");
+    QVERIFY(form->session().table().rows() == before);
+}
+
+// A sheet whose preview cannot be read says why in the dialog and cannot be taken.
+void SheetImportDialogTest::unreadableSheetOffersNothing()
+{
+    auto form = makeForm();
+    const QString path = m_dir->filePath("long.xlsx");
+    QVERIFY(writeZipEntries(
+        path,
+        xlsxEntries(
+            {{}, "<row><c r=\"A1\" t=\"inlineStr\"><is><t>", "x", 40000, "</t></is></c></row>"})));
+    m_platform.chosenFiles = {path};
+    importThroughDialog(*form, [](SheetImportDialog &dialog) {
+        QVERIFY(dialog.ProblemLabel->isVisible());
+        QVERIFY2(dialog.ProblemLabel->text().contains("die Zelle A1 der Tabelle „Kunden“ hat "
+                                                      "mehr als 32.767 Zeichen"),
+                 qPrintable(dialog.ProblemLabel->text()));
+        QVERIFY(!dialog.OKBtn->isEnabled());
+        QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+    });
+    QVERIFY(m_platform.messages.empty());
+    QVERIFY(form->session().table().rows().empty());
+}
+
+// A workbook that takes long to read shows its progress, and "Abbrechen" there ends the import
+// while the sheet is still being inflated: no dialog, no box, nothing counted.
+void SheetImportDialogTest::cancelWhileReading()
+{
+    auto form = makeForm();
+    const QString path = m_dir->filePath("bomb.xlsx");
+    // About 240 MB of empty rows, a few hundred KB compressed: below the limit for a part, so
+    // only "Abbrechen" ends the reading early.
+    QVERIFY(writeZipEntries(
+        path, xlsxEntries({{}, {}, QByteArray("<row/>").repeated(1000), 40'000, {}})));
+    m_platform.chosenFiles = {path};
+    ModalDeadline deadline(30000);
+    deadline.waitFor("the reading's progress");
+    bool cancelled = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<QProgressDialog *>(window);
+            if (progress && progress->objectName() == "SheetReadProgress" &&
+                progress->isVisible() && !cancelled) {
+                cancelled = true;
+                progress->cancel();
+            }
+        }
+    });
+    poll.start(20);
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    poll.stop();
+    QVERIFY2(!deadline.expired(), deadline.failure().constData());
+    QVERIFY(cancelled);
+    QVERIFY(m_platform.messages.empty());
+    QVERIFY(form->session().table().rows().empty());
 }
 
 void SheetImportDialogTest::savedNameTakesTheFilterShown_data()
