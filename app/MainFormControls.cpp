@@ -72,7 +72,20 @@ void TMainForm::buildControls()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildScrolledContent());
+    layout->addWidget(buildScrolledContent(), 1);
+    // Below the scrolled content: what the last change did stays in sight on any screen.
+    StatusLabel = new QLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setFixedHeight(statusLineHeight);
+    StatusLabel->setContentsMargins(8, 0, 8, 0);
+    StatusLabel->setTextFormat(Qt::PlainText);
+    QFont statusFont = StatusLabel->font();
+    statusFont.setBold(true);
+    StatusLabel->setFont(statusFont);
+    layout->addWidget(StatusLabel);
+    resize(clientWidth, clientHeight + statusLineHeight);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
     fitToScreen();
 
     setTabOrder(PlzEd, ListView1);
@@ -109,14 +122,6 @@ QWidget *TMainForm::buildScrolledContent()
     // On a small screen the list gives up its height first, down to a few rows.
     ListView1->setMinimumHeight(listMinimumHeight);
     buildBottomPanel();
-    StatusLabel = new QLabel(content);
-    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    StatusLabel->setFixedHeight(statusLineHeight);
-    StatusLabel->setContentsMargins(8, 0, 8, 0);
-    StatusLabel->setTextFormat(Qt::PlainText);
-    QFont statusFont = StatusLabel->font();
-    statusFont.setBold(true);
-    StatusLabel->setFont(statusFont);
     for (QWidget *panel : {Panel1, FindBar, Panel2})
         panel->setParent(content);
     FindBar->hide(); // until Strg+F
@@ -124,24 +129,28 @@ QWidget *TMainForm::buildScrolledContent()
     layout->addWidget(FindBar);
     layout->addWidget(ListView1, 1);
     layout->addWidget(Panel2);
-    layout->addWidget(StatusLabel);
     ContentScroll->setWidget(content);
     return ContentScroll;
 }
 
 void TMainForm::fitToScreen()
 {
-    QSize size(clientWidth, clientHeight + statusLineHeight);
     const QScreen *screen = this->screen();
-    if (!screen) {
-        resize(size);
+    if (!screen)
         return;
-    }
-    // A screen smaller than the layout gets a window that fits; the content scrolls in it.
+    // A screen smaller than the layout gets a window that lies on it whole, title bar included;
+    // the content scrolls in it. On a larger screen nothing changes.
     const QRect available = screen->availableGeometry();
-    size = size.boundedTo(available.size());
-    resize(size);
-    move(available.center() - rect().center());
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (available.contains(frame))
+        return;
+    resize(size().boundedTo(available.size().shrunkBy(margins)));
+    const QRect fitted = frameGeometry();
+    move(std::clamp(fitted.left(), available.left(), available.right() + 1 - fitted.width()),
+         std::clamp(fitted.top(), available.top(), available.bottom() + 1 - fitted.height()));
 }
 
 void TMainForm::buildFindBar()

@@ -538,6 +538,7 @@ void TMainForm::showEvent(QShowEvent *event)
     if (!m_wasShown) {
         m_wasShown = true;
         guarded([this] { m_storage->restore(); });
+        fitToScreen(); // the frame's size is known now
         FormShow();
     }
     QWidget::showEvent(event);

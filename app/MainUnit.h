@@ -165,7 +165,7 @@ private:
     void buildFindBar();
     // The content inside a scroll area: a screen smaller than the layout scrolls it.
     QWidget *buildScrolledContent();
-    // The window's first size: the layout's, within the screen's available area.
+    // Keeps the window, frame included, within the screen's available area.
     void fitToScreen();
     // Keys typed into the list, a button or the closed country list go to the input field.
     void connectTyping();
