@@ -32,6 +32,12 @@ QModelIndex PlaceColumns::index(int row, int column, const QModelIndex &parent) 
     return createIndex(row, column);
 }
 
+QModelIndex PlaceColumns::sibling(int row, int column, const QModelIndex &index) const
+{
+    // The table has no siblings in the place columns: they are asked of this model.
+    return this->index(row, column, index.parent());
+}
+
 QModelIndex PlaceColumns::mapToSource(const QModelIndex &proxyIndex) const
 {
     // The place columns stand for their row's last column of the table.

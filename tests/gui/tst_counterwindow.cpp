@@ -1,6 +1,7 @@
 // The window for an operator who types without looking: typing reaches the field wherever the
 // focus is, the field's own redo keys, the list's place columns and its find field, and the line
 // after a file action.
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -82,7 +83,11 @@ std::unique_ptr<TMainForm> CounterWindowTest::makeActiveForm()
 
 void CounterWindowTest::enter(TMainForm &form, const QString &code, int country)
 {
-    form.LandCombo->setCurrentIndex(country);
+    if (form.LandCombo->currentIndex() != country) {
+        // As the user's choice does: the country's file is loaded at once.
+        form.LandCombo->setCurrentIndex(country);
+        form.LandComboChange();
+    }
     form.PlzEd->setText(code);
     QTest::keyClick(form.PlzEd, Qt::Key_Return);
 }
@@ -238,6 +243,12 @@ void CounterWindowTest::placeColumnsNameEachRowsPlace()
     QFETCH(QString, place);
     QFETCH(QString, land);
     auto form = makeActiveForm();
+    // The list's model with its two extra columns keeps the rules of a model through entries,
+    // re-sorts and removals.
+    QAbstractItemModelTester tester(form->ListView1->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    enter(*form, "80331");
+    enter(*form, code, country);
     enter(*form, code, country);
     QAbstractItemModel *shown = form->ListView1->model();
     QCOMPARE(shown->columnCount(), 7);
@@ -261,6 +272,11 @@ void CounterWindowTest::placeColumnsNameEachRowsPlace()
     const QByteArray line = written.readLine().trimmed();
     QCOMPARE(line.count(';'), 4);
     QVERIFY(!line.contains("Deutschland") && !line.contains("Schweiz"));
+    // A removal through the list.
+    form->ListView1->setCurrentIndex(shown->index(1, 0));
+    m_platform.answers = {Answer::Yes};
+    QTest::mouseClick(form->DelCompletePLZBtn, Qt::LeftButton);
+    QCOMPARE(placeText(*form, 0, 5), place);
 }
 
 void CounterWindowTest::findMarksTheFirstMatchingRow_data()
