@@ -105,6 +105,8 @@ void TAboutBox::buildControls()
 
     Copyright =
         makeLabel(Panel1, "Copyright", QStringLiteral("© XXXX Quarnet"), {336, 40, 208, 13});
+    VersionLabel = makeLabel(Panel1, "VersionLabel", QStringLiteral("Version " BRIVOLA_VERSION),
+                             {552, 40, 89, 13});
     Comments =
         makeLabel(Panel1, "Comments",
                   QStringLiteral("Brivola ist eine Produktion von Quarnet. Post an: %1").arg(mail),

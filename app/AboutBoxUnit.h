@@ -26,6 +26,8 @@ public:
     QLabel *ProgramIcon;
     QLabel *ProductName;
     QLabel *Copyright;
+    // Beside the holder line: the program's version, as `brivola --version` prints it.
+    QLabel *VersionLabel;
     QLabel *Comments;
     QLabel *Label1;
     QLabel *Label2;

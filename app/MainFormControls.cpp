@@ -7,10 +7,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/MainUnit.h"
+#include "app/PlaceColumns.h"
 #include "app/TallyListView.h"
 #include "app/TypedLengthValidator.h"
 #include "geo/Countries.h"
@@ -25,6 +27,11 @@ constexpr int entryFontPixels = 24;
 constexpr int typedLengthLimit = 5;
 // The line under the bottom panel: the window grows by it, so no control moves.
 constexpr int statusLineHeight = 22;
+constexpr int findBarHeight = 29;
+// Header and three rows: what the list keeps on a small screen before the content scrolls.
+constexpr int listMinimumHeight = 80;
+// The panels' controls reach this far to the right.
+constexpr int panelMinimumWidth = 725;
 
 QFrame *makePanel(QWidget *parent, const char *name, int height)
 {
@@ -32,6 +39,7 @@ QFrame *makePanel(QWidget *parent, const char *name, int height)
     panel->setObjectName(QLatin1String(name));
     panel->setFrameShape(QFrame::NoFrame);
     panel->setFixedHeight(height);
+    panel->setMinimumWidth(panelMinimumWidth);
     return panel;
 }
 
@@ -60,21 +68,12 @@ void TMainForm::buildControls()
     QFont bodyFont = font();
     bodyFont.setPixelSize(bodyFontPixels);
     setFont(bodyFont);
-    resize(clientWidth, clientHeight + statusLineHeight);
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    buildTopPanel();
-    ListView1 = new TallyListView(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(&tally());
-    const int widths[] = {100, 100, 100, 75, 75};
-    for (int column = 0; column < TallyTable::ColumnCount; ++column)
-        ListView1->setColumnWidth(column, widths[column]);
-    buildBottomPanel();
+    layout->addWidget(buildScrolledContent(), 1);
+    // Below the scrolled content: what the last change did stays in sight on any screen.
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setFixedHeight(statusLineHeight);
@@ -83,10 +82,11 @@ void TMainForm::buildControls()
     QFont statusFont = StatusLabel->font();
     statusFont.setBold(true);
     StatusLabel->setFont(statusFont);
-    layout->addWidget(Panel1);
-    layout->addWidget(ListView1, 1);
-    layout->addWidget(Panel2);
     layout->addWidget(StatusLabel);
+    resize(clientWidth, clientHeight + statusLineHeight);
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    fitToScreen();
 
     setTabOrder(PlzEd, ListView1);
     setTabOrder(ListView1, LandCombo);
@@ -96,6 +96,75 @@ void TMainForm::buildControls()
     setTabOrder(BitBtn3, BitBtn4);
     setTabOrder(BitBtn4, CSVExportBtn);
     setTabOrder(CSVExportBtn, BitBtn5);
+}
+
+QWidget *TMainForm::buildScrolledContent()
+{
+    ContentScroll = new QScrollArea(this);
+    ContentScroll->setObjectName(QStringLiteral("ContentScroll"));
+    ContentScroll->setFrameShape(QFrame::NoFrame);
+    ContentScroll->setWidgetResizable(true);
+    ContentScroll->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget(ContentScroll);
+    content->setObjectName(QStringLiteral("Content"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildTopPanel();
+    buildFindBar();
+    ListView1 = new TallyListView(content);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    m_placeColumns = new PlaceColumns(tally(), m_session.programFolder(), this);
+    ListView1->setModel(m_placeColumns);
+    const int widths[] = {100, 100, 100, 75, 75, 160, 90};
+    for (int column = 0; column < PlaceColumns::ColumnCount; ++column)
+        ListView1->setColumnWidth(column, widths[column]);
+    // On a small screen the list gives up its height first, down to a few rows.
+    ListView1->setMinimumHeight(listMinimumHeight);
+    buildBottomPanel();
+    for (QWidget *panel : {Panel1, FindBar, Panel2})
+        panel->setParent(content);
+    FindBar->hide(); // until Strg+F
+    layout->addWidget(Panel1);
+    layout->addWidget(FindBar);
+    layout->addWidget(ListView1, 1);
+    layout->addWidget(Panel2);
+    ContentScroll->setWidget(content);
+    return ContentScroll;
+}
+
+void TMainForm::fitToScreen()
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    // A screen smaller than the layout gets a window that lies on it whole, title bar included;
+    // the content scrolls in it. On a larger screen nothing changes.
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (available.contains(frame))
+        return;
+    resize(size().boundedTo(available.size().shrunkBy(margins)));
+    const QRect fitted = frameGeometry();
+    move(std::clamp(fitted.left(), available.left(), available.right() + 1 - fitted.width()),
+         std::clamp(fitted.top(), available.top(), available.bottom() + 1 - fitted.height()));
+}
+
+void TMainForm::buildFindBar()
+{
+    FindBar = makePanel(this, "FindBar", findBarHeight);
+    auto *caption = new QLabel(QStringLiteral("Suchen (PLZ oder Ort):"), FindBar);
+    caption->setGeometry(8, 6, 130, 17);
+    FindEd = new QLineEdit(FindBar);
+    FindEd->setObjectName(QStringLiteral("FindEd"));
+    FindEd->setGeometry(140, 4, 201, 21);
+    FindEd->setToolTip(QStringLiteral("Enter: nächste passende Zeile. Esc: schließen."));
+    FindNote = new QLabel(FindBar);
+    FindNote->setObjectName(QStringLiteral("FindNote"));
+    FindNote->setGeometry(348, 6, 300, 17);
 }
 
 void TMainForm::buildTopPanel()

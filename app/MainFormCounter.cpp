@@ -24,12 +24,13 @@ void TMainForm::showNote()
 {
     const ChangeNote &note = m_session.lastNote();
     StatusLabel->setText(note.text);
+    StatusLabel->setToolTip(QString());
     QPalette colours = palette();
     if (note.isWarning)
         colours.setColor(QPalette::WindowText, QColor(176, 32, 0));
     StatusLabel->setPalette(colours);
     if (const int row = tally().markedRow(); row >= 0)
-        ListView1->scrollTo(tally().index(row, 0));
+        ListView1->scrollTo(ListView1->model()->index(row, 0));
 }
 
 void TMainForm::undoTally()
@@ -63,6 +64,7 @@ void TMainForm::connectShortcuts()
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoTally(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redoTally(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redoTally(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFind(); });
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
     for (int index = 0; index < LandCombo->count() && index < 3; ++index)
         shortcut(QKeySequence(Qt::CTRL | digits[index]), [this, index] { chooseCountry(index); });

@@ -158,15 +158,19 @@ void TMainForm::BitBtn1Click()
 void TMainForm::CSVExportBtnClick()
 {
     const auto path = m_platform.chooseSaveFile(csvFilter + workbookFilter, csvSuffix);
-    if (path && path->endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+    if (path && path->endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         exportWorkbook(m_session, *path);
-    else if (path)
+        sayFileWritten(QStringLiteral("Exportiert"), *path);
+    } else if (path) {
         ExportToFile(*path);
+    }
 }
 
 void TMainForm::ExportToFile(const QString &fname)
 {
-    if (!m_session.exportCsv(fname, m_csvFormatForm->settings()))
+    if (m_session.exportCsv(fname, m_csvFormatForm->settings()))
+        sayFileWritten(QStringLiteral("Exportiert"), fname);
+    else
         m_platform.showMessage(u"Konnte die Datei nicht erstellen.(" + fname + u')', QString(),
                                Platform::Icon::Error);
 }
@@ -400,8 +404,10 @@ bool TMainForm::saveBeforeOpen()
 
 void TMainForm::BitBtn3Click()
 {
-    if (const auto path = m_platform.chooseSaveFile(tallyFilter, tallySuffix))
+    if (const auto path = m_platform.chooseSaveFile(tallyFilter, tallySuffix)) {
         SaveFile(*path);
+        sayFileWritten(QStringLiteral("Gespeichert"), *path);
+    }
 }
 
 void TMainForm::OpenFile(const QString &fname)
@@ -486,10 +492,19 @@ void TMainForm::connectHandlers()
             [this] { ListView1->setUpdatesEnabled(true); });
     PlzEd->installEventFilter(this);
     connectShortcuts();
+    connectTyping();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (routeTypingToField(watched, event))
+        return true;
+    const bool isKey =
+        event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (watched == FindEd && isKey)
+        return handleFindKey(event);
+    if (watched == PlzEd && isKey && takeFieldUndoKey(event))
+        return true;
     if (watched == PlzEd && event->type() == QEvent::ShortcutOverride) {
         // Kept from the field, which claims them for its own undo, while it is empty: the
         // window's shortcuts then act on the tally.
@@ -523,6 +538,7 @@ void TMainForm::showEvent(QShowEvent *event)
     if (!m_wasShown) {
         m_wasShown = true;
         guarded([this] { m_storage->restore(); });
+        fitToScreen(); // the frame's size is known now
         FormShow();
     }
     QWidget::showEvent(event);

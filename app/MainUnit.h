@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QList>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
@@ -18,6 +19,8 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class PlaceColumns;
 class QTreeView;
 class TCSVFormatForm;
 class UnreadableFileError;
@@ -58,6 +61,12 @@ public:
     QPushButton *BitBtn5;
     // Under the controls: what the last change did.
     QLabel *StatusLabel;
+    // Above the list while open (Strg+F): finds a code or place in the list.
+    QFrame *FindBar;
+    QLineEdit *FindEd;
+    QLabel *FindNote;
+    // Holds everything above: on a screen smaller than the layout, the content scrolls.
+    QScrollArea *ContentScroll;
 
     // The program folder, ending in "/".
     QString progpath;
@@ -135,6 +144,13 @@ public:
     // Writes the whole table to a tally file.
     void SaveFile(const QString &fname);
 
+    // Strg+F: opens the find field over the list, or puts the focus back into it.
+    void openFind();
+    // Esc in the find field: closes it; the focus goes back to the input field.
+    void closeFind();
+    // Marks the first row from `from` on that matches the find field and brings it into view.
+    void findFrom(int from);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -146,6 +162,20 @@ private:
     void buildControls();
     void buildTopPanel();
     void buildBottomPanel();
+    void buildFindBar();
+    // The content inside a scroll area: a screen smaller than the layout scrolls it.
+    QWidget *buildScrolledContent();
+    // Keeps the window, frame included, within the screen's available area.
+    void fitToScreen();
+    // Keys typed into the list, a button or the closed country list go to the input field.
+    void connectTyping();
+    bool routeTypingToField(QObject *watched, QEvent *event);
+    // With text in the input field, its own undo and redo take the undo keys.
+    bool takeFieldUndoKey(QEvent *event);
+    bool handleFindKey(QEvent *event);
+    // Says in the line that the table was written to `path` ("Gespeichert", "Exportiert"),
+    // its folder in the tooltip.
+    void sayFileWritten(const QString &done, const QString &path);
     void connectHandlers();
     // Runs a handler and shows what it throws in the standard error box: no error crosses a
     // signal or event.
@@ -180,6 +210,8 @@ private:
 
     Platform &m_platform;
     TallySession m_session;
+    PlaceColumns *m_placeColumns = nullptr;
+    QList<QObject *> m_typingSources;
     MapPages m_mapPages;
     std::unique_ptr<FormStorage> m_storage;
     std::unique_ptr<TCSVFormatForm> m_csvFormatForm;

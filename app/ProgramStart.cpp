@@ -1,11 +1,13 @@
 #include "app/ProgramStart.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTextStream>
 #include <QTranslator>
 
+#include "app/BuildSettings.h"
 #include "app/SingleInstance.h"
 #include "geo/CoordinateTable.h"
 #include "geo/Countries.h"
@@ -52,4 +54,37 @@ int checkProgramFolder(const QString &executablePath, QTextStream &out)
     out << "borders.txt: "
         << (borders ? "vorhanden" : "fehlt (die Offline-Karte zeigt keine Ländergrenzen)") << '\n';
     return complete && script ? 0 : 1;
+}
+
+CommandLineAnswer answerCommandLine(const QStringList &arguments, QTextStream &out)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Brivola zählt Postleitzahlen aus Deutschland, Österreich und der "
+                       "Schweiz, zeigt ihre Anteile und Orte und bringt die Liste auf die Karte. "
+                       "Ohne Optionen öffnet es sein Fenster."));
+    // "-reverse" and "-platform" are Qt's own words, not bundles of one-letter options.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Nennt die Länderdateien, das Kartenskript und die Ländergrenzen im "
+                       "Programmordner und endet; 0, wenn alles da ist."));
+    parser.addOption(check);
+    // Unknown options are Qt's (-platform, -style, …): the application object takes them.
+    static_cast<void>(parser.parse(arguments));
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        // Without the application object the parser does not know the program's name.
+        const QString name =
+            arguments.isEmpty() ? QStringLiteral("brivola") : QFileInfo(arguments[0]).fileName();
+        out << parser.helpText().replace(QStringLiteral("<executable_name>"), name);
+        return CommandLineAnswer::Done;
+    }
+    if (parser.isSet(version)) {
+        out << "Brivola " BRIVOLA_VERSION "\n";
+        return CommandLineAnswer::Done;
+    }
+    return parser.isSet(check) ? CommandLineAnswer::CheckProgramFolder
+                               : CommandLineAnswer::StartWindow;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+
+#include <QStringList>
 
 class Platform;
 class QString;
@@ -25,3 +28,10 @@ std::unique_ptr<SingleInstance> claimOnlyCopy(Platform &platform);
 // touching the user's data; 0 when everything is there. Packagers and the installation tests ask
 // it.
 int checkProgramFolder(const QString &executablePath, QTextStream &out);
+
+// What the command line asks before any window exists: `--help` and `--version` print their
+// text to `out` and give the exit code 0, `--check` says that the folder is to be checked (it
+// needs the application object for the executable's path). Nothing for a start of the window;
+// options Qt takes itself (-platform, -style, …) are left to the application object.
+enum class CommandLineAnswer { StartWindow, Done, CheckProgramFolder };
+CommandLineAnswer answerCommandLine(const QStringList &arguments, QTextStream &out);

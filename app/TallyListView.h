@@ -13,6 +13,9 @@ class TallyListView : public QTreeView
 public:
     explicit TallyListView(QWidget *parent = nullptr);
 
+    // Off: typed characters belong to the input field, not to a jump between rows.
+    void keyboardSearch(const QString &) override {}
+
 protected:
     void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
 };

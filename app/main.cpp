@@ -1,6 +1,5 @@
-#include <cstring>
-
 #include <QApplication>
+#include <QStringList>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -23,13 +22,20 @@ void bringToFront(QWidget &window)
 
 int main(int argc, char *argv[])
 {
-    // The check only prints text: it needs no display, so no GUI application either.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--check") == 0) {
-            const QCoreApplication core(argc, argv);
-            QTextStream out(stdout);
-            return checkProgramFolder(QtPlatform().executablePath(), out);
-        }
+    // Answered before any window object exists, so without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QTextStream out(stdout);
+    switch (answerCommandLine(arguments, out)) {
+    case CommandLineAnswer::Done:
+        return 0;
+    case CommandLineAnswer::CheckProgramFolder: {
+        const QCoreApplication core(argc, argv);
+        return checkProgramFolder(QtPlatform().executablePath(), out);
+    }
+    case CommandLineAnswer::StartWindow:
+        break;
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivola"));

@@ -12,6 +12,11 @@ QString entryCount(qint64 entries)
     return entries == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(entries);
 }
 
+QString rowCount(int rows)
+{
+    return rows == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(rows);
+}
+
 } // namespace
 
 QString total(qint64 entries)
@@ -65,18 +70,22 @@ ChangeNote entriesCounted(const QString &what, qint64 counted, qint64 entries)
 
 ChangeNote opened(const QString &fileName, int rows, qint64 entries)
 {
-    return {QStringLiteral("Geöffnet: ") + fileName + dash +
-            (rows == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(rows)) +
-            QStringLiteral(", ") + total(entries)};
+    return {QStringLiteral("Geöffnet: ") + fileName + dash + rowCount(rows) + QStringLiteral(", ") +
+            total(entries)};
+}
+
+ChangeNote written(const QString &done, const QString &fileName, int rows, qint64 entries)
+{
+    return {done + QStringLiteral(": ") + fileName + dash + rowCount(rows) + QStringLiteral(", ") +
+            entryCount(entries)};
 }
 
 ChangeNote restored(int rows, qint64 entries)
 {
     if (rows == 0)
         return {};
-    return {QStringLiteral("Stand der letzten Sitzung: ") +
-            (rows == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(rows)) +
-            QStringLiteral(", ") + total(entries)};
+    return {QStringLiteral("Stand der letzten Sitzung: ") + rowCount(rows) + QStringLiteral(", ") +
+            total(entries)};
 }
 
 ChangeNote undone(const QString &what, qint64 entries)

@@ -31,6 +31,9 @@ ChangeNote cleared(qint64 entriesBefore);
 ChangeNote entriesCounted(const QString &what, qint64 counted, qint64 entries);
 ChangeNote opened(const QString &fileName, int rows, qint64 entries);
 ChangeNote restored(int rows, qint64 entries);
+// After the table was written to a file of the user's: "Gespeichert: tally.plz – 22 Zeilen,
+// 68 Einträge", with `done` as "Gespeichert" or "Exportiert".
+ChangeNote written(const QString &done, const QString &fileName, int rows, qint64 entries);
 ChangeNote undone(const QString &what, qint64 entries);
 ChangeNote redone(const QString &what, qint64 entries);
 ChangeNote nothingToUndo();

@@ -63,6 +63,11 @@ private slots:
         QCOMPARE(box.BitBtn1->geometry(), QRect(241, 404, 181, 37));
         QVERIFY(box.BitBtn1->isDefault());
         QVERIFY(box.Comments->text().contains("@"));
+        // The version, as `brivola --version` says it, beside the holder line and whole.
+        QCOMPARE(box.VersionLabel->text(), QStringLiteral("Version " BRIVOLA_VERSION));
+        QVERIFY(!box.VersionLabel->geometry().intersects(box.Copyright->geometry()));
+        QVERIFY(box.Panel1->rect().contains(box.VersionLabel->geometry()));
+        QVERIFY(box.VersionLabel->sizeHint().width() <= box.VersionLabel->width());
         for (const char *credit : {"GeoNames", "CC BY 4.0", "Apache-2.0", "Natural Earth", "LGPL"})
             QVERIFY2(box.CreditsLabel->text().contains(QLatin1String(credit)), credit);
     }

@@ -106,7 +106,7 @@ void CounterTest::lineSaysWhatWasCountedAndMarksTheRow()
     QVERIFY(form->tally().index(row, 3).data(TallyTable::MarkedRole).toBool());
     QVERIFY(!form->tally().index(0, 0).data(TallyTable::MarkedRole).toBool());
     QVERIFY(form->ListView1->viewport()->rect().contains(
-        form->ListView1->visualRect(form->tally().index(row, 0)).center()));
+        form->ListView1->visualRect(form->ListView1->model()->index(row, 0)).center()));
     // Marked, not selected: the selection stays the user's.
     QVERIFY(form->ListView1->selectionModel()->selectedRows().isEmpty());
 
@@ -124,7 +124,7 @@ void CounterTest::lineSaysWhatWasCountedAndMarksTheRow()
     QCOMPARE(form->ListView1->geometry().top(), form->Panel1->geometry().bottom() + 1);
 
     // A removal says what it did and ends the mark.
-    form->ListView1->setCurrentIndex(form->tally().index(0, 0));
+    form->ListView1->setCurrentIndex(form->ListView1->model()->index(0, 0));
     m_platform.answers = {Answer::Yes};
     QTest::mouseClick(form->DelOneBtn, Qt::LeftButton);
     QCOMPARE(line(*form),
@@ -171,7 +171,7 @@ void CounterTest::removalQuestionsNameTheMarkedRow()
     auto form = makeForm();
     form->addplznow("76133", 3);
     form->addplznow("60311", 1);
-    form->ListView1->setCurrentIndex(form->tally().index(0, 0));
+    form->ListView1->setCurrentIndex(form->ListView1->model()->index(0, 0));
     m_platform.answers = {Answer::No, Answer::No};
     QTest::mouseClick(form->DelOneBtn, Qt::LeftButton);
     QTest::mouseClick(form->DelCompletePLZBtn, Qt::LeftButton);

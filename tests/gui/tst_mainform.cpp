@@ -122,7 +122,7 @@ QStringList MainFormTest::counts(TMainForm &form)
 
 void MainFormTest::select(TMainForm &form, int row)
 {
-    form.ListView1->setCurrentIndex(form.tally().index(row, 0));
+    form.ListView1->setCurrentIndex(form.ListView1->model()->index(row, 0));
 }
 
 void MainFormTest::controls_data()

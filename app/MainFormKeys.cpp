@@ -1,0 +1,126 @@
+// The main window's keyboard beyond the buttons: typing that reaches the input field wherever
+// the focus is, the field's own undo keys, the find field, and the line after a file action.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "app/MainUnit.h"
+#include "app/PlaceColumns.h"
+#include "tally/ChangeNote.h"
+
+namespace {
+
+// A key that types a character into a field: no Strg or Alt, and not the blank, which presses a
+// focused button and is no part of a code.
+bool typesCharacter(const QKeyEvent &key)
+{
+    const auto chording =
+        key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const QString text = key.text();
+    return chording == Qt::NoModifier && !text.isEmpty() && text.front().isPrint() &&
+           !text.front().isSpace();
+}
+
+} // namespace
+
+void TMainForm::connectTyping()
+{
+    // The list's own type-ahead would jump to a row instead of counting the code.
+    m_typingSources = {ListView1, LandCombo};
+    for (QPushButton *button : findChildren<QPushButton *>())
+        m_typingSources << button;
+    for (QObject *source : std::as_const(m_typingSources))
+        source->installEventFilter(this);
+    FindEd->installEventFilter(this);
+    connect(FindEd, &QLineEdit::textEdited, this,
+            [this] { findFrom(std::max(0, ListView1->currentIndex().row())); });
+    connect(FindEd, &QLineEdit::returnPressed, this,
+            [this] { findFrom(ListView1->currentIndex().row() + 1); });
+}
+
+bool TMainForm::routeTypingToField(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !m_typingSources.contains(watched))
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (!typesCharacter(*key))
+        return false;
+    PlzEd->setFocus(Qt::OtherFocusReason);
+    QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
+                    key->isAutoRepeat(), key->count());
+    QCoreApplication::sendEvent(PlzEd, &typed);
+    return true;
+}
+
+bool TMainForm::takeFieldUndoKey(QEvent *event)
+{
+    // With the field empty the window's shortcuts act on the tally.
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (PlzEd->text().isEmpty() || !isUndoOrRedoKey(*key))
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept(); // the key comes to the field as a key press
+        return true;
+    }
+    if (key->key() == Qt::Key_Z && !(key->modifiers() & Qt::ShiftModifier))
+        PlzEd->undo();
+    else
+        PlzEd->redo();
+    return true;
+}
+
+bool TMainForm::handleFindKey(QEvent *event)
+{
+    // Esc here closes the find only: it must not reach the window, where it removes a count.
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() != Qt::Key_Escape)
+        return false;
+    if (event->type() == QEvent::KeyPress)
+        closeFind();
+    event->accept();
+    return true;
+}
+
+void TMainForm::openFind()
+{
+    FindBar->show();
+    FindEd->setFocus(Qt::ShortcutFocusReason);
+    FindEd->selectAll();
+}
+
+void TMainForm::closeFind()
+{
+    FindBar->hide();
+    FindNote->clear();
+    PlzEd->setFocus(Qt::OtherFocusReason);
+}
+
+void TMainForm::findFrom(int from)
+{
+    const int row = m_placeColumns->findRow(FindEd->text(), from);
+    const bool searched = !FindEd->text().trimmed().isEmpty();
+    FindNote->setText(searched && row < 0 ? QStringLiteral("Nicht gefunden.") : QString());
+    if (row < 0)
+        return;
+    const QModelIndex found = m_placeColumns->index(row, 0);
+    ListView1->selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
+    ListView1->scrollTo(found, QAbstractItemView::PositionAtCenter);
+}
+
+void TMainForm::sayFileWritten(const QString &done, const QString &path)
+{
+    const QFileInfo file(path);
+    const ChangeNote note =
+        notes::written(done, file.fileName(), tally().size(), tally().totalCount());
+    StatusLabel->setText(note.text);
+    StatusLabel->setPalette(palette());
+    StatusLabel->setToolTip(QDir::toNativeSeparators(file.absolutePath()));
+}
