@@ -67,7 +67,8 @@ ChangeNote opened(const QString &fileName, int rows, qint64 entries)
 {
     return {QStringLiteral("Geöffnet: ") + fileName + dash +
             (rows == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(rows)) +
-            QStringLiteral(", ") + total(entries)};
+            QStringLiteral(", ") + total(entries) +
+            QStringLiteral(" – gesichert, Strg+Z macht es rückgängig")};
 }
 
 ChangeNote restored(int rows, qint64 entries)
