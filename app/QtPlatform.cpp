@@ -66,8 +66,8 @@ class DialogProgress : public Platform::Progress
 {
 public:
     DialogProgress(const QString &label, qint64 total)
-        : m_label(label), m_total(total), m_dialog(label, QStringLiteral("Abbrechen"), 0,
-                                                   progressRange, mainWindow())
+        : m_label(label), m_total(total),
+          m_dialog(label, QStringLiteral("Abbrechen"), 0, progressRange, mainWindow())
     {
         m_dialog.setWindowTitle(QStringLiteral("Brivola"));
         m_dialog.setWindowModality(Qt::ApplicationModal);
@@ -95,6 +95,9 @@ public:
 
     bool update(qint64 done) override
     {
+        // Asked first: "Abbrechen" hides the dialog, and a hidden dialog is not asked below.
+        if (m_dialog.wasCanceled())
+            return false;
         const qint64 worked = m_worked + (m_working.isValid() ? m_working.elapsed() : 0);
         if (!m_dialog.isVisible() && worked < showAfterMs)
             return true;
@@ -175,8 +178,7 @@ void QtPlatform::showMessage(const QString &text, const QString &title, Icon ico
     box.exec();
 }
 
-bool QtPlatform::showLineMessage(const QString &text, const QString &title,
-                                 const QString &optOut)
+bool QtPlatform::showLineMessage(const QString &text, const QString &title, const QString &optOut)
 {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, mainWindow());
     auto *check = new QCheckBox(optOut, &box);
