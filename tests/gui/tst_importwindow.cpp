@@ -17,6 +17,7 @@
 #include "app/MainUnit.h"
 #include "app/QtPlatform.h"
 #include "io/TallyFile.h"
+#include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
 #include "support/ModalDeadline.h"
 #include "support/OpenedRows.h"
@@ -94,6 +95,8 @@ private slots:
     void boxesComeFirst_data();
     void boxesComeFirst();
     void openAsksOnlyForReadableRows();
+    void importSaysWhatNeedsALook_data();
+    void importSaysWhatNeedsALook();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes) const
@@ -231,6 +234,40 @@ void ImportWindowTest::openAsksOnlyForReadableRows()
     QVERIFY(platform.questions.back().text.contains("Nur die lesbaren Zeilen öffnen?"));
     QCOMPARE(platform.questions.back().preferred, Platform::Answer::No);
     QCOMPARE(counts(form), QStringList{"80331=2"});
+}
+
+void ImportWindowTest::importSaysWhatNeedsALook_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("said"); // in the box after the import; empty: no box
+    QTest::newRow("LibreOffice's default, with commas")
+        << QByteArray("PLZ,Ort,Anzahl\n10115,Berlin,2\n80331,Muenchen,1\n")
+        << QStringList{"CSV-Import: 2 Zeilen", "„CSV Format…“", "Tabellen-Import"};
+    QTest::newRow("codes without their zero")
+        << QByteArray("PLZ\n1067\n") << QStringList{"1 deutsche PLZ standen ohne"};
+    QTest::newRow("a code too long")
+        << QByteArray("PLZ\n10115\n123456789012345678901\n")
+        << QStringList{"übersprungen, weil ihre PLZ länger als 20 Zeichen ist"};
+    QTest::newRow("all well") << QByteArray("PLZ\n10115\n80331\n") << QStringList{};
+}
+
+// Something that needs a look gets a box after the import; an import that went well gets the
+// line alone.
+void ImportWindowTest::importSaysWhatNeedsALook()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, said);
+    FakePlatform platform = FakePlatform::inFolder(m_temporary->path());
+    QVERIFY(writeCountryFixtures(m_temporary->filePath("program/")));
+    TMainForm form(platform);
+    form.show();
+    platform.chosenFiles = {writeFile("import.csv", csv)};
+    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    QCOMPARE(platform.messages.size(), std::size_t(said.isEmpty() ? 0 : 1));
+    for (const QString &text : said) {
+        QCOMPARE(platform.messages[0].title, QStringLiteral("CSV-Import"));
+        QVERIFY2(platform.messages[0].text.contains(text), qPrintable(platform.messages[0].text));
+    }
 }
 
 QTEST_MAIN(ImportWindowTest)
