@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -70,6 +71,13 @@ public:
           m_dialog(label, QStringLiteral("Abbrechen"), 0, progressRange, mainWindow())
     {
         m_dialog.setWindowTitle(QStringLiteral("Brivola"));
+        // Enter typed for the next line's box must not stop the import: "Abbrechen" takes a
+        // click (or Esc), never the keyboard focus or Enter.
+        auto *cancel = new QPushButton(QStringLiteral("Abbrechen"));
+        cancel->setAutoDefault(false);
+        cancel->setDefault(false);
+        cancel->setFocusPolicy(Qt::NoFocus);
+        m_dialog.setCancelButton(cancel);
         m_dialog.setWindowModality(Qt::ApplicationModal);
         // Shown by update() alone: the dialog's own timer would show it over a message box
         // that is waiting for the user, hiding the box.

@@ -24,7 +24,8 @@ QString summaryText(const ImportSummary &summary)
                     .arg(number(summary.tooLong))
                     .arg(maxImportedCodeLength);
     if (summary.zerosRestored > 0)
-        text += QStringLiteral(", %1 PLZ mit führender 0 ergänzt").arg(number(summary.zerosRestored));
+        text +=
+            QStringLiteral(", %1 PLZ mit führender 0 ergänzt").arg(number(summary.zerosRestored));
     if (summary.cancelled)
         text += QStringLiteral(" (abgebrochen)");
     return text;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-
 #include "util/WholeNumber.h"
 
 namespace {

@@ -41,7 +41,8 @@ struct ImportResult
 
 // The one home of every change to the tally. It owns the tally table, the coordinate table, the
 // chosen country and the automatic save file, and each change ends as every change must: the
-// whole table written to the automatic save file, then one re-sort. The window asks its questions and hands the answer here.
+// whole table written to the automatic save file, then one re-sort. The window asks its questions
+// and hands the answer here.
 class TallySession
 {
 public:
@@ -187,7 +188,8 @@ private:
     // The import's loop over the lines, inside beginImport/endImport.
     void importEach(CsvLines &lines, QChar otherSeparator, ImportSummary &summary);
     // One line's entries, counted in the summary.
-    EntryOutcome importCode(QString code, qint32 count, QChar otherSeparator, ImportSummary &summary);
+    EntryOutcome importCode(QString code, qint32 count, QChar otherSeparator,
+                            ImportSummary &summary);
     // A German code that a spreadsheet stored as a number, with its leading zero back when
     // de.txt holds it only so; any other code as it is.
     QString withLeadingZero(const QString &code, ImportSummary &summary);

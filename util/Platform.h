@@ -21,8 +21,7 @@ public:
     // An informative text, when given, stands under the question; `preferred` is the button that
     // Enter presses.
     virtual Answer ask(const QString &text, const QString &title, Icon icon,
-                       const QString &informative = QString(),
-                       Answer preferred = Answer::Yes) = 0;
+                       const QString &informative = QString(), Answer preferred = Answer::Yes) = 0;
     // Modal box with one OK button; an empty title leaves the window system's default caption.
     virtual void showMessage(const QString &text, const QString &title, Icon icon) = 0;
     // The import's box for one line: its text and title, no icon, OK, and a check box labelled

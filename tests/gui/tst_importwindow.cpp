@@ -114,11 +114,13 @@ void ImportWindowTest::boxesComeFirst_data()
 {
     QTest::addColumn<int>("optOutAtBox");    // the box whose check box is ticked (from 1; 0: none)
     QTest::addColumn<int>("cancelAfterBox"); // "Abbrechen" after the line of this box (0: none)
+    QTest::addColumn<bool>("typeAhead");     // Enter also pressed while the progress shows
     QTest::addColumn<int>("boxes");
     QTest::addColumn<int>("linesCounted");
-    QTest::newRow("every box answered with Enter") << 0 << 0 << 8 << 8;
-    QTest::newRow("no more boxes after the second") << 2 << 0 << 2 << 8;
-    QTest::newRow("Abbrechen after line 3 of 8") << 0 << 3 << 3 << 3;
+    QTest::newRow("every box answered with Enter") << 0 << 0 << false << 8 << 8;
+    QTest::newRow("Enter typed ahead between the boxes") << 0 << 0 << true << 8 << 8;
+    QTest::newRow("no more boxes after the second") << 2 << 0 << false << 2 << 8;
+    QTest::newRow("Abbrechen after line 3 of 8") << 0 << 3 << false << 3 << 3;
 }
 
 // Each line's box has the keyboard, the progress window never covers it, Enter answers the box,
@@ -127,6 +129,7 @@ void ImportWindowTest::boxesComeFirst()
 {
     QFETCH(int, optOutAtBox);
     QFETCH(int, cancelAfterBox);
+    QFETCH(bool, typeAhead);
     QFETCH(int, boxes);
     QFETCH(int, linesCounted);
     QByteArray csv = "PLZ;Anzahl\n";
@@ -157,6 +160,12 @@ void ImportWindowTest::boxesComeFirst()
             }
         }
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (typeAhead && !box) {
+            if (QProgressDialog *progress = visibleProgress()) {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : progress, Qt::Key_Return);
+            }
+        }
         if (!box || box->property("answered").toBool())
             return;
         // The window system hands the keyboard over a moment after the box shows: up to a

@@ -44,8 +44,7 @@ public:
     QString separator = QStringLiteral(".");
 
     Answer ask(const QString &text, const QString &title, Icon icon,
-               const QString &informative = QString(),
-               Answer preferred = Answer::Yes) override
+               const QString &informative = QString(), Answer preferred = Answer::Yes) override
     {
         questions.push_back({text, title, icon, informative, preferred});
         if (answers.empty())

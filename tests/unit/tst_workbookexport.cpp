@@ -118,15 +118,24 @@ void WorkbookExportTest::regionsInGerman_data()
 {
     QTest::addColumn<QString>("inFile");
     QTest::addColumn<QString>("german");
-    QTest::newRow("French canton") << "Canton de Berne" << "Bern";
-    QTest::newRow("French canton with du") << "Canton du Valais" << "Wallis";
-    QTest::newRow("canton named alone in French") << "Genève" << "Genf";
-    QTest::newRow("Italian canton") << "Ticino" << "Tessin";
-    QTest::newRow("German canton") << "Kanton Zürich" << "Zürich";
-    QTest::newRow("German canton of two words") << "Kanton Basel-Stadt" << "Basel-Stadt";
-    QTest::newRow("Land") << "Nordrhein-Westfalen" << "Nordrhein-Westfalen";
-    QTest::newRow("Bundesland") << "Kärnten" << "Kärnten";
-    QTest::newRow("none") << "" << "";
+    QTest::newRow("French canton") << "Canton de Berne"
+                                   << "Bern";
+    QTest::newRow("French canton with du") << "Canton du Valais"
+                                           << "Wallis";
+    QTest::newRow("canton named alone in French") << "Genève"
+                                                  << "Genf";
+    QTest::newRow("Italian canton") << "Ticino"
+                                    << "Tessin";
+    QTest::newRow("German canton") << "Kanton Zürich"
+                                   << "Zürich";
+    QTest::newRow("German canton of two words") << "Kanton Basel-Stadt"
+                                                << "Basel-Stadt";
+    QTest::newRow("Land") << "Nordrhein-Westfalen"
+                          << "Nordrhein-Westfalen";
+    QTest::newRow("Bundesland") << "Kärnten"
+                                << "Kärnten";
+    QTest::newRow("none") << ""
+                          << "";
 }
 
 void WorkbookExportTest::regionsInGerman()
