@@ -77,6 +77,10 @@ void TCSVFormatForm::restoreSettings()
 void TCSVFormatForm::showEvent(QShowEvent *event)
 {
     restoreSettings();
+    // Over the main window, as every dialog of the program, wherever it stood last time.
+    if (const QWidget *owner = parentWidget())
+        move(owner->frameGeometry().center() -
+             QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     QDialog::showEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -98,6 +99,24 @@ MapSettings FormStorage::mapSettings(const QString &executablePath, bool writeDe
     settings.endGroup();
     syncPrivately(settings);
     return map;
+}
+
+QString FormStorage::lastFolder(const QString &executablePath, const QString &kind)
+{
+    const QSettings settings(settingsFile(executablePath), QSettings::IniFormat);
+    const QString stored = settings.value(QStringLiteral("Folders/") + kind).toString();
+    if (!stored.isEmpty() && QFileInfo(stored).isDir())
+        return stored;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void FormStorage::storeLastFolder(const QString &executablePath, const QString &kind,
+                                  const QString &folder)
+{
+    QSettings settings(settingsFile(executablePath), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Folders/") + kind, folder);
+    syncPrivately(settings);
 }
 
 void FormStorage::storeMapService(const QString &executablePath, MapSettings::Service service)

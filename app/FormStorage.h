@@ -44,6 +44,12 @@ public:
     static MapSettings mapSettings(const QString &executablePath, bool writeDefaults = true);
     // Stores what a plain click on the map button shows, and the map service's key. Both throw
     // FileError when the settings file cannot be written.
+    // The folder last used for a kind of file (its default extension), or the user's documents
+    // folder when none is stored or it is gone; remembered in the group "Folders". A folder
+    // that cannot be remembered is no failure: the dialog starts elsewhere next time.
+    static QString lastFolder(const QString &executablePath, const QString &kind);
+    static void storeLastFolder(const QString &executablePath, const QString &kind,
+                                const QString &folder);
     static void storeMapService(const QString &executablePath, MapSettings::Service service);
     static void storeMapKey(const QString &executablePath, const QString &key);
 

@@ -153,6 +153,9 @@ void TMainForm::BitBtn1Click()
     else if (result.failure == ImportResult::Failure::CannotOpen)
         m_platform.showMessage(QStringLiteral("Konnte die Datei nicht öffnen."), QString(),
                                Platform::Icon::Error);
+    else if (const QString attention = attentionText(result.summary); !attention.isEmpty())
+        m_platform.showMessage(m_session.lastNote().text + QStringLiteral("\n\n") + attention,
+                               QStringLiteral("CSV-Import"), Platform::Icon::None);
 }
 
 void TMainForm::CSVExportBtnClick()
@@ -422,7 +425,8 @@ void TMainForm::OpenFile(const QString &fname)
                                "Nur die lesbaren Zeilen öffnen?")
                     .arg(QDir::toNativeSeparators(error.path()))
                     .arg(error.rowsRead()),
-            QStringLiteral("Daten öffnen"), Platform::Icon::Question);
+            QStringLiteral("Daten öffnen"), Platform::Icon::Question, QString(),
+            Platform::Answer::No);
         if (answer == Platform::Answer::Yes)
             m_session.openFile(fname, true);
     }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -12,10 +13,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "app/FormStorage.h"
 #include "util/Errors.h"
 
 namespace {
@@ -34,24 +37,47 @@ QMessageBox::Icon messageBoxIcon(Platform::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// The program's main window, which the import's boxes stand over; the active window when there
+// is none (a dialog alone in a test).
+QWidget *mainWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"TMainForm" && widget->isVisible())
+            return widget;
+    }
+    return QApplication::activeWindow();
+}
+
 std::optional<QString> runFileDialog(QFileDialog::AcceptMode mode, const QString &filter,
                                      const QString &defaultSuffix)
 {
-    QFileDialog dialog(QApplication::activeWindow());
+    QFileDialog dialog(mainWindow());
     setUpFileDialog(dialog, mode, filter, defaultSuffix);
+    // Not the working folder, which the user did not choose: the one last used for this kind.
+    const QString program = QCoreApplication::applicationFilePath();
+    dialog.setDirectory(FormStorage::lastFolder(program, defaultSuffix));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedFiles().constFirst();
+    FormStorage::storeLastFolder(program, defaultSuffix, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 class DialogProgress : public Platform::Progress
 {
 public:
     DialogProgress(const QString &label, qint64 total)
-        : m_label(label), m_total(total), m_dialog(label, QStringLiteral("Abbrechen"), 0,
-                                                   progressRange, QApplication::activeWindow())
+        : m_label(label), m_total(total),
+          m_dialog(label, QStringLiteral("Abbrechen"), 0, progressRange, mainWindow())
     {
         m_dialog.setWindowTitle(QStringLiteral("Brivola"));
+        // Enter typed for the next line's box must not stop the import: "Abbrechen" takes a
+        // click (or Esc), never the keyboard focus or Enter.
+        auto *cancel = new QPushButton(QStringLiteral("Abbrechen"));
+        cancel->setAutoDefault(false);
+        cancel->setDefault(false);
+        cancel->setFocusPolicy(Qt::NoFocus);
+        m_dialog.setCancelButton(cancel);
         m_dialog.setWindowModality(Qt::ApplicationModal);
         // Shown by update() alone: the dialog's own timer would show it over a message box
         // that is waiting for the user, hiding the box.
@@ -64,6 +90,9 @@ public:
 
     void setWaitingForUser(bool waiting) override
     {
+        // Shown again by the next update: a box of the work comes first.
+        if (waiting)
+            m_dialog.hide();
         if (waiting && m_working.isValid()) {
             m_worked += m_working.elapsed();
             m_working.invalidate();
@@ -74,6 +103,9 @@ public:
 
     bool update(qint64 done) override
     {
+        // Asked first: "Abbrechen" hides the dialog, and a hidden dialog is not asked below.
+        if (m_dialog.wasCanceled())
+            return false;
         const qint64 worked = m_worked + (m_working.isValid() ? m_working.elapsed() : 0);
         if (!m_dialog.isVisible() && worked < showAfterMs)
             return true;
@@ -129,12 +161,14 @@ void setUpFileDialog(QFileDialog &dialog, QFileDialog::AcceptMode mode, const QS
 }
 
 Platform::Answer QtPlatform::ask(const QString &text, const QString &title, Icon icon,
-                                 const QString &informative)
+                                 const QString &informative, Answer preferred)
 {
     QMessageBox box(messageBoxIcon(icon), title, text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                    QApplication::activeWindow());
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, mainWindow());
     box.setInformativeText(informative);
+    box.setDefaultButton(preferred == Answer::Yes  ? QMessageBox::Yes
+                         : preferred == Answer::No ? QMessageBox::No
+                                                   : QMessageBox::Cancel);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -147,15 +181,24 @@ Platform::Answer QtPlatform::ask(const QString &text, const QString &title, Icon
 
 void QtPlatform::showMessage(const QString &text, const QString &title, Icon icon)
 {
-    // No owner window, as the allocation messages have none.
-    QMessageBox box(messageBoxIcon(icon), title, text, QMessageBox::Ok);
+    // Over the main window, as every box of the program.
+    QMessageBox box(messageBoxIcon(icon), title, text, QMessageBox::Ok, mainWindow());
     box.exec();
+}
+
+bool QtPlatform::showLineMessage(const QString &text, const QString &title, const QString &optOut)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, mainWindow());
+    auto *check = new QCheckBox(optOut, &box);
+    box.setCheckBox(check);
+    box.exec();
+    return check->isChecked();
 }
 
 void QtPlatform::showError(const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Brivola"), standardErrorText(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+                    QMessageBox::Ok, mainWindow());
     box.exec();
 }
 

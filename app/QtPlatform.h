@@ -15,8 +15,9 @@ class QtPlatform : public Platform
 {
 public:
     Answer ask(const QString &text, const QString &title, Icon icon,
-               const QString &informative = QString()) override;
+               const QString &informative = QString(), Answer preferred = Answer::Yes) override;
     void showMessage(const QString &text, const QString &title, Icon icon) override;
+    bool showLineMessage(const QString &text, const QString &title, const QString &optOut) override;
     void showError(const QString &text) override;
     std::optional<QString> chooseOpenFile(const QString &filter,
                                           const QString &defaultSuffix) override;

@@ -1,7 +1,7 @@
-// The CSV import on the real German country file: 10,000 lines of distinct codes into an empty
-// table against the floor of the same work done plainly (the file read, decoded and split, the
-// 10,000 lookups, one save of the final table); and one line with the greatest count against
-// one line with the count 1.
+// The CSV import on the real German country file: 10,000 lines of distinct codes (those with a
+// leading zero written without it, as spreadsheets do) into an empty table against the floor of the
+// same work done plainly (the file read, decoded and split, the 10,000 lookups, one save of the
+// final table); and one line with the greatest count against one line with the count 1.
 #include <cstdlib>
 
 #include <QFile>
@@ -44,7 +44,9 @@ QByteArray importFile(const QByteArray &countryFile)
     const auto add = [&](const QByteArray &code) {
         if (lines < importLines && !code.isEmpty() && !seen.contains(code)) {
             seen.insert(code);
-            csv += code + "\r\n";
+            // As a spreadsheet that stored the codes as numbers writes them: the import gives
+            // them their zero back.
+            csv += (code.startsWith('0') ? code.mid(1) : code) + "\r\n";
             ++lines;
         }
     };

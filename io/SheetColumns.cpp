@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include <QLocale>
-
 #include "util/WholeNumber.h"
 
 namespace {
@@ -147,16 +145,4 @@ SheetEntry sheetEntry(const SheetRow &row, const SheetImportChoice &choice, int 
         std::all_of(entry.code.begin(), entry.code.end(), [](QChar c) { return c.isDigit(); }))
         entry.code.prepend(QString(length - entry.code.size(), u'0'));
     return entry;
-}
-
-QString summaryText(const SheetImportSummary &summary)
-{
-    const QLocale german(QLocale::German, QLocale::Germany);
-    QString text =
-        QStringLiteral("%1 Zeilen: %2 gezählt, %3 ohne Koordinaten, %4 übersprungen")
-            .arg(german.toString(summary.rows), german.toString(summary.counted),
-                 german.toString(summary.withoutCoordinates), german.toString(summary.skipped));
-    if (summary.cancelled)
-        text += QStringLiteral(" (abgebrochen)");
-    return text;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+#include "io/ImportSummary.h"
 #include "io/SheetReader.h"
 
 // Which columns of a sheet the import reads, as the sheet import dialog edits it.
@@ -45,16 +46,5 @@ struct SheetEntry
 };
 SheetEntry sheetEntry(const SheetRow &row, const SheetImportChoice &choice, int chosenCountry);
 
-// What an import did: rows read (empty rows are not there), rows counted with coordinates and
-// without, rows skipped (also those whose entries the session refused or could not count at the
-// 32-bit limit); whether "Abbrechen" ended it early.
-struct SheetImportSummary
-{
-    qsizetype rows = 0;
-    qsizetype counted = 0;
-    qsizetype withoutCoordinates = 0;
-    qsizetype skipped = 0;
-    bool cancelled = false;
-};
-// "1.400 Zeilen: 1.386 gezählt, 14 ohne Koordinaten, 0 übersprungen".
-QString summaryText(const SheetImportSummary &summary);
+// The sheet import says what it did as the CSV import does.
+using SheetImportSummary = ImportSummary;

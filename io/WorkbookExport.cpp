@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <tuple>
+#include <utility>
 #include <xlsxwriter.h>
 
 #include <QDir>
@@ -65,9 +65,9 @@ public:
         else
             text(row, col, value);
     }
-    void value(lxw_row_t row, lxw_col_t col, double value)
+    void value(lxw_row_t row, lxw_col_t col, double value, lxw_format *format = nullptr)
     {
-        check(worksheet_write_number(m_sheet, row, col, value, nullptr));
+        check(worksheet_write_number(m_sheet, row, col, value, format));
     }
     void header(std::initializer_list<const char *> titles, lxw_format *bold,
                 std::initializer_list<double> widths)
@@ -93,10 +93,21 @@ private:
     lxw_worksheet *m_sheet;
 };
 
+// The sum of the counts that are numbers.
+double totalCount(const std::vector<TallyRow> &rows)
+{
+    double total = 0;
+    for (const TallyRow &row : rows)
+        total += numberOf(row.Anzahl).value_or(0);
+    return total;
+}
+
 void writeCountSheet(Sheet sheet, const std::vector<TallyRow> &rows,
                      const std::vector<WorkbookPlace> &places, lxw_format *bold,
                      lxw_format *percent, lxw_format *degrees)
 {
+    // The exact share, not the table's rounded text: the column adds up to 100.
+    const double total = totalCount(rows);
     qsizetype widestCode = 8;
     for (const TallyRow &row : rows)
         widestCode = std::max(widestCode, row.PLZ.size());
@@ -111,32 +122,49 @@ void writeCountSheet(Sheet sheet, const std::vector<TallyRow> &rows,
         sheet.text(r, 1, place.name);
         sheet.text(r, 2, place.countryName);
         sheet.number(r, 3, row.Anzahl, nullptr);
-        sheet.number(r, 4, row.Prozent, percent);
+        if (const auto count = numberOf(row.Anzahl); count && total > 0)
+            sheet.value(r, 4, *count * 100 / total, percent);
+        else
+            sheet.number(r, 4, row.Prozent, percent);
         sheet.number(r, 5, row.Lat, degrees);
         sheet.number(r, 6, row.Lon, degrees);
     }
 }
 
-// Entries per country and region, countries in list order, regions by name.
+// Entries per country and region, countries in list order, regions by name, each country
+// followed by its sum; then the entries without a place and the total, so that the counts add
+// up.
 void writeRegionSheet(Sheet sheet, const std::vector<TallyRow> &rows,
                       const std::vector<WorkbookPlace> &places, lxw_format *bold)
 {
-    std::map<std::tuple<int, QString, QString>, double> entries;
+    std::map<std::pair<int, QString>, std::map<QString, double>> entries;
+    double unplaced = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const WorkbookPlace &place = places[i];
+        const double count = numberOf(rows[i].Anzahl).value_or(0);
         if (place.country < 0)
-            continue;
-        entries[{place.country, place.countryName, place.region}] +=
-            numberOf(rows[i].Anzahl).value_or(0);
+            unplaced += count;
+        else
+            entries[{place.country, place.countryName}][place.region] += count;
     }
     sheet.header({"Land", "Region", "Anzahl"}, bold, {13, 30, 9});
     lxw_row_t r = 1;
-    for (const auto &[key, count] : entries) {
-        sheet.text(r, 0, std::get<1>(key));
-        sheet.text(r, 1, std::get<2>(key));
-        sheet.value(r, 2, count);
-        ++r;
+    for (const auto &[country, regions] : entries) {
+        double sum = 0;
+        for (const auto &[region, count] : regions) {
+            sheet.text(r, 0, country.second);
+            sheet.text(r, 1, region.isEmpty() ? QStringLiteral("ohne Region") : region);
+            sheet.value(r++, 2, count);
+            sum += count;
+        }
+        sheet.text(r, 0, country.second, bold);
+        sheet.text(r, 1, QStringLiteral("Summe"), bold);
+        sheet.value(r++, 2, sum, bold);
     }
+    sheet.text(r, 1, QStringLiteral("ohne Zuordnung"));
+    sheet.value(r++, 2, unplaced);
+    sheet.text(r, 0, QStringLiteral("Gesamt"), bold);
+    sheet.value(r, 2, totalCount(rows), bold);
 }
 
 } // namespace

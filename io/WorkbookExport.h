@@ -18,9 +18,11 @@ struct WorkbookPlace
 
 // The tally as an .xlsx workbook, for spreadsheets (the CSV export keeps its fixed format for its
 // peers): sheet "Zählung" with PLZ as text (leading zeros stay), Ort, Land, Anzahl (number),
-// Prozent (number, two decimals; either decimal separator read), Lat and Lon (numbers), one row
-// per table row in table order, a bold header and its row frozen; sheet "Regionen" with the
-// entries per country and region. A value that is no number stays text, an empty one an empty
+// Prozent (the exact share of the total, shown with two decimals; where the count is no number,
+// the table's text read with either decimal separator), Lat and Lon (numbers), one row per table
+// row in table order, a bold header and its row frozen; sheet "Regionen" with the entries per
+// country and region, a sum per country, the entries without a place ("ohne Zuordnung") and the
+// total. A value that is no number stays text, an empty one an empty
 // cell. `places` runs beside `rows`. Throws FileError, in German, when writing fails.
 QByteArray workbookBytes(const std::vector<TallyRow> &rows,
                          const std::vector<WorkbookPlace> &places);

@@ -223,69 +223,6 @@ void TallySession::reportEntryLimits(const QString &code, const EntryOutcome &ou
                            QStringLiteral("Höchstzahl erreicht"), Platform::Icon::Stop);
 }
 
-ImportResult TallySession::importCsvFile(const QString &path, const CsvSettings &settings)
-{
-    std::optional<CsvLines> lines;
-    try {
-        lines.emplace(readCsvImport(path, settings));
-    } catch (const std::exception &) { // FileError, or a file too large for memory
-        return {ImportResult::Failure::CannotOpen, {}};
-    }
-    return importLines(*lines);
-}
-
-ImportResult TallySession::importLines(CsvLines &lines, std::chrono::milliseconds saveInterval)
-{
-    beginImport(saveInterval);
-    ImportResult result;
-    try {
-        importEach(lines);
-    } catch (const FileError &error) {
-        result = {ImportResult::Failure::SaveFailed, error.text()};
-    } catch (...) {
-        result = {ImportResult::Failure::CannotOpen, {}};
-    }
-    // The entries made stay and are saved, after a failure or "Abbrechen" too.
-    try {
-        endImport();
-    } catch (const FileError &error) {
-        if (result.failure == ImportResult::Failure::None)
-            result = {ImportResult::Failure::SaveFailed, error.text()};
-    }
-    return result;
-}
-
-void TallySession::importEach(CsvLines &lines)
-{
-    const auto progress = m_platform.startProgress(QStringLiteral("Die CSV-Datei wird eingelesen."),
-                                                   lines.lineCount());
-    const auto waitForUser = [&](const std::function<void()> &showBox) {
-        // Nothing stays unsaved while a box waits for the user, and the wait is not the work's.
-        saveImportNow();
-        progress->setWaitingForUser(true);
-        showBox();
-        progress->setWaitingForUser(false);
-    };
-    while (const auto fields = lines.nextFields()) {
-        const CsvRowAction action = csvRowAction(*fields);
-        if (action.messageText) {
-            waitForUser([&] {
-                m_platform.showMessage(*action.messageText, action.messageTitle,
-                                       Platform::Icon::None);
-            });
-        }
-        // Entered as typing would: trimmed, and a text that trims to nothing enters nothing.
-        const QString code = trimmedEntry(action.code);
-        if (action.count > 0 && !code.isEmpty()) {
-            const EntryOutcome outcome = enter(code, action.count);
-            if (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty())
-                waitForUser([&] { reportEntryLimits(code, outcome); });
-        }
-        if (!progress->update(lines.linesRead()))
-            break;
-    }
-}
-
 void TallySession::takeOneCount(int row)
 {
     const bool isRow = row >= 0 && row < m_table.size();
@@ -429,14 +366,25 @@ void TallySession::openFile(const QString &path, bool readable)
     auto content = openTallyFile(path);
     if (!content)
         return;
-    if (!content->damage.isEmpty() && !readable)
+    // Random bytes, an empty file or a CSV text give no row: no tally, so nothing is replaced.
+    if (content->rows.empty() && (!content->damage.isEmpty() || content->unreadBytes))
+        throw FileError(QStringLiteral("Die Datei %1 ist keine PLZ-Datei; aus ihr lässt sich "
+                                       "keine Zeile lesen. Die Zählung wurde nicht ersetzt")
+                            .arg(QDir::toNativeSeparators(path)));
+    const bool partly = !content->damage.isEmpty();
+    if (partly && !readable)
         throw PartlyReadError(content->damage, path, static_cast<int>(content->rows.size()));
-    std::vector<TallyRow> before = m_table.rows();
-    m_table.setMarkedRow(-1);
-    replaceTable(std::move(content->rows));
-    m_history.record(before, m_table.rows(), QStringLiteral("Öffnen von ") + file.fileName());
+    // Saved as every change is: after a restart the opened tally is the one on screen.
+    change(
+        [&] {
+            m_table.replaceRows(std::move(content->rows));
+            // The shares of rows read in part were taken of a total that is no longer there.
+            if (partly)
+                m_table.updatePercentages();
+        },
+        notChanged, QStringLiteral("Öffnen von ") + file.fileName());
     // A file read in part is no file's tally.
-    m_tallyUnsaved = !content->damage.isEmpty();
+    m_tallyUnsaved = partly;
     m_note = notes::opened(file.fileName(), m_table.size(), m_table.totalCount());
 }
 

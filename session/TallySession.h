@@ -7,10 +7,12 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 
 #include "geo/CoordinateTable.h"
 #include "io/CsvSettings.h"
+#include "io/ImportSummary.h"
 #include "tally/ChangeNote.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
@@ -33,12 +35,14 @@ struct ImportResult
     };
     Failure failure = Failure::None;
     QString text;
+    // What the lines did, also when the import ended early.
+    ImportSummary summary;
 };
 
 // The one home of every change to the tally. It owns the tally table, the coordinate table, the
 // chosen country and the automatic save file, and each change ends as every change must: the
-// whole table written to the automatic save file, then one re-sort (opening a file saves
-// nothing). The window asks its questions and hands the answer here.
+// whole table written to the automatic save file, then one re-sort. The window asks its questions
+// and hands the answer here.
 class TallySession
 {
 public:
@@ -88,15 +92,22 @@ public:
 
     // The CSV import: reads the file (closed before any line is entered), then enters every
     // line's code as its row action says, as that many single entries would, and shows the
-    // line's box and any limit box on the way; the tally is saved before each box. Progress
-    // shows for long imports; "Abbrechen" stops after the current line. Entries made stay and
-    // are saved, after a failure too; a failed save takes back those since the last save.
+    // line's box (until the user ticks "Keine weiteren Meldungen für diese Datei") and any limit
+    // box on the way; the tally is saved before each box. Codes longer than
+    // maxImportedCodeLength are skipped; with Germany chosen, a four-digit code that de.txt
+    // holds only with a leading zero is entered with it. Progress shows for long imports;
+    // "Abbrechen" stops after the current line. Entries made stay, saved as one undo step,
+    // after a failure too; a failed save takes back those since the last save. The summary
+    // and the line under the controls say what the lines did.
     ImportResult importCsvFile(const QString &path, const CsvSettings &settings);
     // The same for lines already read; the entries are saved at most every `saveInterval`,
-    // each save a state that single entries would have passed through.
+    // each save a state that single entries would have passed through. `otherSeparator` is
+    // the separator that the file's lines would hold if it was written in the other usual
+    // dialect.
     ImportResult
     importLines(CsvLines &lines,
-                std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
+                std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250),
+                QChar otherSeparator = u',');
 
     // Runs `enterAll` as one import (its entries through enter(), saved as the CSV import's are,
     // one undo step named `what`), each code looked up by `codeLookup` instead of the chosen
@@ -118,10 +129,12 @@ public:
     // Recomputes every percentage over the sum of all counts, saves and re-sorts.
     void updatePercentages();
 
-    // Replaces the table with a tally file's rows and re-sorts; saves nothing. A file that
-    // cannot be opened changes nothing. A damaged one changes nothing either and throws
-    // PartlyReadError with the number of whole rows before the damage; with `readable` its
-    // rows before the damage replace the table instead.
+    // Replaces the table with a tally file's rows, saves and re-sorts, as one change that undo
+    // takes back. A file that cannot be opened changes nothing. A file from which no row can be
+    // read (random bytes, an empty file, a CSV text) changes nothing and throws FileError that
+    // says it is no tally file. A damaged one changes nothing either and throws PartlyReadError
+    // with the number of whole rows before the damage; with `readable` its rows before the
+    // damage replace the table instead, their percentages recomputed over their own total.
     void openFile(const QString &path, bool readable = false);
     // Brings back the tally of the last run from the automatic save file; creates nothing but
     // the copy of a damaged file. A file that cannot be read to its end keeps the rows read
@@ -173,7 +186,15 @@ private:
     // Saves what is unsaved and ends the import, also when that save throws FileError.
     void endImport();
     // The import's loop over the lines, inside beginImport/endImport.
-    void importEach(CsvLines &lines);
+    void importEach(CsvLines &lines, QChar otherSeparator, ImportSummary &summary);
+    // One line's entries, counted in the summary.
+    EntryOutcome importCode(QString code, qint32 count, QChar otherSeparator,
+                            ImportSummary &summary);
+    // A German code that a spreadsheet stored as a number, with its leading zero back when
+    // de.txt holds it only so; any other code as it is.
+    QString withLeadingZero(const QString &code, ImportSummary &summary);
+    // Whether the chosen country's file holds the code just entered.
+    bool codeHasPlace(const QString &code);
     // Puts these rows in place of the table's and re-sorts.
     void replaceTable(std::vector<TallyRow> rows);
     // Applies a change, saves and re-sorts. A change is saved or it did not happen: when the
@@ -230,6 +251,9 @@ private:
         std::vector<TallyRow> start;
         qint64 startTotal = 0;
         QString what = QStringLiteral("CSV-Import");
+        // Codes this import has looked up: each is looked up once (a lookup scans the file).
+        QHash<QString, bool> hasPlace;
+        QHash<QString, QString> restored;
     };
     std::unique_ptr<Import> m_import;
     UndoHistory m_history;

@@ -2,7 +2,15 @@
 
 #include "geo/Countries.h"
 #include "geo/Gazetteer.h"
+#include "geo/RegionNames.h"
 #include "session/TallySession.h"
+
+namespace {
+
+// Liechtenstein stands after the three countries of the list.
+constexpr int liechtenstein = 3;
+
+} // namespace
 
 std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gazetteer &places)
 {
@@ -12,10 +20,17 @@ std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gaz
         const auto found = places.placeOfRow(rows[i].PLZ, rows[i].Lat, rows[i].Lon);
         if (!found)
             continue;
+        // Liechtenstein's codes are in the Swiss file, but the principality is no canton.
+        const QStringView first = QStringView(rows[i].PLZ).split(u',').front();
+        if (found->country == 2 && isLiechtensteinCode(first)) {
+            result[i] = {liechtenstein, QStringLiteral("Liechtenstein"), found->place.name,
+                         QStringLiteral("Liechtenstein")};
+            continue;
+        }
         result[i] = {
             found->country,
             QString::fromUtf16(countries[static_cast<std::size_t>(found->country)].caption),
-            found->place.name, found->place.region};
+            found->place.name, germanRegionName(found->place.region)};
     }
     return result;
 }
@@ -38,6 +53,9 @@ void enterRows(TallySession &session, const Gazetteer &places, const std::vector
         ++summary.rows;
         if (entry.skipped) {
             ++summary.skipped;
+        } else if (entry.code.size() > maxImportedCodeLength) {
+            ++summary.skipped;
+            ++summary.tooLong;
         } else {
             if (entry.country != country) {
                 country = entry.country;

@@ -71,7 +71,7 @@ ChangeNote entriesCounted(const QString &what, qint64 counted, qint64 entries)
 ChangeNote opened(const QString &fileName, int rows, qint64 entries)
 {
     return {QStringLiteral("Geöffnet: ") + fileName + dash + rowCount(rows) + QStringLiteral(", ") +
-            total(entries)};
+            total(entries) + QStringLiteral(" – gesichert, Strg+Z macht es rückgängig")};
 }
 
 ChangeNote written(const QString &done, const QString &fileName, int rows, qint64 entries)

@@ -29,6 +29,7 @@ ChangeNote nothingRemoved();
 ChangeNote cleared(qint64 entriesBefore);
 // After a whole run of entries (an import): how many were counted.
 ChangeNote entriesCounted(const QString &what, qint64 counted, qint64 entries);
+// After an open, which is saved as every change is.
 ChangeNote opened(const QString &fileName, int rows, qint64 entries);
 ChangeNote restored(int rows, qint64 entries);
 // After the table was written to a file of the user's: "Gespeichert: tally.plz – 22 Zeilen,

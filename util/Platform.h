@@ -18,11 +18,16 @@ public:
     virtual ~Platform() = default;
 
     // Modal Yes/No/Cancel question; returns the button pressed (closing the box counts as Cancel).
-    // An informative text, when given, stands under the question.
+    // An informative text, when given, stands under the question; `preferred` is the button that
+    // Enter presses.
     virtual Answer ask(const QString &text, const QString &title, Icon icon,
-                       const QString &informative = QString()) = 0;
+                       const QString &informative = QString(), Answer preferred = Answer::Yes) = 0;
     // Modal box with one OK button; an empty title leaves the window system's default caption.
     virtual void showMessage(const QString &text, const QString &title, Icon icon) = 0;
+    // The import's box for one line: its text and title, no icon, OK, and a check box labelled
+    // `optOut`. True when the user ticked the check box: no more such boxes are wanted.
+    virtual bool showLineMessage(const QString &text, const QString &title,
+                                 const QString &optOut) = 0;
     // The standard error box: stop icon, OK, caption "Brivola", full stop added where due.
     virtual void showError(const QString &text) = 0;
 
@@ -52,7 +57,8 @@ public:
         virtual ~Progress() = default;
         // Reports how much is done out of the total; false once the user asked to stop.
         virtual bool update(qint64 done) = 0;
-        // Time spent waiting for the user (a message box) does not count as the work's.
+        // Time spent waiting for the user (a message box) does not count as the work's, and the
+        // progress neither covers the box nor takes its focus meanwhile.
         virtual void setWaitingForUser(bool waiting) = 0;
     };
     virtual std::unique_ptr<Progress> startProgress(const QString &label, qint64 total) = 0;

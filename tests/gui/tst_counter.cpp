@@ -288,7 +288,8 @@ void CounterTest::openAsksBeforeReplacingAnUnsavedTally()
     QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
     QCOMPARE(openedRows(kept).front().PLZ, QStringLiteral("60311"));
     QCOMPARE(counts(*form), QStringList{"76133=5"});
-    QCOMPARE(line(*form), QStringLiteral("Geöffnet: opened.plz – 1 Zeile, gesamt 5 Einträge"));
+    QCOMPARE(line(*form), QStringLiteral("Geöffnet: opened.plz – 1 Zeile, gesamt 5 Einträge – "
+                                         "gesichert, Strg+Z macht es rückgängig"));
 
     // Just opened: no question. The open is one undo step.
     m_platform.chosenFiles = {kept};

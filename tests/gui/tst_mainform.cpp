@@ -626,17 +626,16 @@ void MainFormTest::dataButtonsSaveAndOpen()
         QFile file(autosavePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    // Cancelling the open changes nothing; opening replaces the table but saves nothing. The
-    // tally changed since it was saved: "Nein" to saving it first.
+    // Cancelling the open changes nothing; opening replaces the table and saves it, as every
+    // change is saved. The tally changed since it was saved: "Nein" to saving it first.
     m_platform.chosenFiles = {QString(), chosen};
     m_platform.answers = {Answer::No, Answer::No};
     QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
     QCOMPARE(form->tally().size(), 2);
     QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
     QCOMPARE(counts(*form), QStringList{"10115=2"});
-    QFile file(autosavePath());
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), autosaved);
+    QVERIFY(contentOf(autosavePath()) != autosaved);
+    QCOMPARE(openedRows(autosavePath()), form->tally().rows());
     QVERIFY(m_platform.messages.empty());
 }
 
@@ -744,11 +743,15 @@ void MainFormTest::damagedOpenAsksFirst()
                  "Die Zählung wurde nicht ersetzt.\n\nNur die lesbaren Zeilen öffnen?");
     QCOMPARE(this->counts(*form), counts);
     QVERIFY(m_platform.messages.empty());
-    QCOMPARE(contentOf(autosavePath()), autosaved);
-    // Opening the readable rows is one step that Strg+Z takes back.
+    // The readable rows are saved as every change is; kept, the tally's file stays as it was.
+    QCOMPARE(openedRows(autosavePath()), form->tally().rows());
+    if (answer == Answer::No)
+        QCOMPARE(contentOf(autosavePath()), autosaved);
+    // Opening the readable rows is one step that Strg+Z takes back, and that is saved too.
     if (answer == Answer::Yes) {
         QTest::keyClick(form->PlzEd, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(this->counts(*form), QStringList{"20095=3"});
+        QCOMPARE(openedRows(autosavePath()), form->tally().rows());
     }
 }
 

@@ -1,14 +1,17 @@
 // The desktop's own answers that the program relies on, under the locale the test runs in.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "app/FormStorage.h"
 #include "app/QtPlatform.h"
 #include "support/ModalDeadline.h"
 
@@ -85,6 +88,48 @@ private slots:
         QVERIFY2(!deadline.expired(), deadline.failure().constData());
         QCOMPARE(chosen, std::optional<QString>(existing));
         QCOMPARE(boxes, QStringList());
+    }
+
+    // A file dialog starts in the folder last used for its kind of file, else in the documents
+    // folder; never in the working folder.
+    void fileDialogsStartInTheLastFolder()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir().mkpath(dir.filePath("tallies")));
+        const QString tallies = QDir(dir.filePath("tallies")).absolutePath();
+        QFile::remove(FormStorage::settingsFile(QCoreApplication::applicationFilePath()));
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QDir().mkpath(documents);
+        QDir::setCurrent(dir.path());
+
+        ModalDeadline deadline;
+        QObject context;
+        QStringList starts;
+        const auto choose = [&](const QString &name, const QString &kind) {
+            QTimer::singleShot(0, &context, [&, name] {
+                deadline.waitFor("the file dialog");
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                starts << dialog->directory().absolutePath();
+                auto *field = dialog->findChild<QLineEdit *>("fileNameEdit");
+                if (!field)
+                    return;
+                field->setText(name);
+                QTest::keyClick(field, Qt::Key_Return);
+            });
+            return QtPlatform().chooseSaveFile("Dateien (*." + kind + ")", kind);
+        };
+        QCOMPARE(choose(tallies + "/a.plz", "plz"), std::optional<QString>(tallies + "/a.plz"));
+        QCOMPARE(choose("b.plz", "plz"), std::optional<QString>(tallies + "/b.plz"));
+        QCOMPARE(choose(dir.filePath("c.csv"), "csv"),
+                 std::optional<QString>(dir.filePath("c.csv")));
+        QVERIFY(QDir(tallies).removeRecursively());
+        choose(dir.filePath("d.plz"), "plz");
+        QVERIFY2(!deadline.expired(), deadline.failure().constData());
+        QCOMPARE(starts, (QStringList{documents, tallies, documents, documents}));
     }
 
     // The removal questions name the marked row under the question.

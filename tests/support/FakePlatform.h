@@ -20,6 +20,8 @@ public:
         QString title;
         Icon icon;
         QString informative = QString();
+        // The button that Enter presses.
+        Answer preferred = Answer::Yes;
     };
 
     // A platform whose program lies in <folder>/program and whose user data lie in <folder>/data.
@@ -42,9 +44,9 @@ public:
     QString separator = QStringLiteral(".");
 
     Answer ask(const QString &text, const QString &title, Icon icon,
-               const QString &informative = QString()) override
+               const QString &informative = QString(), Answer preferred = Answer::Yes) override
     {
-        questions.push_back({text, title, icon, informative});
+        questions.push_back({text, title, icon, informative, preferred});
         if (answers.empty())
             return Answer::Cancel;
         const Answer answer = answers.front();
@@ -54,6 +56,15 @@ public:
     void showMessage(const QString &text, const QString &title, Icon icon) override
     {
         messages.push_back({text, title, icon});
+    }
+    // The line boxes shown (their texts also stand in `messages`); the check box is ticked in
+    // the box whose number (from 0) is optOutAtLineBox.
+    int lineBoxes = 0;
+    int optOutAtLineBox = -1;
+    bool showLineMessage(const QString &text, const QString &title, const QString &) override
+    {
+        messages.push_back({text, title, Icon::None});
+        return lineBoxes++ == optOutAtLineBox;
     }
     void showError(const QString &text) override
     {

@@ -4,27 +4,36 @@ import sys
 
 import openpyxl
 
+TOTAL = 28
+# Prozent is the exact share: the table's own text is rounded (25,00; 21,42 …).
 COUNTS = [
-    ("01067", "Dresden", "Deutschland", 7, 25.00, 51.0493, 13.7381),
-    ("10115,10117", "Berlin", "Deutschland", 6, 21.43, 52.5244, 13.38),
-    ("1010", "Wien", "Österreich", 5, 17.86, 48.2085, 16.3721),
-    ("8001", "Zürich", "Schweiz", 4, 14.29, 47.3769, 8.5417),
-    ("99999", None, None, 3, 10.71, None, None),
-    ("50667", "Köln", "Deutschland", 2, 7.14, 50.9333, 6.95),
-    ("9490", "Vaduz", "Schweiz", 1, 3.57, 47.141, 9.5215),
+    ("01067", "Dresden", "Deutschland", 7, 7 * 100 / TOTAL, 51.0493, 13.7381),
+    ("10115,10117", "Berlin", "Deutschland", 6, 6 * 100 / TOTAL, 52.5244, 13.38),
+    ("1010", "Wien", "Österreich", 5, 5 * 100 / TOTAL, 48.2085, 16.3721),
+    ("8001", "Zürich", "Schweiz", 4, 4 * 100 / TOTAL, 47.3769, 8.5417),
+    ("99999", None, None, 3, 3 * 100 / TOTAL, None, None),
+    ("50667", "Köln", "Deutschland", 2, 2 * 100 / TOTAL, 50.9333, 6.95),
+    ("9490", "Vaduz", "Liechtenstein", 1, 1 * 100 / TOTAL, 47.141, 9.5215),
 ]
+# German region names, a sum per country, the entries without a place and the total.
 REGIONS = [
     ("Deutschland", "Berlin", 6),
     ("Deutschland", "Nordrhein-Westfalen", 2),
     ("Deutschland", "Sachsen", 7),
+    ("Deutschland", "Summe", 15),
     ("Österreich", "Wien", 5),
-    ("Schweiz", "Kanton Zürich", 4),
-    ("Schweiz", "Liechtenstein", 1),
+    ("Österreich", "Summe", 5),
+    ("Schweiz", "Zürich", 4),
+    ("Schweiz", "Summe", 4),
+    ("Liechtenstein", "Liechtenstein", 1),
+    ("Liechtenstein", "Summe", 1),
+    (None, "ohne Zuordnung", 3),
+    ("Gesamt", None, TOTAL),
 ]
 errors = []
 
 
-def check(sheet, row, col, expected, number_format=None):
+def check(sheet, row, col, expected, number_format=None, tolerance=0.006):
     cell = sheet.cell(row=row, column=col)
     where = f"{sheet.title}!{cell.coordinate}"
     if expected is None:
@@ -36,7 +45,7 @@ def check(sheet, row, col, expected, number_format=None):
             errors.append(f"{where}: {cell.value!r} ({cell.data_type}), expected text {expected!r}")
         return
     if cell.data_type != "n" or not isinstance(cell.value, (int, float)) \
-            or abs(cell.value - expected) > 0.006:
+            or abs(cell.value - expected) > tolerance:
         errors.append(f"{where}: {cell.value!r} ({cell.data_type}), expected number {expected}")
     if number_format and cell.number_format != number_format:
         errors.append(f"{where}: format {cell.number_format!r}, expected {number_format!r}")
@@ -59,7 +68,7 @@ else:
     formats = (None, None, None, None, "0.00", "0.0000", "0.0000")
     for row, values in enumerate(COUNTS, 2):
         for col, value in enumerate(values, 1):
-            check(counts, row, col, value, formats[col - 1])
+            check(counts, row, col, value, formats[col - 1], 1e-9 if col == 5 else 0.006)
     regions = book["Regionen"]
     for col, title in enumerate(("Land", "Region", "Anzahl"), 1):
         check(regions, 1, col, title)
@@ -68,6 +77,13 @@ else:
     for row, values in enumerate(REGIONS, 2):
         for col, value in enumerate(values, 1):
             check(regions, row, col, value)
+    shares = sum(counts.cell(row=row, column=5).value for row in range(2, len(COUNTS) + 2))
+    if abs(shares - 100) > 1e-9:
+        errors.append(f"the shares add up to {shares}")
+    listed = sum(regions.cell(row=row, column=3).value for row, values in
+                 enumerate(REGIONS, 2) if values[1] not in ("Summe", None))
+    if listed != TOTAL:
+        errors.append(f"the regions and the entries without a place add up to {listed}")
 
 for error in errors:
     print(error)

@@ -26,6 +26,7 @@ private slots:
     void libreOfficeWorkbooks();
     void cancelKeepsWhatWasEntered();
     void refusedEntriesAreSkipped();
+    void longCodesAreSkipped();
 
 private:
     std::unique_ptr<TallySession> makeSession(const QString &name);
@@ -216,6 +217,25 @@ void SheetImportTest::refusedEntriesAreSkipped()
     QCOMPARE((QList<qsizetype>{done.rows, done.counted, done.withoutCoordinates, done.skipped}),
              (QList<qsizetype>{3, 1, 0, 2}));
     QCOMPARE(rowTexts(*session), (QStringList{"10115=2147483647@52.5244", "01067=1@51.0493"}));
+}
+
+// A cell of 10 MB, or of 21 characters, is no code: skipped and named in the summary; one of 20
+// is counted.
+void SheetImportTest::longCodesAreSkipped()
+{
+    auto session = makeSession("long");
+    const std::vector<SheetRow> cells = {{{"PLZ", false}},
+                                         {{QString(10 << 20, u'7'), false}},
+                                         {{"123456789012345678901", false}},
+                                         {{"12345678901234567890", false}},
+                                         {{"01067", false}}};
+    const SheetImportSummary done = importSheetRows(*session, cells, guessSheetColumns(cells));
+    QCOMPARE((QList<qsizetype>{done.rows, done.counted, done.withoutCoordinates, done.skipped,
+                               done.tooLong}),
+             (QList<qsizetype>{4, 1, 1, 2, 2}));
+    QCOMPARE(rowTexts(*session), (QStringList{"12345678901234567890=1@", "01067=1@51.0493"}));
+    QVERIFY2(summaryText(done).contains("davon 2 mit mehr als 20 Zeichen"),
+             qPrintable(summaryText(done)));
 }
 
 QTEST_GUILESS_MAIN(SheetImportTest)

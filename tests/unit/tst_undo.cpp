@@ -284,7 +284,8 @@ void UndoTest::unsavedTallyIsKnown()
         session->openFile(m_dir.filePath("a.plz"));
         QVERIFY(!session->hasUnsavedTally());
         QCOMPARE(session->lastNote().text,
-                 QStringLiteral("Geöffnet: a.plz – 3 Zeilen, gesamt 7 Einträge"));
+                 QStringLiteral("Geöffnet: a.plz – 3 Zeilen, gesamt 7 Einträge – gesichert, Strg+Z "
+                                "macht es rückgängig"));
         // An open is one step.
         session->undo();
         QCOMPARE(session->table().size(), 1);

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "geo/RegionNames.h"
 #include "io/SheetReader.h"
 #include "session/TallySession.h"
 #include "session/Workbooks.h"
@@ -22,6 +23,8 @@ private slots:
     void peerReadsEveryCell();
     void ownReaderReadsTheExport();
     void failedWriteKeepsTheEarlierFile();
+    void regionsInGerman_data();
+    void regionsInGerman();
 
 private:
     // A tally with a leading zero, a merged caption, a code without coordinates and Austrian
@@ -109,6 +112,37 @@ void WorkbookExportTest::failedWriteKeepsTheEarlierFile()
         }
     }
     QCOMPARE(contentOf(path), QByteArray("earlier"));
+}
+
+void WorkbookExportTest::regionsInGerman_data()
+{
+    QTest::addColumn<QString>("inFile");
+    QTest::addColumn<QString>("german");
+    QTest::newRow("French canton") << "Canton de Berne"
+                                   << "Bern";
+    QTest::newRow("French canton with du") << "Canton du Valais"
+                                           << "Wallis";
+    QTest::newRow("canton named alone in French") << "Genève"
+                                                  << "Genf";
+    QTest::newRow("Italian canton") << "Ticino"
+                                    << "Tessin";
+    QTest::newRow("German canton") << "Kanton Zürich"
+                                   << "Zürich";
+    QTest::newRow("German canton of two words") << "Kanton Basel-Stadt"
+                                                << "Basel-Stadt";
+    QTest::newRow("Land") << "Nordrhein-Westfalen"
+                          << "Nordrhein-Westfalen";
+    QTest::newRow("Bundesland") << "Kärnten"
+                                << "Kärnten";
+    QTest::newRow("none") << ""
+                          << "";
+}
+
+void WorkbookExportTest::regionsInGerman()
+{
+    QFETCH(QString, inFile);
+    QFETCH(QString, german);
+    QCOMPARE(germanRegionName(inFile), german);
 }
 
 QTEST_GUILESS_MAIN(WorkbookExportTest)

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+// An imported code longer than this is no postal code (a damaged line, a whole text in one
+// field): it is not counted, and later entries and saves stay fast.
+constexpr qsizetype maxImportedCodeLength = 20;
+
+// What an import did, the CSV import's and the sheet import's alike: lines or rows read (empty
+// ones are not there), those counted with coordinates and without, those skipped (no code, a
+// count of 0 or less, a code too long, entries the session refused or could not count at the
+// 32-bit limit); whether "Abbrechen" ended it early, and after which line of the file.
+struct ImportSummary
+{
+    qsizetype rows = 0;
+    qsizetype counted = 0;
+    qsizetype withoutCoordinates = 0;
+    qsizetype skipped = 0;
+    bool cancelled = false;
+    // Of the skipped: codes longer than maxImportedCodeLength.
+    qsizetype tooLong = 0;
+    // German codes that a spreadsheet stored without their leading zero, entered with it.
+    qsizetype zerosRestored = 0;
+    // Codes that look like a whole line of another CSV dialect ("10115,Berlin,DE,2").
+    qsizetype wholeLines = 0;
+    qsizetype stoppedAfterLine = 0;
+};
+
+// "1.400 Zeilen: 1.386 gezählt, 14 ohne Koordinaten, 0 übersprungen", followed by the zeros
+// restored and the codes too long where there were any.
+QString summaryText(const ImportSummary &summary);
+
+// Whether most counted codes look like whole lines: the file's separator is likely another.
+bool looksLikeOtherDialect(const ImportSummary &summary);
+
+// What the user should look at after the import, for a box; empty when all went as expected.
+QString attentionText(const ImportSummary &summary);
+
+// Whether a code holds `otherSeparator` in a way no merged caption does: a merged caption
+// ("12345,12346") joins codes of one length and digits only.
+bool looksLikeWholeLine(QStringView code, QChar otherSeparator);
