@@ -16,6 +16,8 @@ class QtPlatform : public Platform
 public:
     Answer ask(const QString &text, const QString &title, Icon icon,
                const QString &informative = QString()) override;
+    std::optional<int> choose(const QString &text, const QString &title,
+                              const QStringList &choices) override;
     void showMessage(const QString &text, const QString &title, Icon icon) override;
     void showError(const QString &text) override;
     std::optional<QString> chooseOpenFile(const QString &filter,

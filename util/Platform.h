@@ -21,6 +21,10 @@ public:
     // An informative text, when given, stands under the question.
     virtual Answer ask(const QString &text, const QString &title, Icon icon,
                        const QString &informative = QString()) = 0;
+    // Modal question with one button per choice and "Abbrechen"; the index of the choice, or
+    // nothing for "Abbrechen" (closing the box counts as that).
+    virtual std::optional<int> choose(const QString &text, const QString &title,
+                                      const QStringList &choices) = 0;
     // Modal box with one OK button; an empty title leaves the window system's default caption.
     virtual void showMessage(const QString &text, const QString &title, Icon icon) = 0;
     // The standard error box: stop icon, OK, caption "Brivola", full stop added where due.

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "geo/CoordinateTable.h"
+#include "tally/Entry.h"
+
+// What each country's file says of one code, in the order of the country list (nothing where a
+// file does not hold it).
+using PlacesByCountry = std::array<std::optional<CoordinateTable::Place>, 3>;
+
+// Where one entry counts its code, decided before it counts.
+struct EntryPlace
+{
+    QString code;
+    // The country the entry was made for: the list's, or the one its prefix named.
+    int country = -1;
+    // The country whose file places the code (-1: none holds it).
+    int foundIn = -1;
+    std::optional<CoordinateTable::Place> place;
+    // The entry's lookup: its place, and the code's places in the other countries' files.
+    CodePlaces places;
+};
+
+// Asked when two other countries hold a code that the entry's country lacks: the question's
+// text, its title and one choice per country; the index of the one chosen, or nothing.
+using PlaceQuestion = std::function<std::optional<int>(const QString &text, const QString &title,
+                                                       const QStringList &choices)>;
+
+// Decides where an entry made for `country` counts `code`: at its place in that country's file;
+// else at its place in the one other country that holds it; else, when two others hold it, at
+// the place that `ask` chooses (nothing when it chooses none: the entry counts nothing); else
+// nowhere (counted without coordinates).
+std::optional<EntryPlace> decideEntryPlace(const QString &code, int country,
+                                           const PlacesByCountry &places, const PlaceQuestion &ask);
+
+// The choice offered for a country's place: "Bregenz (Österreich)".
+QString placeChoice(const CoordinateTable::Place &place, int country);
