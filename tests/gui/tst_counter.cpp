@@ -207,12 +207,14 @@ void CounterTest::unknownCodeIsAWarning()
     QVERIFY(unknown.data(Qt::ToolTipRole).toString().contains("Ohne Koordinaten"));
     QVERIFY(form->tally().index(0, 0).data(Qt::ToolTipRole).isNull());
     QVERIFY(form->tally().index(0, 0).data(TallyTable::HasPlaceRole).toBool());
-    // Known in one country, unknown in another.
+    // Known in another country than the chosen one: counted at its place there, which the
+    // line names, in the warning colour.
     form->LandCombo->setCurrentIndex(2);
     form->LandComboChange();
     enter(*form, "60311");
-    QCOMPARE(line(*form), QStringLiteral("60311 – jetzt 2 – gesamt 3 Einträge"));
-    QCOMPARE(form->StatusLabel->palette().color(QPalette::WindowText), usual);
+    QCOMPARE(line(*form), QStringLiteral("60311 Frankfurt am Main (Deutschland) – jetzt 2 – "
+                                         "gesamt 3 Einträge – Land ist Schweiz"));
+    QVERIFY(form->StatusLabel->palette().color(QPalette::WindowText) != usual);
     enter(*form, "6O311");
     QCOMPARE(line(*form), QStringLiteral("6O311 – in der Schweiz unbekannt, ohne Koordinaten "
                                          "gezählt – Strg+Z nimmt zurück"));
