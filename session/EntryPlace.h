@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -10,9 +9,8 @@
 #include "geo/CoordinateTable.h"
 #include "tally/Entry.h"
 
-// What each country's file says of one code, in the order of the country list (nothing where a
-// file does not hold it).
-using PlacesByCountry = std::array<std::optional<CoordinateTable::Place>, 3>;
+// The place of the code in one country's file (a country list index), or nothing.
+using PlaceIn = std::function<std::optional<CoordinateTable::Place>(int country)>;
 
 // Where one entry counts its code, decided before it counts.
 struct EntryPlace
@@ -35,9 +33,10 @@ using PlaceQuestion = std::function<std::optional<int>(const QString &text, cons
 // Decides where an entry made for `country` counts `code`: at its place in that country's file;
 // else at its place in the one other country that holds it; else, when two others hold it, at
 // the place that `ask` chooses (nothing when it chooses none: the entry counts nothing); else
-// nowhere (counted without coordinates).
+// nowhere (counted without coordinates). The other countries are asked only when needed: when
+// the entry's country lacks the code, or later by the entry for a row near the code's place.
 std::optional<EntryPlace> decideEntryPlace(const QString &code, int country,
-                                           const PlacesByCountry &places, const PlaceQuestion &ask);
+                                           const PlaceIn &placeIn, const PlaceQuestion &ask);
 
 // The choice offered for a country's place: "Bregenz (Österreich)".
 QString placeChoice(const CoordinateTable::Place &place, int country);

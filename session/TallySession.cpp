@@ -79,11 +79,8 @@ std::optional<CoordinateTable::Place> TallySession::placeIn(const QString &code,
 
 bool TallySession::decidePlace(const QString &code, int country)
 {
-    PlacesByCountry places;
-    for (std::size_t i = 0; i < places.size(); ++i)
-        places[i] = placeIn(code, static_cast<int>(i));
     m_entryPlace = decideEntryPlace(
-        code, country, places,
+        code, country, [this, code](int other) { return placeIn(code, other); },
         [this](const QString &text, const QString &title, const QStringList &choices) {
             return askPlace(text, title, choices);
         });

@@ -64,8 +64,10 @@ PlacesLookup oneFileLookup(LatLonLookup getlatlon)
 bool rowTakesCode(const TallyRow &row, const CodePlaces &places)
 {
     const bool placed = !row.Lat.isEmpty() || !row.Lon.isEmpty();
-    if (placed && places.own && (row.Lat != places.own->lat || row.Lon != places.own->lon)) {
-        for (const CodePlace &other : places.elsewhere) {
+    if (placed && places.own && places.elsewhere &&
+        (row.Lat != places.own->lat || row.Lon != places.own->lon) &&
+        rowTakesCode(row, places.own)) {
+        for (const CodePlace &other : places.elsewhere()) {
             if (row.Lat == other.lat && row.Lon == other.lon)
                 return false;
         }

@@ -46,7 +46,9 @@ std::optional<CodePlace> placeOf(const QString &code, const LatLonLookup &getlat
 struct CodePlaces
 {
     std::optional<CodePlace> own;
-    std::vector<CodePlace> elsewhere;
+    // The other places, asked for only when a row lies near the code's place but not at it
+    // (rarely: most rows lie at it or far off); empty: none.
+    std::function<std::vector<CodePlace>()> elsewhere;
 };
 using PlacesLookup = std::function<CodePlaces(const QString &code)>;
 // One country file's lookup as a PlacesLookup: no other country is asked.

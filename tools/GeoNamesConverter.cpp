@@ -255,6 +255,20 @@ QString GeoNamesConverter::placeName(QStringView country, const std::vector<Loca
     }
     if (!best.isEmpty())
         return best;
+    // Swiss place names are the post's localities: one that names a municipality of its own is
+    // what residents write ("8010 Zürich", though its office lies in Schlieren).
+    if (country != u"AT") {
+        int bestRows = 0;
+        for (const Locality &locality : localities) {
+            const QString place = beforeComma(locality.place);
+            if (const int rows = municipalityRows(place); rows > bestRows) {
+                best = place;
+                bestRows = rows;
+            }
+        }
+        if (!best.isEmpty())
+            return best;
+    }
     // No locality bears it: the municipality most of them lie in, the first on a tie.
     std::map<QString, int> shares;
     int bestShare = 0;

@@ -62,7 +62,9 @@ public:
     //  - Austria, Switzerland, Liechtenstein: the locality that bears its own municipality's
     //    name ("Lugano" among Paradiso, Massagno and Lugano for 6900), of the largest such
     //    municipality (or begins with it: "Wil SG" in "Wil (SG)"); else the municipality most
-    //    of the localities lie in.
+    //    of the localities lie in. In Switzerland and Liechtenstein, where the place names are
+    //    the post's localities, one that names another municipality comes before that
+    //    ("8010 Zürich", whose office lies in Schlieren).
     // Everything after a comma goes ("Graz,02.Bez.:Sankt Leonhard", "Wien, Innere Stadt").
     static QString placeName(QStringView country, const std::vector<Locality> &localities,
                              const std::function<int(const QString &)> &municipalityRows);
