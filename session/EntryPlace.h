@@ -35,8 +35,8 @@ using PlaceQuestion = std::function<std::optional<int>(const QString &text, cons
 // the place that `ask` chooses (nothing when it chooses none: the entry counts nothing); else
 // nowhere (counted without coordinates). The other countries are asked only when needed: when
 // the entry's country lacks the code, or later by the entry for a row near the code's place.
-std::optional<EntryPlace> decideEntryPlace(const QString &code, int country,
-                                           const PlaceIn &placeIn, const PlaceQuestion &ask);
+std::optional<EntryPlace> decideEntryPlace(const QString &code, int country, const PlaceIn &placeIn,
+                                           const PlaceQuestion &ask);
 
 // The choice offered for a country's place: "Bregenz (Österreich)".
 QString placeChoice(const CoordinateTable::Place &place, int country);
