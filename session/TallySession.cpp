@@ -57,6 +57,7 @@ QString TallySession::autosavePath(bool create) const
 void TallySession::ReadInFiles()
 {
     m_allCountries.reset();
+    m_entryPlace.reset();
     m_coordinates.ReadInFiles(m_country);
 }
 
@@ -79,6 +80,9 @@ std::optional<CoordinateTable::Place> TallySession::placeIn(const QString &code,
 
 bool TallySession::decidePlace(const QString &code, int country)
 {
+    // The files do not change during an import: lines of one code in a row are decided once.
+    if (m_import && m_entryPlace && m_entryPlace->code == code && m_entryPlace->country == country)
+        return true;
     m_entryPlace = decideEntryPlace(
         code, country, [this, code](int other) { return placeIn(code, other); },
         [this](const QString &text, const QString &title, const QStringList &choices) {
@@ -219,6 +223,8 @@ void TallySession::endImport()
         return;
     const auto end = qScopeGuard([this] {
         const std::unique_ptr<Import> import = std::move(m_import);
+        // The next import decides its places anew: the files may change in between.
+        m_entryPlace.reset();
         m_table.endBatch();
         // What stayed, after a failed save too, is one step.
         if (m_history.record(import->start, m_table.rows(), import->what))
