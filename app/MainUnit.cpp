@@ -14,6 +14,7 @@
 #include "app/CSVFormatFUnit.h"
 #include "app/FormStorage.h"
 #include "app/SheetImportDialog.h"
+#include "geo/CountryPrefix.h"
 #include "io/SheetReader.h"
 #include "session/Workbooks.h"
 #include "tally/ChangeNote.h"
@@ -309,14 +310,19 @@ void TMainForm::addplznow(const QString &code, qint32 count)
 
 void TMainForm::enterFieldText(qint32 count)
 {
-    const QString code = trimmedEntry(PlzEd->text());
-    if (code.isEmpty())
+    const QString text = trimmedEntry(PlzEd->text());
+    if (text.isEmpty())
         return;
-    PlzEd->setText(code);
-    const EntryOutcome outcome = m_session.enter(code, count); // saves, re-sorts
-    PlzEd->clear();
+    PlzEd->setText(text);
+    // A country prefix chooses that country's file for this one entry.
+    const TypedCode typed = splitCountryPrefix(text);
+    const EntryOutcome outcome =
+        m_session.enter(typed.code, count, typed.country); // saves, re-sorts
+    // Counted nothing (neither of two places chosen): the code stays to be entered again.
+    if (!outcome.declined)
+        PlzEd->clear();
     showNote();
-    m_session.reportEntryLimits(code, outcome);
+    m_session.reportEntryLimits(typed.code, outcome);
 }
 
 void TMainForm::DelOneBtnClick()

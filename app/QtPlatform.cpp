@@ -1,7 +1,9 @@
 #include "app/QtPlatform.h"
 
 #include <limits>
+#include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -177,6 +179,23 @@ Platform::Answer QtPlatform::ask(const QString &text, const QString &title, Icon
     default:
         return Answer::Cancel;
     }
+}
+
+std::optional<int> QtPlatform::choose(const QString &text, const QString &title,
+                                      const QStringList &choices)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    std::vector<QAbstractButton *> buttons;
+    for (const QString &choice : choices)
+        buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
+    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (box.clickedButton() == buttons[i])
+            return static_cast<int>(i);
+    }
+    return std::nullopt;
 }
 
 void QtPlatform::showMessage(const QString &text, const QString &title, Icon icon)

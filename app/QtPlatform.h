@@ -16,6 +16,8 @@ class QtPlatform : public Platform
 public:
     Answer ask(const QString &text, const QString &title, Icon icon,
                const QString &informative = QString(), Answer preferred = Answer::Yes) override;
+    std::optional<int> choose(const QString &text, const QString &title,
+                              const QStringList &choices) override;
     void showMessage(const QString &text, const QString &title, Icon icon) override;
     bool showLineMessage(const QString &text, const QString &title, const QString &optOut) override;
     void showError(const QString &text) override;

@@ -130,6 +130,31 @@ void BM_EntryWithSave(benchmark::State &state)
         session.enter(codeOf(i++ % tableRows));
 }
 
+// One entry of a code that the chosen country's file (Germany) lacks: it is looked up in all three
+// files and counted at its Austrian place (of two places, the first is chosen), with the save.
+void BM_EntryOtherCountries(benchmark::State &state)
+{
+    FakePlatform platform;
+    platform.dataFolder = g_dir->filePath(QStringLiteral("other"));
+    platform.placeChoice = 0;
+    const QString program = g_dir->filePath(QStringLiteral("program/"));
+    QStringList austrianCodes;
+    CoordinateTable austria(program);
+    austria.ReadInFiles(1);
+    austria.forEachPlace(
+        [&](const QString &plz, const CoordinateTable::Place &) { austrianCodes << plz; });
+    if (austrianCodes.isEmpty()) {
+        state.SkipWithError("no Austrian country file");
+        return;
+    }
+    TallySession session(program, platform);
+    session.setCountry(0);
+    fillWithPlaces(session.model(), program);
+    qsizetype i = 0;
+    for (auto _ : state)
+        session.enter(austrianCodes[i++ % austrianCodes.size()]);
+}
+
 // The floor of opening: reading the bytes of the same table's file and making its 50,000 texts,
 // as the table must hold them, with nothing checked and no table.
 void BM_ReadSaveTexts(benchmark::State &state)
@@ -336,6 +361,7 @@ BENCHMARK(BM_ReadSaveTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSaveBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWithSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntryOtherCountries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPageWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOfflineWrite)->Unit(benchmark::kMillisecond);
@@ -371,6 +397,8 @@ int main(int argc, char **argv)
         {"BM_EntryWithSave", "BM_SafeSaveWrite", "entry with save / safe write of the save file",
          3},
         {"BM_EntryWithSave", "BM_RawSaveWrite", "entry with save / raw write of the save file", 0},
+        {"BM_EntryOtherCountries", "BM_SafeSaveWrite",
+         "entry looking in all three files / safe write of the save file", 3},
         {"BM_OpenFile", "BM_ReadSaveTexts", "OpenFile of 10,000 rows / reading its texts", 3},
         {"BM_OpenFile", "BM_ReadSaveBytes", "OpenFile of 10,000 rows / reading its bytes", 0},
         {"BM_MapPage", "BM_RawPageWrite", "map page of 10,000 rows / writing its bytes", 2},

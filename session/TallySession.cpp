@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include "geo/Countries.h"
+#include "geo/Gazetteer.h"
 #include "io/CsvExport.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
@@ -55,39 +56,84 @@ QString TallySession::autosavePath(bool create) const
 
 void TallySession::ReadInFiles()
 {
-    m_lastLookup.reset();
+    m_allCountries.reset();
+    m_entryPlace.reset();
     m_coordinates.ReadInFiles(m_country);
 }
 
 bool TallySession::getlatlon(QString &lat, QString &lon, const QString &plz)
 {
-    m_lastLookup = LastLookup{m_country, plz, m_coordinates.findPlace(plz, m_country)};
-    if (!m_lastLookup->place)
-        return false;
-    lat = m_lastLookup->place->lat;
-    lon = m_lastLookup->place->lon;
-    return true;
+    return m_coordinates.getlatlon(lat, lon, plz, m_country);
 }
 
 TallySession::~TallySession() = default;
 
-LatLonLookup TallySession::lookup()
+std::optional<CoordinateTable::Place> TallySession::placeIn(const QString &code, int country)
 {
-    return
-        [this](QString &lat, QString &lon, const QString &plz) { return getlatlon(lat, lon, plz); };
+    if (country == m_country)
+        return m_coordinates.findPlace(code, m_country);
+    if (!m_allCountries)
+        m_allCountries = std::make_unique<Gazetteer>(programFolder());
+    const CoordinateTable::Place *place = m_allCountries->place(code, country);
+    return place ? std::optional(*place) : std::nullopt;
 }
 
-EntryOutcome TallySession::enter(const QString &code, qint32 count)
+bool TallySession::decidePlace(const QString &code, int country)
+{
+    // The files do not change during an import: lines of one code in a row are decided once.
+    if (m_import && m_entryPlace && m_entryPlace->code == code && m_entryPlace->country == country)
+        return true;
+    m_entryPlace = decideEntryPlace(
+        code, country, [this, code](int other) { return placeIn(code, other); },
+        [this](const QString &text, const QString &title, const QStringList &choices) {
+            return askPlace(text, title, choices);
+        });
+    return m_entryPlace.has_value();
+}
+
+std::optional<int> TallySession::askPlace(const QString &text, const QString &title,
+                                          const QStringList &choices)
+{
+    if (!m_import)
+        return m_platform.choose(text, title, choices);
+    // One question per code and country in an import; nothing stays unsaved while it waits.
+    const QString key = text + u'\n' + choices.join(u'\n');
+    if (const auto known = m_import->placeChoices.constFind(key);
+        known != m_import->placeChoices.cend())
+        return *known;
+    saveImportNow();
+    if (m_import->progress)
+        m_import->progress->setWaitingForUser(true);
+    const auto chosen = m_platform.choose(text, title, choices);
+    if (m_import->progress)
+        m_import->progress->setWaitingForUser(false);
+    m_import->placeChoices.insert(key, chosen);
+    return chosen;
+}
+
+PlacesLookup TallySession::lookup()
+{
+    return [this](const QString &code) {
+        if (!m_entryPlace || m_entryPlace->code != code)
+            decidePlace(code, m_country);
+        return m_entryPlace ? m_entryPlace->places : CodePlaces{};
+    };
+}
+
+EntryOutcome TallySession::enter(const QString &code, qint32 count, std::optional<int> country)
 {
     if (count <= 0)
         return {};
-    if (m_import) {
-        EntryOutcome outcome = m_import->entries->enter(code, count);
-        m_import->unsaved = true;
-        if (m_import->sinceSave.elapsed() >= m_import->saveInterval.count())
-            saveImportNow();
-        return outcome;
+    if (!decidePlace(code, country.value_or(m_country))) {
+        if (!m_import)
+            m_note = notes::notCounted(code);
+        EntryOutcome declined;
+        declined.declined = true;
+        return declined;
     }
+    const int placedIn = m_entryPlace->foundIn;
+    if (m_import)
+        return enterInImport(code, count);
     if (count == 1) {
         EntryOutcome outcome;
         // Follows the counted row through the re-sort.
@@ -100,6 +146,7 @@ EntryOutcome TallySession::enter(const QString &code, qint32 count)
             },
             notCounted, QStringLiteral("Eingabe ") + code);
         noteEntry(code, counted.isValid() ? counted.row() : -1);
+        outcome.placedIn = placedIn;
         return outcome;
     }
     // Many entries of one code take as long as one, not as long as a billion.
@@ -107,7 +154,7 @@ EntryOutcome TallySession::enter(const QString &code, qint32 count)
     m_import->undone = notCounted;
     m_import->what = QStringLiteral("Eingabe ") + code;
     try {
-        const EntryOutcome outcome = enter(code, count);
+        const EntryOutcome outcome = enterInImport(code, count);
         endImport();
         return outcome;
     } catch (...) {
@@ -120,20 +167,26 @@ EntryOutcome TallySession::enter(const QString &code, qint32 count)
     }
 }
 
-void TallySession::beginImport(std::chrono::milliseconds saveInterval)
+EntryOutcome TallySession::enterInImport(const QString &code, qint32 count)
 {
-    beginImport(lookup(), saveInterval);
+    // The lookup answers from the place just decided, which may differ for the same code.
+    m_import->entries->lookupChanged();
+    EntryOutcome outcome = m_import->entries->enter(code, count);
+    outcome.placedIn = m_entryPlace->foundIn;
+    m_import->unsaved = true;
+    if (m_import->sinceSave.elapsed() >= m_import->saveInterval.count())
+        saveImportNow();
+    return outcome;
 }
 
-void TallySession::beginImport(LatLonLookup codeLookup, std::chrono::milliseconds saveInterval)
+void TallySession::beginImport(std::chrono::milliseconds saveInterval)
 {
     if (m_import)
         return;
     m_keptCopy.clear();
     m_table.beginBatch();
     m_import = std::make_unique<Import>();
-    m_import->lookup = std::move(codeLookup);
-    m_import->entries = std::make_unique<BulkEntry>(m_table, m_import->lookup);
+    m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
     m_import->saved = m_table.rows();
     m_import->start = m_import->saved;
     m_import->startTotal = m_table.totalCount();
@@ -154,7 +207,7 @@ void TallySession::saveImportNow()
         writeAutosave();
     } catch (const FileError &error) {
         m_table.replaceRows(m_import->saved);
-        m_import->entries = std::make_unique<BulkEntry>(m_table, m_import->lookup);
+        m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
         m_import->unsaved = false;
         throw FileError(error.text() + QStringLiteral(". ") + m_import->undone);
     }
@@ -170,6 +223,8 @@ void TallySession::endImport()
         return;
     const auto end = qScopeGuard([this] {
         const std::unique_ptr<Import> import = std::move(m_import);
+        // The next import decides its places anew: the files may change in between.
+        m_entryPlace.reset();
         m_table.endBatch();
         // What stayed, after a failed save too, is one step.
         if (m_history.record(import->start, m_table.rows(), import->what))
@@ -180,10 +235,9 @@ void TallySession::endImport()
     saveImportNow();
 }
 
-void TallySession::importWith(LatLonLookup codeLookup, const std::function<void()> &enterAll,
-                              const QString &what)
+void TallySession::importWith(const std::function<void()> &enterAll, const QString &what)
 {
-    beginImport(std::move(codeLookup), std::chrono::milliseconds(250));
+    beginImport(std::chrono::milliseconds(250));
     m_import->what = what;
     try {
         enterAll();
@@ -196,12 +250,6 @@ void TallySession::importWith(LatLonLookup codeLookup, const std::function<void(
         throw;
     }
     endImport();
-}
-
-void TallySession::importLookupChanged()
-{
-    if (m_import)
-        m_import->entries->lookupChanged();
 }
 
 void TallySession::reportEntryLimits(const QString &code, const EntryOutcome &outcome)
@@ -297,20 +345,31 @@ void TallySession::takeStep(Step step)
 
 void TallySession::noteEntry(const QString &code, int row)
 {
-    // The entry has just looked the code up, unless a row without coordinates took it.
-    const bool justLookedUp =
-        m_lastLookup && m_lastLookup->country == m_country && m_lastLookup->code == code;
-    const auto place =
-        justLookedUp ? m_lastLookup->place : m_coordinates.findPlace(code, m_country);
+    // The entry decided its place before it counted.
+    const auto &place = m_entryPlace->place;
     const bool rowHasPlace =
         row >= 0 && (!m_table.row(row).Lat.isEmpty() || !m_table.row(row).Lon.isEmpty());
     m_table.setMarkedRow(row);
     if (!place && !rowHasPlace) {
-        m_note = notes::unknownCode(code, inCountryText(m_country));
+        m_note = notes::unknownCode(code, inCountryText(m_entryPlace->country));
         return;
     }
-    m_note = notes::entry(code, place ? place->name : QString(),
-                          row >= 0 ? m_table.row(row).Anzahl : QString(), m_table.totalCount());
+    const QString count = row >= 0 ? m_table.row(row).Anzahl : QString();
+    const int foundIn = m_entryPlace->foundIn;
+    if (!place || foundIn == m_country) {
+        m_note = notes::entry(code, place ? place->name : QString(), count, m_table.totalCount());
+        return;
+    }
+    // Counted in another country than the list's: by a prefix, or because only that one (or
+    // the one chosen of two) holds the code.
+    const bool elsewhere = foundIn != m_entryPlace->country;
+    const auto caption = [](int country) {
+        return country >= 0 && country < static_cast<int>(countries.size())
+                   ? QString::fromUtf16(countries[static_cast<std::size_t>(country)].caption)
+                   : QString();
+    };
+    m_note = notes::entryInCountry(code, place->name, caption(foundIn), count, m_table.totalCount(),
+                                   elsewhere ? caption(m_country) : QString(), elsewhere);
 }
 
 QString TallySession::describeRow(int row) const

@@ -13,14 +13,16 @@
 #include "geo/CoordinateTable.h"
 #include "io/CsvSettings.h"
 #include "io/ImportSummary.h"
+#include "session/EntryPlace.h"
 #include "tally/ChangeNote.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 #include "tally/UndoHistory.h"
+#include "util/Platform.h"
 
 class BulkEntry;
 class CsvLines;
-class Platform;
+class Gazetteer;
 
 // What an import did, for the window to show.
 struct ImportResult
@@ -84,7 +86,12 @@ public:
     // takes the entries of this call back (in an import: those since the last save) and
     // throws FileError. Rows that could not count further are named once, however many
     // entries hit them. A code holding a comma is refused beyond BulkEntry::commaCodeLimit.
-    EntryOutcome enter(const QString &code, qint32 count = 1);
+    // `country` (a country list index) is this entry's country instead of the list's. When its
+    // file lacks the code, the code counts at its place in the other countries' files
+    // (decideEntryPlace); when two hold it, the platform asks which (once per code in an import)
+    // and "Abbrechen" counts nothing (EntryOutcome::declined).
+    EntryOutcome enter(const QString &code, qint32 count = 1,
+                       std::optional<int> country = std::nullopt);
 
     // Shows the boxes for entries that could not count: a comma code refused beyond
     // BulkEntry::commaCodeLimit, rows whose count stands at the 32-bit maximum.
@@ -110,13 +117,10 @@ public:
                 QChar otherSeparator = u',');
 
     // Runs `enterAll` as one import (its entries through enter(), saved as the CSV import's are,
-    // one undo step named `what`), each code looked up by `codeLookup` instead of the chosen
-    // country's file: for sheets whose rows name a country each. The import ends, and what was
-    // entered stays saved, also when `enterAll` throws; a failed save throws FileError.
-    void importWith(LatLonLookup codeLookup, const std::function<void()> &enterAll,
-                    const QString &what);
-    // Inside importWith: the lookup now answers for another country.
-    void importLookupChanged();
+    // one undo step named `what`): for sheets whose rows name a country each (enter's
+    // `country`). The import ends, and what was entered stays saved, also when `enterAll`
+    // throws; a failed save throws FileError.
+    void importWith(const std::function<void()> &enterAll, const QString &what);
     bool isImporting() const { return m_import != nullptr; }
     // Takes one count from a row (-1: none), then recomputes, saves and re-sorts. A count that
     // is no whole number throws ConversionError before anything has changed. Like every change
@@ -179,8 +183,8 @@ private:
     // have passed through, and the list is redrawn once at the end. A crash loses at most the
     // entries of the last interval.
     void beginImport(std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
-    // The same, its codes looked up by `codeLookup` instead of the chosen country's file.
-    void beginImport(LatLonLookup codeLookup, std::chrono::milliseconds saveInterval);
+    // Inside an import: enters a code whose place is decided.
+    EntryOutcome enterInImport(const QString &code, qint32 count);
     // Saves the import's unsaved entries now (before waiting for the user, for one).
     void saveImportNow();
     // Saves what is unsaved and ends the import, also when that save throws FileError.
@@ -217,7 +221,17 @@ private:
     // A name that starts with `prefix` and the date and time and that no file has; empty when
     // none is free.
     static QString freeName(const QString &prefix);
-    LatLonLookup lookup();
+    // The place of a code in one country's file: the coordinate table's answer for the list's
+    // country, the index of all three files for the others.
+    std::optional<CoordinateTable::Place> placeIn(const QString &code, int country);
+    // Decides where the entry of `code` for `country` counts (m_entryPlace); false when the
+    // user chose neither of two places.
+    bool decidePlace(const QString &code, int country);
+    // Asks which of two countries' places an entry counts at (in an import: once per code).
+    std::optional<int> askPlace(const QString &text, const QString &title,
+                                const QStringList &choices);
+    // The entry's lookup: the places decided for it.
+    PlacesLookup lookup();
     // Copies a damaged file beside itself under a name of its own; the copy's path, or empty.
     static QString keepCopy(const QString &path);
     bool GetSpecialFolder(QString &folder) const;
@@ -238,7 +252,6 @@ private:
     struct Import
     {
         std::unique_ptr<BulkEntry> entries;
-        LatLonLookup lookup;
         // What the save file holds (or the table at the import's start): a failed save goes
         // back to it.
         std::vector<TallyRow> saved;
@@ -254,19 +267,20 @@ private:
         // Codes this import has looked up: each is looked up once (a lookup scans the file).
         QHash<QString, bool> hasPlace;
         QHash<QString, QString> restored;
+        // The places chosen for codes two other countries hold, by code and country: asked once.
+        QHash<QString, std::optional<int>> placeChoices;
+        // The progress shown, paused while a question waits for the user.
+        Platform::Progress *progress = nullptr;
     };
     std::unique_ptr<Import> m_import;
     UndoHistory m_history;
     ChangeNote m_note;
-    // The last code looked up and what the chosen country's file said of it: the status line
-    // names that place without a second pass over the coordinate table.
-    struct LastLookup
-    {
-        int country;
-        QString code;
-        std::optional<CoordinateTable::Place> place;
-    };
-    std::optional<LastLookup> m_lastLookup;
+    // Where the entry being made counts its code: decided before it counts, read by its lookup
+    // and by its line.
+    std::optional<EntryPlace> m_entryPlace;
+    // All three country files, read when an entry first looks beyond the list's country; read
+    // again after a change of country, as the coordinate table is.
+    std::unique_ptr<Gazetteer> m_allCountries;
     // The copy that the last change's save kept of the save file's unread bytes, or empty.
     QString m_keptCopy;
     bool m_tallyUnsaved = false;

@@ -1,6 +1,8 @@
 // The CSV import's road through the session: its lines, their boxes, and what it says it did.
 #include <algorithm>
 
+#include <QScopeGuard>
+
 #include "io/CsvImport.h"
 #include "session/TallySession.h"
 #include "tally/BulkEntry.h"
@@ -69,6 +71,12 @@ void TallySession::importEach(CsvLines &lines, QChar otherSeparator, ImportSumma
 {
     const auto progress = m_platform.startProgress(QStringLiteral("Die CSV-Datei wird eingelesen."),
                                                    lines.lineCount());
+    // A place question asked on the way pauses this progress too.
+    m_import->progress = progress.get();
+    const auto noProgress = qScopeGuard([this] {
+        if (m_import)
+            m_import->progress = nullptr;
+    });
     const auto waitForUser = [&](const std::function<void()> &showBox) {
         // Nothing stays unsaved while a box waits for the user, and the wait is not the work's.
         saveImportNow();

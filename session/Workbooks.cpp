@@ -43,8 +43,8 @@ void exportWorkbook(const TallySession &session, const QString &path)
 
 namespace {
 
-void enterRows(TallySession &session, const Gazetteer &places, const std::vector<SheetRow> &rows,
-               const SheetImportChoice &choice, Platform::Progress *progress, int &country,
+void enterRows(TallySession &session, const std::vector<SheetRow> &rows,
+               const SheetImportChoice &choice, Platform::Progress *progress,
                SheetImportSummary &summary)
 {
     const std::size_t first = choice.firstRowIsHeader ? 1 : 0;
@@ -57,16 +57,13 @@ void enterRows(TallySession &session, const Gazetteer &places, const std::vector
             ++summary.skipped;
             ++summary.tooLong;
         } else {
-            if (entry.country != country) {
-                country = entry.country;
-                session.importLookupChanged();
-            }
-            const EntryOutcome outcome = session.enter(entry.code, entry.count);
-            // Entries the session refused (a code with a comma asked for too often) or that
-            // met a count at its limit did not count as the row asked.
-            if (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty())
+            const EntryOutcome outcome = session.enter(entry.code, entry.count, entry.country);
+            // Entries the session refused (a code with a comma asked for too often, a place
+            // chosen by nobody) or that met a count at its limit did not count as the row asked.
+            if (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty() ||
+                outcome.declined)
                 ++summary.skipped;
-            else if (places.place(entry.code, entry.country))
+            else if (outcome.placedIn >= 0)
                 ++summary.counted;
             else
                 ++summary.withoutCoordinates;
@@ -83,20 +80,8 @@ void enterRows(TallySession &session, const Gazetteer &places, const std::vector
 SheetImportSummary importSheetRows(TallySession &session, const std::vector<SheetRow> &rows,
                                    const SheetImportChoice &choice, Platform::Progress *progress)
 {
-    const Gazetteer places(session.programFolder());
-    // The country of the row being entered: the lookup runs inside enter().
-    int country = session.country();
     SheetImportSummary summary;
-    session.importWith(
-        [&](QString &lat, QString &lon, const QString &code) {
-            const CoordinateTable::Place *place = places.place(code, country);
-            if (!place)
-                return false;
-            lat = place->lat;
-            lon = place->lon;
-            return true;
-        },
-        [&] { enterRows(session, places, rows, choice, progress, country, summary); },
-        QStringLiteral("Tabellen-Import"));
+    session.importWith([&] { enterRows(session, rows, choice, progress, summary); },
+                       QStringLiteral("Tabellen-Import"));
     return summary;
 }

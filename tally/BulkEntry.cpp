@@ -18,10 +18,15 @@ void addOnce(QStringList &names, const QString &name)
 
 } // namespace
 
-BulkEntry::BulkEntry(TallyTable &table, LatLonLookup getlatlon)
-    : m_table(table), m_getlatlon(std::move(getlatlon))
+BulkEntry::BulkEntry(TallyTable &table, PlacesLookup lookup)
+    : m_table(table), m_lookup(std::move(lookup))
 {
     buildIndexes();
+}
+
+BulkEntry::BulkEntry(TallyTable &table, LatLonLookup getlatlon)
+    : BulkEntry(table, oneFileLookup(std::move(getlatlon)))
+{
 }
 
 void BulkEntry::buildIndexes()
@@ -64,14 +69,14 @@ bool BulkEntry::before(int a, int b) const
     return before(m_rows[static_cast<std::size_t>(a)], m_rows[static_cast<std::size_t>(b)]);
 }
 
-const std::optional<CodePlace> &BulkEntry::placeOf(const QString &code)
+const CodePlaces &BulkEntry::placesOf(const QString &code)
 {
     if (!m_hasLookedUp || m_lookedUpCode != code) {
-        m_lookedUpPlace = ::placeOf(code, m_getlatlon);
+        m_lookedUpPlaces = m_lookup(code);
         m_lookedUpCode = code;
         m_hasLookedUp = true;
     }
-    return m_lookedUpPlace;
+    return m_lookedUpPlaces;
 }
 
 std::vector<int> BulkEntry::rowsHolding(const QString &code)
@@ -86,7 +91,7 @@ std::vector<int> BulkEntry::rowsHolding(const QString &code)
     for (int row : *found) {
         const TallyRow &held = m_table.row(row);
         const bool placed = !held.Lat.isEmpty() || !held.Lon.isEmpty();
-        if (!placed || rowTakesCode(held, placeOf(code)))
+        if (!placed || rowTakesCode(held, placesOf(code)))
             rows.push_back(row);
     }
     std::sort(rows.begin(), rows.end(), [this](int a, int b) { return before(a, b); });
@@ -136,7 +141,7 @@ void BulkEntry::enterOnce(const QString &code, EntryOutcome &outcome)
         QString lat;
         QString lon;
         int place = -1;
-        if (const std::optional<CodePlace> &filePlace = placeOf(code)) {
+        if (const std::optional<CodePlace> &filePlace = placesOf(code).own) {
             lat = filePlace->lat;
             lon = filePlace->lon;
             const auto found = m_rowsByPlace.constFind({lat, lon});

@@ -25,6 +25,7 @@ class BulkEntry
 {
 public:
     // The table must be in the order that every change leaves it in.
+    BulkEntry(TallyTable &table, PlacesLookup lookup);
     BulkEntry(TallyTable &table, LatLonLookup getlatlon);
 
     BulkEntry(const BulkEntry &) = delete;
@@ -35,7 +36,7 @@ public:
     // row per entry: more than `commaCodeLimit` of them are refused, entering nothing.
     EntryOutcome enter(const QString &code, qint32 count);
     static constexpr qint32 commaCodeLimit = 10000;
-    // The lookup now answers otherwise (another country's file): forget its last answer.
+    // The lookup now answers otherwise (another country, another choice): forget its last answer.
     void lookupChanged() { m_hasLookedUp = false; }
 
     // Writes the percentages and returns the rows as the last single entry would have saved
@@ -57,8 +58,8 @@ private:
     void enterOnce(const QString &code, EntryOutcome &outcome);
     // Rows holding the code that take it (rowTakesCode), in table order.
     std::vector<int> rowsHolding(const QString &code);
-    // The file's place of the code, looked up once for a run of entries of the same code.
-    const std::optional<CodePlace> &placeOf(const QString &code);
+    // The files' places of the code, looked up once for a run of entries of the same code.
+    const CodePlaces &placesOf(const QString &code);
     // Adds `steps` to the counts of rows whose count can rise by that much, all at one step
     // (they keep their order among themselves); rows at the 32-bit maximum are reported.
     void raise(const std::vector<int> &rows, qint32 steps, EntryOutcome &outcome);
@@ -67,7 +68,7 @@ private:
     void writePendingPercentages();
 
     TallyTable &m_table;
-    LatLonLookup m_getlatlon;
+    PlacesLookup m_lookup;
     std::vector<RowState> m_rows;
     qint64 m_step = 0;
     qint64 m_total = 0;
@@ -81,6 +82,6 @@ private:
     QHash<std::pair<QString, QString>, std::vector<int>> m_rowsByPlace;
     // The last code looked up and its place: the file does not change during an import.
     QString m_lookedUpCode;
-    std::optional<CodePlace> m_lookedUpPlace;
+    CodePlaces m_lookedUpPlaces;
     bool m_hasLookedUp = false;
 };

@@ -31,6 +31,23 @@ ChangeNote entry(const QString &code, const QString &placeName, const QString &c
     return {place + dash + QStringLiteral("jetzt ") + count + dash + total(entries)};
 }
 
+ChangeNote entryInCountry(const QString &code, const QString &placeName, const QString &country,
+                          const QString &count, qint64 entries, const QString &listCountry,
+                          bool isWarning)
+{
+    const QString place = placeName.isEmpty() ? code : code + u' ' + placeName;
+    QString text = place + QStringLiteral(" (") + country + QStringLiteral(")") + dash +
+                   QStringLiteral("jetzt ") + count + dash + total(entries);
+    if (!listCountry.isEmpty())
+        text += dash + QStringLiteral("Land ist ") + listCountry;
+    return {text, isWarning};
+}
+
+ChangeNote notCounted(const QString &code)
+{
+    return {code + dash + QStringLiteral("nicht gezählt"), true};
+}
+
 ChangeNote unknownCode(const QString &code, const QString &inCountry)
 {
     const QString where = inCountry.isEmpty() ? QStringLiteral("ohne gewähltes Land unbekannt")

@@ -19,6 +19,14 @@ QString total(qint64 entries);
 // After an entry: "60311 Frankfurt am Main – jetzt 6 – gesamt 61 Einträge" (no name: none).
 ChangeNote entry(const QString &code, const QString &placeName, const QString &count,
                  qint64 entries);
+// After an entry counted at another country's place than the list's: "8010 Graz (Österreich) –
+// jetzt 4 – gesamt 61 Einträge – Land ist Deutschland". A warning when the code was not looked
+// for there (the list's country lacked it); an entry whose prefix chose the country is none.
+ChangeNote entryInCountry(const QString &code, const QString &placeName, const QString &country,
+                          const QString &count, qint64 entries, const QString &listCountry,
+                          bool isWarning);
+// After an entry that counted nothing because the user chose neither of two places.
+ChangeNote notCounted(const QString &code);
 // After an entry of a code that the chosen country's file does not hold, counted in a row
 // without coordinates; `inCountry` as "in Deutschland" (empty: no country chosen).
 ChangeNote unknownCode(const QString &code, const QString &inCountry);

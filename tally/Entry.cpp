@@ -54,6 +54,27 @@ std::optional<CodePlace> placeOf(const QString &code, const LatLonLookup &getlat
     return place;
 }
 
+PlacesLookup oneFileLookup(LatLonLookup getlatlon)
+{
+    return [getlatlon = std::move(getlatlon)](const QString &code) {
+        return CodePlaces{placeOf(code, getlatlon), {}};
+    };
+}
+
+bool rowTakesCode(const TallyRow &row, const CodePlaces &places)
+{
+    const bool placed = !row.Lat.isEmpty() || !row.Lon.isEmpty();
+    if (placed && places.own && places.elsewhere &&
+        (row.Lat != places.own->lat || row.Lon != places.own->lon) &&
+        rowTakesCode(row, places.own)) {
+        for (const CodePlace &other : places.elsewhere()) {
+            if (row.Lat == other.lat && row.Lon == other.lon)
+                return false;
+        }
+    }
+    return rowTakesCode(row, places.own);
+}
+
 bool rowTakesCode(const TallyRow &row, const std::optional<CodePlace> &filePlace)
 {
     if ((row.Lat.isEmpty() && row.Lon.isEmpty()) || !filePlace)
@@ -105,16 +126,22 @@ bool captionHoldsCode(QStringView caption, QStringView code)
 
 EntryOutcome countCode(TallyTable &table, const QString &code, const LatLonLookup &getlatlon)
 {
+    return countCode(table, code, oneFileLookup(getlatlon));
+}
+
+EntryOutcome countCode(TallyTable &table, const QString &code, const PlacesLookup &lookup)
+{
     EntryOutcome outcome;
     const qint64 divisor = table.totalCount() + 1;
 
     // Asked for only when needed: by a row that holds the code at some place, or by the merge.
-    std::optional<std::optional<CodePlace>> filePlace;
-    const auto place = [&]() -> const std::optional<CodePlace> & {
-        if (!filePlace)
-            filePlace = placeOf(code, getlatlon);
-        return *filePlace;
+    std::optional<CodePlaces> places;
+    const auto codePlaces = [&]() -> const CodePlaces & {
+        if (!places)
+            places = lookup(code);
+        return *places;
     };
+    const auto place = [&]() -> const std::optional<CodePlace> & { return codePlaces().own; };
 
     bool matched = false;
     for (int i = 0; i < table.size(); ++i) {
@@ -122,7 +149,7 @@ EntryOutcome countCode(TallyTable &table, const QString &code, const LatLonLooku
         if (!captionHoldsCode(row.PLZ, code))
             continue;
         const bool placed = !row.Lat.isEmpty() || !row.Lon.isEmpty();
-        if (placed && !rowTakesCode(row, place()))
+        if (placed && !rowTakesCode(row, codePlaces()))
             continue;
         if (!matched)
             outcome.countedRow = i;

@@ -13,10 +13,12 @@
 namespace {
 
 // Extract columns, counted from 0.
+constexpr int countryColumn = 0;
 constexpr int codeColumn = 1;
 constexpr int placeColumn = 2;
 constexpr int stateNameColumn = 3;
 constexpr int stateCodeColumn = 4;
+constexpr int municipalityColumn = 7;
 constexpr int latitudeColumn = 9;
 constexpr int longitudeColumn = 10;
 
@@ -89,6 +91,56 @@ QChar withoutAccents(QChar character)
     return parts[0].unicode() < 0x80 ? parts[0] : QChar(u'?');
 }
 
+// The text before a comma, without the blanks around it.
+QString beforeComma(QStringView name)
+{
+    const qsizetype comma = name.indexOf(u',');
+    return (comma < 0 ? name : name.first(comma)).trimmed().toString();
+}
+
+// The town that names a German Kreis: "Kreisfreie Stadt Dresden" and "Frankfurt am Main, Stadt"
+// are Dresden and Frankfurt am Main.
+QString kreisTown(QStringView kreis)
+{
+    for (const QStringView prefix : {QStringView(u"Kreisfreie Stadt "), QStringView(u"Stadtkreis "),
+                                     QStringView(u"Landkreis "), QStringView(u"Kreis ")}) {
+        if (kreis.startsWith(prefix)) {
+            kreis = kreis.sliced(prefix.size());
+            break;
+        }
+    }
+    return beforeComma(kreis);
+}
+
+// A German locality's name without a district part after its town.
+QString germanBase(const GeoNamesConverter::Locality &locality)
+{
+    const QString place = beforeComma(locality.place);
+    const QString town = kreisTown(locality.municipality);
+    return !town.isEmpty() && place.startsWith(town + u' ') ? town : place;
+}
+
+QString germanName(const std::vector<GeoNamesConverter::Locality> &localities)
+{
+    QString name = germanBase(localities.front());
+    for (const auto &locality : localities) {
+        const QString base = germanBase(locality);
+        if (name.startsWith(base + u' '))
+            name = base;
+    }
+    return name;
+}
+
+// The municipality of an Austrian or Swiss locality. Vienna's districts stand in admin name 3
+// ("Gemeindebezirk Innere Stadt"); the place name then names the city before its comma.
+QString municipalityOf(const GeoNamesConverter::Locality &locality)
+{
+    const QString &municipality = locality.municipality;
+    return municipality.isEmpty() || municipality.startsWith(u"Gemeindebezirk ")
+               ? beforeComma(locality.place)
+               : municipality;
+}
+
 QString lineText(int id, const PlaceLine &line)
 {
     return QString::number(id) % u'\t' % line.stateCode % u'\t' %
@@ -131,10 +183,14 @@ bool GeoNamesConverter::addRow(QByteArrayView line)
 
     CodeRows &rows = m_codes[code];
     if (rows.rowCount == 0) {
-        rows.placeName = QString::fromUtf8(columns[placeColumn]);
+        rows.country = QString::fromUtf8(columns[countryColumn]);
         rows.stateName = QString::fromUtf8(columns[stateNameColumn]);
         rows.stateCode = QString::fromUtf8(columns[stateCodeColumn]);
     }
+    const Locality locality{QString::fromUtf8(columns[placeColumn]),
+                            QString::fromUtf8(columns[municipalityColumn])};
+    rows.localities.push_back(locality);
+    ++m_municipalityRows[rows.country + u'\t' + municipalityOf(locality)];
     rows.latitudeSum += latitude;
     rows.longitudeSum += longitude;
     ++rows.rowCount;
@@ -156,14 +212,74 @@ QByteArray GeoNamesConverter::countryFile() const
             continue;
         }
         openLineAt[{latitude, longitude}] = lines.size();
-        lines.push_back({latitude, longitude, rows.placeName, rows.stateName, rows.stateCode,
-                         QStringList{code}});
+        lines.push_back(
+            {latitude, longitude, nameOf(rows), rows.stateName, rows.stateCode, QStringList{code}});
     }
 
     QString text;
     for (std::size_t i = 0; i < lines.size(); ++i)
         text += lineText(static_cast<int>(i) + 1, lines[i]);
     return cp1252::encode(text);
+}
+
+QString GeoNamesConverter::nameOf(const CodeRows &rows) const
+{
+    return placeName(rows.country, rows.localities, [&](const QString &municipality) {
+        const auto found = m_municipalityRows.find(rows.country + u'\t' + municipality);
+        return found == m_municipalityRows.end() ? 0 : found->second;
+    });
+}
+
+QString GeoNamesConverter::placeName(QStringView country, const std::vector<Locality> &localities,
+                                     const std::function<int(const QString &)> &municipalityRows)
+{
+    if (localities.empty())
+        return {};
+    if (country == u"DE")
+        return germanName(localities);
+    // The locality that bears its municipality's name, of the largest municipality; one that
+    // only begins with it ("Wil SG" in "Wil (SG)") when none bears it whole.
+    QString best;
+    std::pair<int, int> bestRank{0, -1}; // how whole the name is, the municipality's rows
+    for (const Locality &locality : localities) {
+        const QString place = beforeComma(locality.place);
+        const QString municipality = municipalityOf(locality);
+        const QString core = beforeComma(municipality.section(u'(', 0, 0));
+        const int whole = place == municipality ? 2 : place.startsWith(core + u' ') ? 1 : 0;
+        if (whole == 0)
+            continue;
+        if (const std::pair rank{whole, municipalityRows(municipality)}; rank > bestRank) {
+            best = place;
+            bestRank = rank;
+        }
+    }
+    if (!best.isEmpty())
+        return best;
+    // Swiss place names are the post's localities: one that names a municipality of its own is
+    // what residents write ("8010 Zürich", though its office lies in Schlieren).
+    if (country != u"AT") {
+        int bestRows = 0;
+        for (const Locality &locality : localities) {
+            const QString place = beforeComma(locality.place);
+            if (const int rows = municipalityRows(place); rows > bestRows) {
+                best = place;
+                bestRows = rows;
+            }
+        }
+        if (!best.isEmpty())
+            return best;
+    }
+    // No locality bears it: the municipality most of them lie in, the first on a tie.
+    std::map<QString, int> shares;
+    int bestShare = 0;
+    for (const Locality &locality : localities) {
+        const QString municipality = municipalityOf(locality);
+        if (const int share = ++shares[municipality]; share > bestShare) {
+            best = municipality;
+            bestShare = share;
+        }
+    }
+    return best;
 }
 
 QString GeoNamesConverter::asciiName(QStringView name)

@@ -22,6 +22,10 @@ public:
     // Enter presses.
     virtual Answer ask(const QString &text, const QString &title, Icon icon,
                        const QString &informative = QString(), Answer preferred = Answer::Yes) = 0;
+    // Modal question with one button per choice and "Abbrechen"; the index of the choice, or
+    // nothing for "Abbrechen" (closing the box counts as that).
+    virtual std::optional<int> choose(const QString &text, const QString &title,
+                                      const QStringList &choices) = 0;
     // Modal box with one OK button; an empty title leaves the window system's default caption.
     virtual void showMessage(const QString &text, const QString &title, Icon icon) = 0;
     // The import's box for one line: its text and title, no icon, OK, and a check box labelled

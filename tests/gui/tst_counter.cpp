@@ -34,6 +34,8 @@ private slots:
     void unknownCodeIsAWarning();
     void focusReturnsToTheField();
     void openAsksBeforeReplacingAnUnsavedTally();
+    void fieldTakesTheCodeNotWhatSurroundsIt_data();
+    void fieldTakesTheCodeNotWhatSurroundsIt();
 
 private:
     std::unique_ptr<TMainForm> makeForm();
@@ -205,12 +207,14 @@ void CounterTest::unknownCodeIsAWarning()
     QVERIFY(unknown.data(Qt::ToolTipRole).toString().contains("Ohne Koordinaten"));
     QVERIFY(form->tally().index(0, 0).data(Qt::ToolTipRole).isNull());
     QVERIFY(form->tally().index(0, 0).data(TallyTable::HasPlaceRole).toBool());
-    // Known in one country, unknown in another.
+    // Known in another country than the chosen one: counted at its place there, which the
+    // line names, in the warning colour.
     form->LandCombo->setCurrentIndex(2);
     form->LandComboChange();
     enter(*form, "60311");
-    QCOMPARE(line(*form), QStringLiteral("60311 – jetzt 2 – gesamt 3 Einträge"));
-    QCOMPARE(form->StatusLabel->palette().color(QPalette::WindowText), usual);
+    QCOMPARE(line(*form), QStringLiteral("60311 Frankfurt am Main (Deutschland) – jetzt 2 – "
+                                         "gesamt 3 Einträge – Land ist Schweiz"));
+    QVERIFY(form->StatusLabel->palette().color(QPalette::WindowText) != usual);
     enter(*form, "6O311");
     QCOMPARE(line(*form), QStringLiteral("6O311 – in der Schweiz unbekannt, ohne Koordinaten "
                                          "gezählt – Strg+Z nimmt zurück"));
@@ -305,6 +309,75 @@ void CounterTest::openAsksBeforeReplacingAnUnsavedTally()
     QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
     QCOMPARE(m_platform.questions.size(), std::size_t(3));
     QCOMPARE(counts(*form), QStringList{"60311=2"});
+}
+
+void CounterTest::fieldTakesTheCodeNotWhatSurroundsIt_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("field");   // what the field holds before Enter
+    QTest::addColumn<int>("placeChoice"); // when asked which place; -1: Abbrechen
+    QTest::addColumn<QStringList>("counts");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("fieldAfter");
+
+    QTest::newRow("leading blanks are not taken")
+        << "  60311"
+        << "60311" << -1 << QStringList{"60311=1"}
+        << "60311 Frankfurt am Main – jetzt 1 – gesamt 1 Eintrag"
+        << "";
+    QTest::newRow("five characters of code")
+        << "6031123"
+        << "60311" << -1 << QStringList{"60311=1"}
+        << "60311 Frankfurt am Main – jetzt 1 – gesamt 1 Eintrag"
+        << "";
+    QTest::newRow("German prefix and five characters")
+        << "D-6031123"
+        << "D-60311" << -1 << QStringList{"60311=1"}
+        << "60311 Frankfurt am Main – jetzt 1 – gesamt 1 Eintrag"
+        << "";
+    QTest::newRow("Austrian prefix chooses Bregenz")
+        << "A-6900"
+        << "A-6900" << -1 << QStringList{"6900=1"}
+        << "6900 Bregenz (Österreich) – jetzt 1 – gesamt 1 Eintrag"
+        << "";
+    QTest::newRow("Swiss prefix with a blank after a blank")
+        << " CH 6900"
+        << "CH 6900" << -1 << QStringList{"6900=1"}
+        << "6900 Lugano (Schweiz) – jetzt 1 – gesamt 1 Eintrag"
+        << "";
+    QTest::newRow("code of two other countries, Lugano chosen")
+        << "6900"
+        << "6900" << 1 << QStringList{"6900=1"}
+        << "6900 Lugano (Schweiz) – jetzt 1 – gesamt 1 Eintrag – Land ist Deutschland"
+        << "";
+    QTest::newRow("code of two other countries, Abbrechen keeps it")
+        << "6900"
+        << "6900" << -1 << QStringList{} << "6900 – nicht gezählt"
+        << "6900";
+}
+
+// Typed keys in the real field: blanks before the code and a country prefix do not use up its
+// five characters; the prefix chooses the country for this entry only.
+void CounterTest::fieldTakesTheCodeNotWhatSurroundsIt()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, field);
+    QFETCH(int, placeChoice);
+    QFETCH(QStringList, counts);
+    QFETCH(QString, line);
+    QFETCH(QString, fieldAfter);
+    if (placeChoice >= 0)
+        m_platform.placeChoice = placeChoice;
+    auto form = makeForm();
+    QCOMPARE(form->LandCombo->currentIndex(), 0);
+    QTest::keyClicks(form->PlzEd, keys);
+    QCOMPARE(form->PlzEd->text(), field);
+    QTest::keyClick(form->PlzEd, Qt::Key_Return);
+    QCOMPARE(this->counts(*form), counts);
+    QCOMPARE(this->line(*form), line);
+    QCOMPARE(form->PlzEd->text(), fieldAfter);
+    QCOMPARE(form->LandCombo->currentIndex(), 0);
+    m_platform.placeChoice.reset();
 }
 
 QTEST_MAIN(CounterTest)

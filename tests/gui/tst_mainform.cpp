@@ -218,7 +218,15 @@ void MainFormTest::typingAndEnter()
 void MainFormTest::blankFieldChangesNothing()
 {
     auto form = makeForm();
+    // Typed blanks are not taken into the field (they would use up its five characters).
     type(*form, "  ");
+    QCOMPARE(form->PlzEd->text(), QString());
+    QTest::keyClick(form->PlzEd, Qt::Key_Return);
+    QTest::mouseClick(form->EintragenBtn, Qt::LeftButton);
+    QCOMPARE(form->tally().size(), 0);
+    QVERIFY(!QFile::exists(autosavePath()));
+    // Blanks the program put there stay, and Enter on them changes nothing either.
+    form->PlzEd->setText("  ");
     QTest::keyClick(form->PlzEd, Qt::Key_Return);
     QTest::mouseClick(form->EintragenBtn, Qt::LeftButton);
     QCOMPARE(form->tally().size(), 0);

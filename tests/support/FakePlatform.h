@@ -34,6 +34,8 @@ public:
     }
 
     std::deque<Answer> answers;
+    // What a question with choices answers: an index, or nothing for "Abbrechen".
+    std::optional<int> placeChoice;
     // Paths the file dialogs return in turn; an empty one, or none left, is a cancel.
     QStringList chosenFiles;
     std::vector<Shown> questions;
@@ -52,6 +54,12 @@ public:
         const Answer answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+    std::optional<int> choose(const QString &text, const QString &title,
+                              const QStringList &choices) override
+    {
+        questions.push_back({text, title, Icon::Question, choices.join(u'|')});
+        return placeChoice;
     }
     void showMessage(const QString &text, const QString &title, Icon icon) override
     {

@@ -1,8 +1,10 @@
 #include <QFile>
+#include <QHash>
 #include <QString>
 #include <QTest>
 
 #include "tools/GeoNamesConverter.h"
+#include "util/Cp1252.h"
 
 namespace {
 
@@ -37,6 +39,12 @@ private slots:
     void asciiName();
     void coordinateText_data();
     void coordinateText();
+    void namesResidentsWrite_data();
+    void namesResidentsWrite();
+
+private:
+    // Code → place name of the country files made from the real extracts, by file name.
+    QHash<QString, QHash<QString, QString>> m_realNames;
 };
 
 // The fixture holds a code with three localities (mean), two codes at one rounded point whose
@@ -189,6 +197,66 @@ void TestGeoNamesConverter::coordinateText()
     QFETCH(double, degrees);
     QFETCH(QString, expected);
     QCOMPARE(GeoNamesConverter::coordinateText(degrees), expected);
+}
+
+// The place names of the country files made from GeoNames' own extracts: municipalities, not
+// districts or hamlets, and no district suffix.
+void TestGeoNamesConverter::namesResidentsWrite_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    const char *cases[][3] = {
+        {"ch.txt", "6900", "Lugano"},
+        {"at.txt", "6900", "Bregenz"},
+        {"at.txt", "6020", "Innsbruck"},
+        {"at.txt", "8010", "Graz"},
+        {"at.txt", "1010", "Wien"},
+        {"ch.txt", "1003", "Lausanne"},
+        {"ch.txt", "3011", "Bern"},
+        {"ch.txt", "8001", "Zürich"},
+        {"ch.txt", "9490", "Vaduz"},
+        {"de.txt", "70173", "Stuttgart"},
+        {"de.txt", "60311", "Frankfurt am Main"},
+        {"de.txt", "10115", "Berlin"},
+        {"de.txt", "01067", "Dresden"},
+        {"de.txt", "80331", "München"},
+    };
+    for (const auto &[file, code, name] : cases)
+        QTest::addRow("%s %s", file, code) << file << code << QString::fromUtf8(name);
+}
+
+void TestGeoNamesConverter::namesResidentsWrite()
+{
+    const QString folder = qEnvironmentVariable("BRIVOLA_GEONAMES_DIR");
+    if (folder.isEmpty())
+        QSKIP("BRIVOLA_GEONAMES_DIR names no folder of GeoNames extracts");
+    if (m_realNames.isEmpty()) {
+        const std::pair<QString, QStringList> files[] = {
+            {"de.txt", {"DE.txt"}}, {"at.txt", {"AT.txt"}}, {"ch.txt", {"CH.txt", "LI.txt"}}};
+        for (const auto &[file, extracts] : files) {
+            GeoNamesConverter converter;
+            for (const QString &extract : extracts) {
+                QFile in(folder + u'/' + extract);
+                QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(in.fileName()));
+                converter.addExtract(in.readAll());
+            }
+            QHash<QString, QString> &names = m_realNames[file];
+            for (const QByteArray &line : converter.countryFile().split('\n')) {
+                const QList<QByteArray> columns = line.split('\t');
+                if (columns.size() < 8)
+                    continue;
+                QString name(columns[3].size(), Qt::Uninitialized);
+                cp1252::decode(columns[3], reinterpret_cast<char16_t *>(name.data()));
+                for (const QByteArray &code : columns[7].split(','))
+                    names.insert(QString::fromLatin1(code), name); // codes are unique per file
+            }
+        }
+    }
+    QFETCH(QString, file);
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QCOMPARE(m_realNames.value(file).value(code), name);
 }
 
 QTEST_GUILESS_MAIN(TestGeoNamesConverter)

@@ -33,6 +33,20 @@ QByteArray countryFile()
            countryLine("50.7", "8.7", "1007,1008");
 }
 
+// The other countries' files. 1012 is Austrian only, at the place of a row below that holds 1002;
+// 1013 is Austrian and Swiss (the Swiss place that of a row holding 1000,1007); 1014 is Swiss
+// only; 1000 is Austrian too, 2 km off its German place.
+QByteArray austrianFile()
+{
+    return countryLine("47.4", "9.7", "1012") + countryLine("48.2", "16.4", "1013") +
+           countryLine("50.12", "8.1", "1000");
+}
+
+QByteArray swissFile()
+{
+    return countryLine("46.0", "8.9", "1013") + countryLine("46.5", "6.6", "1014");
+}
+
 // Tables the import may start from, as tally files can hold them: one code in two rows, two
 // rows at one place, counts that are no whole number, counts at the limit, totals below zero,
 // so that some entry divides by 0, and codes held by rows at other places.
@@ -64,15 +78,20 @@ std::vector<std::vector<TallyRow>> startTables()
          {"1003", "1", "", "x", "8.3"},
          {"1007", "1", "", "", ""}},
         {{"1008", "2", "", "47.0", "9.0"}, {"1008", "1", "", "50.7", "8.7"}},
+        // A row at the Austrian place of a German code, rows at the other countries' places.
+        {{"1000", "2", "", "50.12", "8.1"},
+         {"1013", "3", "", "48.2", "16.4"},
+         {"1013,1014", "1", "", "46.0", "8.9"}},
     };
 }
 
 // Lines of fields as the reader hands them out.
 std::vector<QStringList> generatedLines(std::mt19937 &random)
 {
-    static const QStringList codes = {"1000",      "1001",   "1002", "1003", "1004", "1005", "1006",
-                                      "1007",      "1008",   "1009", "1010", "1011", "1000", "1007",
-                                      "1000,1001", " 1002 ", "",     "  ",   "1,2",  "10115"};
+    static const QStringList codes = {"1000", "1001",  "1002",      "1003",   "1004", "1005",
+                                      "1006", "1007",  "1008",      "1009",   "1010", "1011",
+                                      "1000", "1007",  "1000,1001", " 1002 ", "",     "  ",
+                                      "1,2",  "10115", "1012",      "1013",   "1014"};
     static const QStringList counts = {"0",  "1", "2",   "3", "5",  "17", "40",
                                        "-2", "x", "2.5", "",  " 4", "$A", "1e3"};
     // Short files too: the divisor 0 shows only when an entry that meets it is the last.
@@ -131,6 +150,12 @@ void ImportTest::init()
     QFile country(m_dir.filePath("program/de.txt"));
     QVERIFY(country.open(QIODevice::WriteOnly));
     country.write(countryFile());
+    QFile austria(m_dir.filePath("program/at.txt"));
+    QVERIFY(austria.open(QIODevice::WriteOnly));
+    austria.write(austrianFile());
+    QFile switzerland(m_dir.filePath("program/ch.txt"));
+    QVERIFY(switzerland.open(QIODevice::WriteOnly));
+    switzerland.write(swissFile());
 }
 
 std::unique_ptr<TallySession> ImportTest::makeSession(const QString &name, FakePlatform &platform,
@@ -147,14 +172,18 @@ std::unique_ptr<TallySession> ImportTest::makeSession(const QString &name, FakeP
 void ImportTest::importEqualsSingleEntries_data()
 {
     QTest::addColumn<bool>("saveEveryLine");
-    QTest::newRow("saved after every line") << true;
-    QTest::newRow("saved at the end") << false;
+    // The answer when a code lies in two other countries: a place, or "Abbrechen" (-1).
+    QTest::addColumn<int>("placeChoice");
+    QTest::newRow("saved after every line") << true << 1;
+    QTest::newRow("saved at the end") << false << -1;
+    QTest::newRow("saved after every line, Abbrechen") << true << -1;
 }
 
 void ImportTest::importEqualsSingleEntries()
 {
     QFETCH(bool, saveEveryLine);
-    std::mt19937 random(saveEveryLine ? 17 : 29);
+    QFETCH(int, placeChoice);
+    std::mt19937 random(saveEveryLine ? 17 + placeChoice : 29);
     const auto starts = startTables();
     CsvSettings settings;
     settings.skipFirstLine = false;
@@ -165,6 +194,10 @@ void ImportTest::importEqualsSingleEntries()
             text << fields.join(u';');
         FakePlatform singlePlatform;
         FakePlatform importPlatform;
+        if (placeChoice >= 0) {
+            singlePlatform.placeChoice = placeChoice;
+            importPlatform.placeChoice = placeChoice;
+        }
         auto single = makeSession("single", singlePlatform, start);
         auto imported = makeSession("import", importPlatform, start);
 
@@ -231,6 +264,11 @@ void ImportTest::importEqualsSingleEntries()
         QCOMPARE(contentOf(saveFile("import")), contentOf(saveFile("single")));
         QVERIFY(!imported->isImporting());
         QVERIFY(!imported->table().isInBatch());
+        // An import asks once per code that two other countries hold, however many lines do.
+        QStringList asked;
+        for (const auto &question : importPlatform.questions)
+            asked << question.text;
+        QCOMPARE(asked.removeDuplicates(), 0);
     }
 }
 
