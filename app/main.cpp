@@ -8,6 +8,7 @@
 #include "app/ProgramStart.h"
 #include "app/QtPlatform.h"
 #include "app/SingleInstance.h"
+#include "util/ProcessSetup.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ int main(int argc, char *argv[])
         }
     }
     QApplication application(argc, argv);
+    // QApplication has just set the C library's locale from the environment.
+    prepareFileWriting();
     QApplication::setApplicationName(QStringLiteral("Brivola"));
     // The interface is German; so are the standard buttons of message boxes.
     QTranslator qtTranslations;
