@@ -16,6 +16,7 @@
 #include "DataFolder.h"
 #include "RatioReporter.h"
 #include "geo/Gazetteer.h"
+#include "io/CsvImport.h"
 #include "session/TallySession.h"
 #include "session/Workbooks.h"
 #include "support/FakePlatform.h"
@@ -170,10 +171,19 @@ int main(int argc, char **argv)
     FakePlatform platform;
     platform.dataFolder = dir.filePath(QStringLiteral("table"));
     g_table = std::make_unique<TallySession>(g_folder, platform);
-    g_table->beginImport();
+    // Entered as a CSV import enters its lines: one save, not one per code.
+    QStringList lines{QStringLiteral("PLZ;Anzahl")};
     for (int i = 0; i < tableRows; ++i)
-        g_table->enter(i < g_codes.size() ? g_codes[i] : QStringLiteral("X%1").arg(i), 1 + i % 5);
-    g_table->endImport();
+        lines << QStringLiteral("\"%1\";\"%2\"")
+                     .arg(i < g_codes.size() ? g_codes[i] : QStringLiteral("X%1").arg(i))
+                     .arg(1 + i % 5);
+    CsvLines entries(lines, CsvSettings());
+    g_table->importLines(entries);
+    if (g_table->table().size() != tableRows) {
+        QTextStream(stdout) << "bench_workbooks: the table holds " << g_table->table().size()
+                            << " rows instead of " << tableRows << "\n";
+        return 1;
+    }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
