@@ -104,7 +104,8 @@ std::optional<BrokenPart> brokenPart(const QString &path)
     if (!zip)
         return BrokenPart{QStringLiteral("Inhaltsverzeichnis"), 0};
     std::optional<BrokenPart> broken;
-    for (int more = unzGoToFirstFile(zip); more == UNZ_OK && !broken; more = unzGoToNextFile(zip)) {
+    int more = unzGoToFirstFile(zip);
+    for (; more == UNZ_OK && !broken; more = unzGoToNextFile(zip)) {
         char name[256] = {};
         unz_file_info64 info{};
         unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0);
@@ -121,6 +122,9 @@ std::optional<BrokenPart> brokenPart(const QString &path)
         if (!whole)
             broken = BrokenPart{QString::fromUtf8(name), info.uncompressed_size};
     }
+    // The directory itself was cut short.
+    if (!broken && more != UNZ_END_OF_LIST_OF_FILE)
+        broken = BrokenPart{QStringLiteral("Inhaltsverzeichnis"), 0};
     unzClose(zip);
     return broken;
 }
@@ -139,7 +143,8 @@ int cutReason(quint64 size, int error)
     if (statvfs(QFile::encodeName(QDir::tempPath()).constData(), &disk) == 0 &&
         disk.f_bavail * disk.f_frsize < (quint64(1) << 20))
         return ENOSPC;
-    return error;
+    // An error number left from a failed write; any other would name an unrelated reason.
+    return error == EFBIG || error == ENOSPC || error == EDQUOT || error == EIO ? error : 0;
 }
 
 // The reason a finished workbook cannot be used: a size that differs from what was read, or a
