@@ -11,7 +11,8 @@ QString systemReason(int error)
     case EDQUOT:
         return QStringLiteral("das Speicherkontingent ist erschöpft");
     case EFBIG:
-        return QStringLiteral("die Datei wäre zu groß (Größenbeschränkung für Dateien)");
+        return QStringLiteral(
+            "die Datei wäre zu groß für die eingestellte Höchstgröße von Dateien");
     case EACCES:
     case EPERM:
         return QStringLiteral("keine Berechtigung");
