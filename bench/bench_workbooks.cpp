@@ -179,9 +179,13 @@ int main(int argc, char **argv)
                      .arg(1 + i % 5);
     CsvLines entries(lines, CsvSettings());
     g_table->importLines(entries);
-    if (g_table->table().size() != tableRows) {
-        QTextStream(stdout) << "bench_workbooks: the table holds " << g_table->table().size()
-                            << " rows instead of " << tableRows << "\n";
+    // Codes of one place share a row, so the rows are fewer than the lines; the counts are all.
+    qint64 entered = 0;
+    for (const TallyRow &row : g_table->table().rows())
+        entered += row.Anzahl.toLongLong();
+    if (entered != 3 * tableRows) {
+        QTextStream(stdout) << "bench_workbooks: the import entered " << entered << " instead of "
+                            << 3 * tableRows << " entries\n";
         return 1;
     }
 

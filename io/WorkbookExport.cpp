@@ -2,20 +2,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <tuple>
+#include <unzip.h>
 #include <xlsxwriter.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
-#include "io/ZipPart.h"
 #include "util/Errors.h"
 #include "util/ReplaceFile.h"
 #include "util/SystemReason.h"
@@ -95,9 +95,43 @@ struct BrokenPart
     quint64 size = 0;
 };
 
-// Reads every part of the finished container and parses every XML part to its end: the library
-// does not check its own writes to its helper files, so a part cut short by a full disk or a
-// file size limit would otherwise be zipped as it stands. Nothing when the workbook is whole.
+// Whether an XML part ends as a whole one does: with the end tag of its root element, or with
+// the root's own "/>". The library writes each part front to back, so a part cut short by a
+// failed write ends anywhere else (the export target: far cheaper than parsing it).
+bool endsWhole(const QByteArray &part)
+{
+    const QByteArray xml = part.trimmed();
+    qsizetype root = xml.indexOf('<');
+    while (root >= 0 && root + 1 < xml.size() && (xml[root + 1] == '?' || xml[root + 1] == '!'))
+        root = xml.indexOf('<', root + 1);
+    if (root < 0)
+        return false;
+    qsizetype nameEnd = root + 1;
+    while (nameEnd < xml.size() && !QChar::isSpace(uchar(xml[nameEnd])) && xml[nameEnd] != '>' &&
+           xml[nameEnd] != '/')
+        ++nameEnd;
+    const QByteArray endTag = "</" + xml.mid(root + 1, nameEnd - root - 1) + '>';
+    return xml.endsWith(endTag) || (xml.endsWith("/>") && xml.indexOf('<', root + 1) < 0);
+}
+
+// The current part inflated whole, its checksum tested; nothing when that fails.
+std::optional<QByteArray> inflatedPart(unzFile zip, quint64 size)
+{
+    if (size > quint64(std::numeric_limits<int>::max()) || unzOpenCurrentFile(zip) != UNZ_OK)
+        return std::nullopt;
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    const int got = unzReadCurrentFile(zip, bytes.data(), static_cast<unsigned>(size));
+    char more = 0;
+    const bool atEnd = unzReadCurrentFile(zip, &more, 1) == 0;
+    if (unzCloseCurrentFile(zip) != UNZ_OK || !atEnd || got != static_cast<int>(size))
+        return std::nullopt;
+    return bytes;
+}
+
+// Reads every part of the finished container back and checks that every XML part ends whole:
+// the library does not check its own writes to its helper files, so a part cut short by a full
+// disk or a file size limit would otherwise be zipped as it stands. Nothing when the workbook
+// is whole.
 std::optional<BrokenPart> brokenPart(const QString &path)
 {
     const unzFile zip = unzOpen64(QFile::encodeName(path).constData());
@@ -109,17 +143,10 @@ std::optional<BrokenPart> brokenPart(const QString &path)
         char name[256] = {};
         unz_file_info64 info{};
         unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0);
-        ZipPart part(zip);
-        bool whole = part.open(QIODevice::ReadOnly);
-        if (whole) {
-            QXmlStreamReader xml(&part);
-            while (!xml.atEnd())
-                xml.readNext();
-            whole = !xml.hasError();
-            part.close();
-            whole = whole && !part.failed();
-        }
-        if (!whole)
+        const auto bytes = inflatedPart(zip, info.uncompressed_size);
+        const QByteArray partName(name);
+        const bool isXml = partName.endsWith(".xml") || partName.endsWith(".rels");
+        if (!bytes || (isXml && !endsWhole(*bytes)))
             broken = BrokenPart{QString::fromUtf8(name), info.uncompressed_size};
     }
     // The directory itself was cut short.
