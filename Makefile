@@ -10,8 +10,10 @@ CMAKE_ARGS ?=
 setup:
 	@bash scripts/setup.sh
 
+# The plain build compiles the benchmarks too, so that they cannot rot unseen; running them is
+# `make bench`.
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DBRIVOLA_BENCH=ON $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build

@@ -13,6 +13,8 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include "util/ReplaceFile.h"
+
 namespace {
 
 constexpr int answerWaitMs = 2000;
@@ -52,6 +54,9 @@ SingleInstance::Claim SingleInstance::claim()
         m_lockProblem = writeProblem();
         return Claim::NotWritable;
     }
+    // The lock names this process and machine: like every other file of the data folder, only
+    // for its owner's eyes. QLockFile makes it readable for all.
+    QFile::setPermissions(lockPath(m_folder), privateFilePermissions);
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a crashed copy would block listening; the lock says it is ours now.

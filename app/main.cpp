@@ -7,6 +7,7 @@
 #include "app/ProgramStart.h"
 #include "app/QtPlatform.h"
 #include "app/SingleInstance.h"
+#include "util/ProcessSetup.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ int main(int argc, char *argv[])
         break;
     }
     QApplication application(argc, argv);
+    // QApplication has just set the C library's locale from the environment.
+    prepareFileWriting();
     QApplication::setApplicationName(QStringLiteral("Brivola"));
     // The interface is German; so are the standard buttons of message boxes.
     QTranslator qtTranslations;

@@ -201,7 +201,21 @@ void BM_OpenFile(benchmark::State &state)
         state.SkipWithError("the file did not open whole");
 }
 
-// The floor of the map page: writing the bytes of the same page.
+// The floor of the map page: replacing a file with the bytes of the same page the safe way the
+// page's own write does (temporary file, flushed to disk, renamed).
+void BM_SafePageWrite(benchmark::State &state)
+{
+    TallyTable table;
+    fill(table);
+    const QByteArray bytes = mapPage(table.rows(), MapSettings());
+    const QString path = g_dir->filePath(QStringLiteral("safe-page.htm"));
+    for (auto _ : state) {
+        if (!writeProgramFile(path, bytes))
+            state.SkipWithError("the page could not be created");
+    }
+}
+
+// For comparison: the same bytes written in place, without the safety.
 void BM_RawPageWrite(benchmark::State &state)
 {
     TallyTable table;
@@ -230,8 +244,8 @@ void BM_MapPage(benchmark::State &state)
     }
 }
 
-// The floor of the offline map: writing the bytes of the same page.
-void BM_RawOfflineWrite(benchmark::State &state)
+// The bytes of the offline map for the rows fillWithPlaces gives, as the menu writes them.
+QByteArray offlineMapBytes()
 {
     FakePlatform platform;
     platform.dataFolder = g_dir->filePath(QStringLiteral("offline-floor"));
@@ -241,18 +255,42 @@ void BM_RawOfflineWrite(benchmark::State &state)
                           .writeOfflineMap(session.table().rows(), session.GetProgramDir(true),
                                            {QStringLiteral("17.12.2026")});
     QFile written(page.value_or(QString()));
-    if (!page || !written.open(QIODevice::ReadOnly)) {
+    if (!page || !written.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return written.readAll();
+}
+
+// The floor of the offline map: replacing a file with the bytes of the same page the safe way
+// the page's own write does.
+void BM_SafeOfflineWrite(benchmark::State &state)
+{
+    const QByteArray bytes = offlineMapBytes();
+    if (bytes.isEmpty()) {
         state.SkipWithError("the page could not be made");
         return;
     }
-    const QByteArray bytes = written.readAll();
+    const QString path = g_dir->filePath(QStringLiteral("safe-offline.htm"));
+    for (auto _ : state) {
+        if (!writeProgramFile(path, bytes))
+            state.SkipWithError("the page could not be created");
+    }
+    state.counters["page_bytes"] = static_cast<double>(bytes.size());
+}
+
+// For comparison: the same bytes written in place, without the safety.
+void BM_RawOfflineWrite(benchmark::State &state)
+{
+    const QByteArray bytes = offlineMapBytes();
+    if (bytes.isEmpty()) {
+        state.SkipWithError("the page could not be made");
+        return;
+    }
     const QString path = g_dir->filePath(QStringLiteral("offline.htm"));
     for (auto _ : state) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             state.SkipWithError("write failed");
     }
-    state.counters["page_bytes"] = static_cast<double>(bytes.size());
 }
 
 // The offline map for 10,000 rows with the real country outlines, made and written as the menu
@@ -362,8 +400,10 @@ BENCHMARK(BM_ReadSaveBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWithSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryOtherCountries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SafePageWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPageWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SafeOfflineWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOfflineWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OfflineMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawCsvWrite)->Unit(benchmark::kMillisecond);
@@ -401,9 +441,12 @@ int main(int argc, char **argv)
          "entry looking in all three files / safe write of the save file", 3},
         {"BM_OpenFile", "BM_ReadSaveTexts", "OpenFile of 10,000 rows / reading its texts", 3},
         {"BM_OpenFile", "BM_ReadSaveBytes", "OpenFile of 10,000 rows / reading its bytes", 0},
-        {"BM_MapPage", "BM_RawPageWrite", "map page of 10,000 rows / writing its bytes", 2},
-        {"BM_OfflineMap", "BM_RawOfflineWrite", "offline map of 10,000 rows / writing its bytes",
-         10},
+        {"BM_MapPage", "BM_SafePageWrite", "map page of 10,000 rows / safe write of its bytes", 2},
+        {"BM_MapPage", "BM_RawPageWrite", "map page of 10,000 rows / raw write of its bytes", 0},
+        {"BM_OfflineMap", "BM_SafeOfflineWrite",
+         "offline map of 10,000 rows / safe write of its bytes", 3},
+        {"BM_OfflineMap", "BM_RawOfflineWrite",
+         "offline map of 10,000 rows / raw write of its bytes", 0},
         {"BM_CsvExport", "BM_SafeCsvWrite", "CSV export of 10,000 rows / safe write of its bytes",
          2},
         {"BM_CsvExport", "BM_RawCsvWrite", "CSV export of 10,000 rows / raw write of its bytes", 0},

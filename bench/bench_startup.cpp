@@ -1,6 +1,7 @@
-// Start-up to the window shown, with a 10,000-row automatic save file, against a bare Qt window
-// started the same way: both are whole processes (this executable run again as a child, offscreen)
-// that end as soon as their window is shown.
+// Start-up to the window shown, with a 10,000-row automatic save file, against the same program
+// starting with an empty tally, and for comparison against a bare Qt window started the same way:
+// all are whole processes (this executable run again as a child, offscreen) that end as soon as
+// their window is shown.
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -17,11 +18,13 @@
 #include "app/QtPlatform.h"
 #include "app/SingleInstance.h"
 #include "io/TallyFile.h"
+#include "util/ProcessSetup.h"
 
 namespace {
 
 QString g_self;
-QProcessEnvironment g_environment;
+QProcessEnvironment g_environment;      // a data folder with the 10,000-row save file
+QProcessEnvironment g_emptyEnvironment; // a data folder without a save file
 
 int showAndEnd(QWidget &window)
 {
@@ -42,10 +45,11 @@ int bareChild(int argc, char **argv, bool withText)
     return showAndEnd(window);
 }
 
-// The steps of the program's own main.
-int brivolaChild(int argc, char **argv)
+// The steps of the program's own main; the tally must hold `rows` rows.
+int brivolaChild(int argc, char **argv, int rows)
 {
     QApplication application(argc, argv);
+    prepareFileWriting();
     QApplication::setApplicationName(QStringLiteral("Brivola"));
     QTranslator qtTranslations;
     installGermanTexts(qtTranslations);
@@ -54,16 +58,17 @@ int brivolaChild(int argc, char **argv)
     if (!instance)
         return 1;
     TMainForm mainForm(platform);
-    if (mainForm.tally().size() != 10000)
+    if (mainForm.tally().size() != rows)
         return 2;
     return showAndEnd(mainForm);
 }
 
-void runChild(benchmark::State &state, const QString &which)
+void runChild(benchmark::State &state, const QString &which,
+              const QProcessEnvironment &environment = g_environment)
 {
     for (auto _ : state) {
         QProcess child;
-        child.setProcessEnvironment(g_environment);
+        child.setProcessEnvironment(environment);
         child.start(g_self, {which});
         if (!child.waitForFinished(30000) || child.exitCode() != 0)
             state.SkipWithError("the child did not show its window");
@@ -85,8 +90,14 @@ void BM_BrivolaStart(benchmark::State &state)
     runChild(state, QStringLiteral("--brivola"));
 }
 
+void BM_EmptyBrivolaStart(benchmark::State &state)
+{
+    runChild(state, QStringLiteral("--brivola-empty"), g_emptyEnvironment);
+}
+
 BENCHMARK(BM_BareWindowStart)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TextWindowStart)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_EmptyBrivolaStart)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BrivolaStart)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // 10,000 rows, as a long day at the counter leaves the automatic save file: highest count first.
@@ -112,7 +123,9 @@ int main(int argc, char **argv)
     if (argc > 1 && qstrcmp(argv[1], "--text") == 0)
         return bareChild(argc, argv, true);
     if (argc > 1 && qstrcmp(argv[1], "--brivola") == 0)
-        return brivolaChild(argc, argv);
+        return brivolaChild(argc, argv, 10000);
+    if (argc > 1 && qstrcmp(argv[1], "--brivola-empty") == 0)
+        return brivolaChild(argc, argv, 0);
 
     QCoreApplication application(argc, argv);
     QTemporaryDir home;
@@ -124,13 +137,18 @@ int main(int argc, char **argv)
                          home.filePath(QStringLiteral("config")));
     g_environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     writeSaveFile(home.filePath(QStringLiteral("data")));
+    g_emptyEnvironment = g_environment;
+    g_emptyEnvironment.insert(QStringLiteral("XDG_DATA_HOME"),
+                              home.filePath(QStringLiteral("empty-data")));
 
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios({
+        {"BM_BrivolaStart/iterations:20", "BM_EmptyBrivolaStart/iterations:20",
+         "start-up with 10,000 rows / start-up with an empty tally", 1.2},
         {"BM_BrivolaStart/iterations:20", "BM_BareWindowStart/iterations:20",
-         "start-up with 10,000 rows / a bare Qt window's start", 1.5},
+         "start-up with 10,000 rows / a bare Qt window's start", 0},
         {"BM_BrivolaStart/iterations:20", "BM_TextWindowStart/iterations:20",
          "start-up with 10,000 rows / a window with one label", 0},
     });

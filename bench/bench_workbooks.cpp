@@ -17,6 +17,7 @@
 #include "DataFolder.h"
 #include "RatioReporter.h"
 #include "geo/Gazetteer.h"
+#include "io/CsvImport.h"
 #include "session/TallySession.h"
 #include "session/Workbooks.h"
 #include "support/FakePlatform.h"
@@ -179,10 +180,23 @@ int main(int argc, char **argv)
     FakePlatform platform;
     platform.dataFolder = dir.filePath(QStringLiteral("table"));
     g_table = std::make_unique<TallySession>(g_folder, platform);
-    g_table->beginImport();
+    // Entered as a CSV import enters its lines: one save, not one per code.
+    QStringList lines{QStringLiteral("PLZ;Anzahl")};
     for (int i = 0; i < tableRows; ++i)
-        g_table->enter(i < g_codes.size() ? g_codes[i] : QStringLiteral("X%1").arg(i), 1 + i % 5);
-    g_table->endImport();
+        lines << QStringLiteral("\"%1\";\"%2\"")
+                     .arg(i < g_codes.size() ? g_codes[i] : QStringLiteral("X%1").arg(i))
+                     .arg(1 + i % 5);
+    CsvLines entries(lines, CsvSettings());
+    g_table->importLines(entries);
+    // Codes of one place share a row, so the rows are fewer than the lines; the counts are all.
+    qint64 entered = 0;
+    for (const TallyRow &row : g_table->table().rows())
+        entered += row.Anzahl.toLongLong();
+    if (entered != 3 * tableRows) {
+        QTextStream(stdout) << "bench_workbooks: the import entered " << entered << " instead of "
+                            << 3 * tableRows << " entries\n";
+        return 1;
+    }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

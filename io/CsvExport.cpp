@@ -5,6 +5,7 @@
 #include "util/Cp1252.h"
 #include "util/Errors.h"
 #include "util/ReplaceFile.h"
+#include "util/SystemReason.h"
 
 namespace {
 
@@ -17,11 +18,56 @@ struct Dialect
     char quoteByte;
 };
 
+// A sign, digits, and at most one decimal point or comma followed by digits: "-3", "-52,53".
+bool isPlainNumber(QStringView value)
+{
+    qsizetype i = value.startsWith(u'-') || value.startsWith(u'+') ? 1 : 0;
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < value.size() && value[i] >= u'0' && value[i] <= u'9')
+            ++i;
+        return i > from;
+    };
+    if (!digits())
+        return false;
+    if (i < value.size() && (value[i] == u'.' || value[i] == u',')) {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    return i == value.size();
+}
+
+// Whether a spreadsheet would run the field as a formula: it starts with a character that
+// begins one (OWASP's list against CSV injection) and is no plain number.
+bool looksLikeFormula(QStringView value)
+{
+    if (value.isEmpty())
+        return false;
+    switch (value.front().unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return !isPlainNumber(value);
+    default:
+        return false;
+    }
+}
+
 // One field, enclosed and passed through encodeenters, written straight as Windows-1252: no
-// text is built per field (the export target).
+// text is built per field (the export target). A field that looks like a formula gets a leading
+// apostrophe, so that a spreadsheet shows it as text instead of running it.
 void addField(std::string &bytes, QStringView value, const Dialect &dialect)
 {
     bytes.push_back(dialect.quoteByte);
+    if (looksLikeFormula(value)) {
+        bytes.push_back('\'');
+        if (dialect.quote == u'\'')
+            bytes.push_back('\''); // doubled like every quote inside the field
+    }
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
         const char16_t unit = c.unicode();
@@ -91,10 +137,12 @@ bool ExportToFile(const QString &path, const QByteArray &bytes)
             if (attempt == 2)
                 return false;
         } catch (const FileError &error) {
+            const int system = error.systemError();
             throw FileError(QStringLiteral("Die Datei %1 konnte nicht vollständig geschrieben "
                                            "werden (%2); eine frühere Datei dieses Namens ist "
                                            "unverändert")
-                                .arg(path, error.text()));
+                                .arg(path, system != 0 ? systemReason(system) : error.text()),
+                            system);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "util/BlockStrings.h"
 #include "util/Errors.h"
 #include "util/ReplaceFile.h"
+#include "util/SystemReason.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ void writeTallyBytes(const QString &path, const QByteArray &bytes,
     try {
         replaceFileContent(path, bytes, newFilePermissions);
     } catch (const FileError &error) {
-        throw writeError(path, error.text());
+        throw writeError(path, error.systemError() != 0 ? systemReason(error.systemError())
+                                                        : error.text());
     }
 }
 

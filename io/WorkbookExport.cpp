@@ -1,17 +1,25 @@
 #include "io/WorkbookExport.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <map>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <tuple>
 #include <utility>
+#include <unzip.h>
 #include <xlsxwriter.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "util/Errors.h"
 #include "util/ReplaceFile.h"
+#include "util/SystemReason.h"
 
 namespace {
 
@@ -45,6 +53,146 @@ std::optional<double> numberOf(const QString &text)
     if (!ok)
         return std::nullopt;
     return value;
+}
+
+// The folder where the workbook is put together before it replaces the target.
+QString assemblyFolder()
+{
+    return QDir::toNativeSeparators(QDir::tempPath());
+}
+
+// Why the workbook library failed, in German; `error` is the system's reason where known.
+QString libraryReason(lxw_error failure, int error)
+{
+    const QString system =
+        error != 0 ? QStringLiteral(" (%1)").arg(systemReason(error)) : QString();
+    switch (failure) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return systemReason(ENOMEM);
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+        return QStringLiteral("im temporären Ordner %1 kann keine Datei angelegt werden%2")
+            .arg(assemblyFolder(), system);
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("eine Hilfsdatei im temporären Ordner %1 kann nicht gelesen "
+                              "werden%2")
+            .arg(assemblyFolder(), system);
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return QStringLiteral("im temporären Ordner %1 kann nicht geschrieben werden%2")
+            .arg(assemblyFolder(), system);
+    default:
+        return QStringLiteral("interner Fehler %1 der Arbeitsmappen-Bibliothek")
+            .arg(static_cast<int>(failure));
+    }
+}
+
+// A part of the finished container that is not whole, with the length it was cut at.
+struct BrokenPart
+{
+    QString name;
+    quint64 size = 0;
+};
+
+// Whether an XML part ends as a whole one does: with the end tag of its root element, or with
+// the root's own "/>". The library writes each part front to back, so a part cut short by a
+// failed write ends anywhere else (the export target: far cheaper than parsing it).
+bool endsWhole(const QByteArray &part)
+{
+    const QByteArray xml = part.trimmed();
+    qsizetype root = xml.indexOf('<');
+    while (root >= 0 && root + 1 < xml.size() && (xml[root + 1] == '?' || xml[root + 1] == '!'))
+        root = xml.indexOf('<', root + 1);
+    if (root < 0)
+        return false;
+    qsizetype nameEnd = root + 1;
+    while (nameEnd < xml.size() && !QChar::isSpace(uchar(xml[nameEnd])) && xml[nameEnd] != '>' &&
+           xml[nameEnd] != '/')
+        ++nameEnd;
+    const QByteArray endTag = "</" + xml.mid(root + 1, nameEnd - root - 1) + '>';
+    return xml.endsWith(endTag) || (xml.endsWith("/>") && xml.indexOf('<', root + 1) < 0);
+}
+
+// The current part inflated whole, its checksum tested; nothing when that fails.
+std::optional<QByteArray> inflatedPart(unzFile zip, quint64 size)
+{
+    if (size > quint64(std::numeric_limits<int>::max()) || unzOpenCurrentFile(zip) != UNZ_OK)
+        return std::nullopt;
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    const int got = unzReadCurrentFile(zip, bytes.data(), static_cast<unsigned>(size));
+    char more = 0;
+    const bool atEnd = unzReadCurrentFile(zip, &more, 1) == 0;
+    if (unzCloseCurrentFile(zip) != UNZ_OK || !atEnd || got != static_cast<int>(size))
+        return std::nullopt;
+    return bytes;
+}
+
+// Reads every part of the finished container back and checks that every XML part ends whole:
+// the library does not check its own writes to its helper files, so a part cut short by a full
+// disk or a file size limit would otherwise be zipped as it stands. Nothing when the workbook
+// is whole.
+std::optional<BrokenPart> brokenPart(const QString &path)
+{
+    const unzFile zip = unzOpen64(QFile::encodeName(path).constData());
+    if (!zip)
+        return BrokenPart{QStringLiteral("Inhaltsverzeichnis"), 0};
+    std::optional<BrokenPart> broken;
+    int more = unzGoToFirstFile(zip);
+    for (; more == UNZ_OK && !broken; more = unzGoToNextFile(zip)) {
+        char name[256] = {};
+        unz_file_info64 info{};
+        unzGetCurrentFileInfo64(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0);
+        const auto bytes = inflatedPart(zip, info.uncompressed_size);
+        const QByteArray partName(name);
+        const bool isXml = partName.endsWith(".xml") || partName.endsWith(".rels");
+        if (!bytes || (isXml && !endsWhole(*bytes)))
+            broken = BrokenPart{QString::fromUtf8(name), info.uncompressed_size};
+    }
+    // The directory itself was cut short.
+    if (!broken && more != UNZ_END_OF_LIST_OF_FILE)
+        broken = BrokenPart{QStringLiteral("Inhaltsverzeichnis"), 0};
+    unzClose(zip);
+    return broken;
+}
+
+// The system's reason why a helper file of `size` bytes ended there, where it can still be
+// told: the library has lost the error number by the time the workbook is closed.
+int cutReason(quint64 size, int error)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size >= limit.rlim_cur)
+        return EFBIG;
+    struct statvfs disk
+    {
+    };
+    if (statvfs(QFile::encodeName(QDir::tempPath()).constData(), &disk) == 0 &&
+        disk.f_bavail * disk.f_frsize < (quint64(1) << 20))
+        return ENOSPC;
+    // An error number left from a failed write; any other would name an unrelated reason.
+    return error == EFBIG || error == ENOSPC || error == EDQUOT || error == EIO ? error : 0;
+}
+
+// The reason a finished workbook cannot be used: a size that differs from what was read, or a
+// broken part. Empty when it is whole.
+QString unfinishedReason(const QString &path, qint64 bytesRead, int &error)
+{
+    const auto system = [&error] {
+        return error != 0 ? QStringLiteral(" (%1)").arg(systemReason(error)) : QString();
+    };
+    if (bytesRead != QFileInfo(path).size())
+        return QStringLiteral("im temporären Ordner %1 wurde sie nicht vollständig "
+                              "geschrieben%2")
+            .arg(assemblyFolder(), system());
+    const auto part = brokenPart(path);
+    if (!part)
+        return QString();
+    error = cutReason(part->size, error);
+    return QStringLiteral("im temporären Ordner %1 wurde ihr Teil %2 nicht vollständig "
+                          "geschrieben%3")
+        .arg(assemblyFolder(), part->name, system());
 }
 
 class Sheet
@@ -85,8 +233,7 @@ public:
     static void check(lxw_error error)
     {
         if (error != LXW_NO_ERROR)
-            throw FileError(QStringLiteral("Die Arbeitsmappe konnte nicht geschrieben werden: %1")
-                                .arg(QString::fromUtf8(lxw_strerror(error))));
+            throw FileError(libraryReason(error, 0));
     }
 
 private:
@@ -172,15 +319,20 @@ void writeRegionSheet(Sheet sheet, const std::vector<TallyRow> &rows,
 QByteArray workbookBytes(const std::vector<TallyRow> &rows,
                          const std::vector<WorkbookPlace> &places)
 {
-    // libxlsxwriter writes to a named file only: one in a folder of its own, read back whole.
+    // libxlsxwriter writes to a named file only: one in a folder of its own, with the library's
+    // helper files beside it, read back whole.
     const QTemporaryDir folder;
     if (!folder.isValid())
-        throw FileError(QStringLiteral("Die Arbeitsmappe konnte nicht geschrieben werden: %1")
-                            .arg(folder.errorString()));
+        throw FileError(QStringLiteral("im temporären Ordner %1 kann kein Ordner angelegt "
+                                       "werden (%2)")
+                            .arg(assemblyFolder(), folder.errorString()));
     const QString path = folder.filePath(QStringLiteral("export.xlsx"));
-    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    QByteArray helperFolder = QFile::encodeName(folder.path());
+    lxw_workbook_options options = {};
+    options.tmpdir = helperFolder.data();
+    lxw_workbook *book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     if (!book)
-        throw FileError(QStringLiteral("Die Arbeitsmappe konnte nicht angelegt werden."));
+        throw FileError(libraryReason(LXW_ERROR_MEMORY_MALLOC_FAILED, 0));
     try {
         lxw_format *bold = workbook_add_format(book);
         format_set_bold(bold);
@@ -195,22 +347,44 @@ QByteArray workbookBytes(const std::vector<TallyRow> &rows,
         workbook_close(book);
         throw;
     }
-    Sheet::check(workbook_close(book));
+    // The library keeps the system's reason in errno; a failed write to a helper file leaves
+    // it there too, though the library goes on.
+    errno = 0;
+    const lxw_error closed = workbook_close(book);
+    int error = errno;
+    if (closed != LXW_NO_ERROR)
+        throw FileError(libraryReason(closed, error), error);
     QFile written(path);
     if (!written.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Die Arbeitsmappe konnte nicht gelesen werden: %1")
-                            .arg(written.errorString()));
-    return written.readAll();
+        throw FileError(QStringLiteral("im temporären Ordner %1 kann sie nicht gelesen werden "
+                                       "(%2)")
+                            .arg(assemblyFolder(), written.errorString()));
+    const QByteArray bytes = written.readAll();
+    const QString unfinished = unfinishedReason(path, bytes.size(), error);
+    if (!unfinished.isEmpty())
+        throw FileError(unfinished, error);
+    return bytes;
 }
 
 void writeWorkbook(const QString &path, const std::vector<TallyRow> &rows,
                    const std::vector<WorkbookPlace> &places)
 {
-    const QByteArray bytes = workbookBytes(rows, places);
+    const auto failed = [&path](const QString &reason, int error) {
+        return FileError(QStringLiteral("Die Arbeitsmappe %1 konnte nicht geschrieben werden: "
+                                        "%2; eine frühere Datei dieses Namens ist unverändert")
+                             .arg(QDir::toNativeSeparators(path), reason),
+                         error);
+    };
+    QByteArray bytes;
+    try {
+        bytes = workbookBytes(rows, places);
+    } catch (const FileError &error) {
+        throw failed(error.text(), error.systemError());
+    }
     try {
         replaceFileContent(path, bytes);
     } catch (const FileError &error) {
-        throw FileError(QStringLiteral("Die Arbeitsmappe %1 konnte nicht geschrieben werden: %2")
-                            .arg(QDir::toNativeSeparators(path), error.text()));
+        const int system = error.systemError();
+        throw failed(system != 0 ? systemReason(system) : error.text(), system);
     }
 }

@@ -22,12 +22,15 @@ struct WorkbookPlace
 // the table's text read with either decimal separator), Lat and Lon (numbers), one row per table
 // row in table order, a bold header and its row frozen; sheet "Regionen" with the entries per
 // country and region, a sum per country, the entries without a place ("ohne Zuordnung") and the
-// total. A value that is no number stays text, an empty one an empty
-// cell. `places` runs beside `rows`. Throws FileError, in German, when writing fails.
+// total. A value that is no number stays text, an empty one an empty cell. `places` runs beside
+// `rows`. The workbook is put together in the system's temporary folder and read back whole,
+// every part checked. Throws FileError with the German reason (naming that folder) when writing
+// it fails or leaves it incomplete.
 QByteArray workbookBytes(const std::vector<TallyRow> &rows,
                          const std::vector<WorkbookPlace> &places);
 
-// Writes the workbook over a file safely (util/ReplaceFile.h): a failure leaves an earlier file
-// of that name as it was. Throws FileError, in German and naming the file.
+// Writes the workbook over a file safely (util/ReplaceFile.h): a workbook that could not be
+// written completely replaces nothing, and an earlier file of that name stays as it was. Throws
+// FileError, in German, naming the file and the reason.
 void writeWorkbook(const QString &path, const std::vector<TallyRow> &rows,
                    const std::vector<WorkbookPlace> &places);

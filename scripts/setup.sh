@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config qt6-base-dev qt6-translations-l10n libbenchmark-dev
           clang-format xvfb xauth unzip ca-certificates fonts-dejavu-core chromium
           dpkg-dev desktop-file-utils appstream libxlsxwriter-dev libminizip-dev
-          python3-openpyxl libreoffice-calc-nogui)
+          python3-openpyxl libreoffice-calc-nogui locales)
 # Node.js runs the browser test and brings npm; the machines usually have it already.
 command -v npm >/dev/null || packages+=(nodejs npm)
 
@@ -22,7 +22,29 @@ install_npm_packages() {
     fi
 }
 
+# The tests write numbers under a German C library locale too, where a library that formats with
+# printf would write "52,5323": the locale must exist for that to be seen.
+german_locale_ready() {
+    locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'
+}
+
+generate_german_locale() {
+    german_locale_ready && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "The locale de_DE.UTF-8 is missing. Generate it as root: bash scripts/setup.sh" >&2
+        exit 1
+    fi
+    # locale-gen builds every locale enabled in /etc/locale.gen, so the line is enabled there.
+    if grep -q '^# *de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+    elif ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        echo 'de_DE.UTF-8 UTF-8' >> /etc/locale.gen
+    fi
+    locale-gen
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+    generate_german_locale
     install_npm_packages
     exit 0
 fi
@@ -36,4 +58,5 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+generate_german_locale
 install_npm_packages

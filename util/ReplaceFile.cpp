@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include "util/Errors.h"
+#include "util/SystemReason.h"
 
 void replaceFileContent(const QString &path, const QByteArray &bytes,
                         QFile::Permissions newFilePermissions)
@@ -63,11 +64,13 @@ bool writeProgramFile(const QString &path, QByteArrayView bytes)
     } catch (const NotCreatedError &) {
         return false;
     } catch (const FileError &error) {
-        throw FileError(QStringLiteral("I/O error %1. Die Datei %2 konnte nicht geschrieben "
-                                       "werden: %3")
-                            .arg(error.systemError() != 0 ? error.systemError() : EIO)
-                            .arg(QDir::toNativeSeparators(path), error.text()),
-                        error.systemError());
+        throw FileError(
+            QStringLiteral("I/O error %1. Die Datei %2 konnte nicht geschrieben "
+                           "werden: %3")
+                .arg(error.systemError() != 0 ? error.systemError() : EIO)
+                .arg(QDir::toNativeSeparators(path),
+                     error.systemError() != 0 ? systemReason(error.systemError()) : error.text()),
+            error.systemError());
     }
     return true;
 }

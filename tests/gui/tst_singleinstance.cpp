@@ -43,6 +43,37 @@ private slots:
         QCOMPARE(next.claim(), SingleInstance::Claim::Claimed);
     }
 
+    // The lock names the process and the machine: only its owner may read it, whether it is
+    // new or taken over from a crashed copy's lock that others could read.
+    void lockIsPrivate_data()
+    {
+        QTest::addColumn<bool>("crashedCopyLeftOne");
+        QTest::newRow("new lock") << false;
+        QTest::newRow("lock of a crashed copy") << true;
+    }
+
+    void lockIsPrivate()
+    {
+        QFETCH(bool, crashedCopyLeftOne);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("brivola.lock");
+        if (crashedCopyLeftOne) {
+            QFile lock(path);
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write("2147483646\nbrivola\n" + QHostInfo::localHostName().toUtf8() + "\n");
+            lock.close();
+            QVERIFY(lock.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                        QFile::ReadOther));
+        }
+        SingleInstance instance(folder.path());
+        QCOMPARE(instance.claim(), SingleInstance::Claim::Claimed);
+        const auto ownerGroupOther = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                     QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                     QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(path) & ownerGroupOther,
+                 QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+
     // A copy that crashed left its lock and its socket behind; the next start takes over.
     void lockOfACrashedCopyIsTakenOver()
     {

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -9,6 +10,22 @@
 #include "support/TestFiles.h"
 #include "util/Cp1252.h"
 #include "util/Errors.h"
+
+namespace {
+
+// The rule against formulas, written another way: a field that starts with a character that
+// begins a formula and is no plain number gets an apostrophe in front.
+QString defused(const QString &field)
+{
+    static const QRegularExpression number(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+([.,][0-9]+)?")));
+    if (field.isEmpty() || !QStringLiteral("=+-@\t\r").contains(field.front()) ||
+        number.match(field).hasMatch())
+        return field;
+    return u'\'' + field;
+}
+
+} // namespace
 
 class CsvExportTest : public QObject
 {
@@ -67,6 +84,61 @@ private slots:
         QCOMPARE(csvExport(rows, settings), bytes);
     }
 
+    // A field that a spreadsheet would run as a formula is written as text, with a leading
+    // apostrophe; numbers, negative ones too, stay as they are. Each field stands in all five
+    // columns.
+    void formulasAreWrittenAsText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<QByteArray>("written");
+        const auto row = [](const char *name, const QString &field, const QByteArray &written,
+                            const QString &delimiter = "\"") {
+            QTest::newRow(name) << field << delimiter << written;
+        };
+        row("link formula", "=HYPERLINK(\"http://example.org\",\"klick\")",
+            "\"'=HYPERLINK(\"\"http://example.org\"\",\"\"klick\"\")\"");
+        row("equals sign alone", "=", "\"'=\"");
+        row("plus formula", "+1+2", "\"'+1+2\"");
+        row("minus formula", "-1+2", "\"'-1+2\"");
+        row("minus sign alone", "-", "\"'-\"");
+        row("minus before a name", "-A1", "\"'-A1\"");
+        row("at sign", "@SUM(A1:A9)", "\"'@SUM(A1:A9)\"");
+        row("tab first", "\t=1", "\"'\t=1\"");
+        row("carriage return first", "\r=1", "\"'\\r=1\"");
+        row("two decimal marks", "-1,5.3", "\"'-1,5.3\"");
+        row("exponent", "-1e5", "\"'-1e5\"");
+        row("apostrophe as delimiter", "=1+1", "'''=1+1'", "'");
+        row("count", "3", "\"3\"");
+        row("negative count", "-3", "\"-3\"");
+        row("positive sign", "+3", "\"+3\"");
+        row("negative coordinate", "-52.5323", "\"-52.5323\"");
+        row("negative with comma", "-13,38", "\"-13,38\"");
+        row("percentage", "42,86", "\"42,86\"");
+        row("postal code", "01067", "\"01067\"");
+        row("merged codes", "10115,10117", "\"10115,10117\"");
+        row("sign inside", "1-2", "\"1-2\"");
+        row("space first", " =1", "\" =1\"");
+        row("line feed first", "\n=1", "\"\\n=1\"");
+        row("empty", "", "\"\"");
+    }
+
+    void formulasAreWrittenAsText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, delimiter);
+        QFETCH(QByteArray, written);
+        CsvSettings settings;
+        settings.separator = ";";
+        settings.delimiter = delimiter;
+        settings.exportColumns = true;
+        const QByteArray line = QList<QByteArray>(5, written).join(';') + "\r\n";
+        const QByteArray header = QList<QByteArray>{"PLZ", "Anzahl", "Prozent", "Lat", "Lon"}.join(
+            delimiter.toLatin1() + ";" + delimiter.toLatin1());
+        QCOMPARE(csvExport({TallyRow{field, field, field, field, field}}, settings),
+                 delimiter.toLatin1() + header + delimiter.toLatin1() + "\r\n" + line);
+    }
+
     // The export writes its bytes directly; the plain way, whole lines of encodeenters' text
     // encoded once, must give the same bytes for any table and dialect.
     void matchesPlainEncoding()
@@ -74,7 +146,7 @@ private slots:
         QRandomGenerator random(53);
         // Whole characters, the one outside the Basic Multilingual Plane included.
         QStringList alphabet;
-        for (const QChar c : QString::fromUtf16(u"0123456789,;'\"\\\r\n abcäöüß€ā"))
+        for (const QChar c : QString::fromUtf16(u"0123456789,;'\"\\\r\n\t=+-@. abcäöüß€ā"))
             alphabet << c;
         alphabet << QString::fromUtf16(u"\U0001F600");
         const auto text = [&](int longest) {
@@ -96,7 +168,7 @@ private slots:
             const auto line = [&](const QStringList &fields) {
                 QStringList enclosed;
                 for (const QString &field : fields)
-                    enclosed << quote + encodeenters(field, quote) + quote;
+                    enclosed << quote + encodeenters(defused(field), quote) + quote;
                 plain += enclosed.join(settings.effectiveSeparator()) + "\r\n";
             };
             if (settings.exportColumns)

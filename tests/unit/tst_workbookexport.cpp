@@ -1,4 +1,9 @@
 // The workbook export read back by a peer (openpyxl), and its safe replacement of a file.
+#include <clocale>
+#include <csignal>
+#include <string>
+#include <tuple>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -13,18 +18,23 @@
 #include "support/FakePlatform.h"
 #include "support/TestFiles.h"
 #include "util/Errors.h"
+#include "util/ProcessSetup.h"
 
 class WorkbookExportTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
+    void peerReadsEveryCell_data();
     void peerReadsEveryCell();
     void ownReaderReadsTheExport();
     void failedWriteKeepsTheEarlierFile();
     void regionsInGerman_data();
     void regionsInGerman();
+    void writeUnderFileSizeLimit_data();
+    void writeUnderFileSizeLimit();
 
 private:
     // A tally with a leading zero, a merged caption, a code without coordinates and Austrian
@@ -34,6 +44,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_temporary;
     FakePlatform m_platform;
 };
+
+// As the program's start does, after QCoreApplication set the locale from the environment.
+void WorkbookExportTest::initTestCase()
+{
+    prepareFileWriting();
+}
 
 void WorkbookExportTest::init()
 {
@@ -62,11 +78,38 @@ std::unique_ptr<TallySession> WorkbookExportTest::makeTally()
     return session;
 }
 
+// The C library's locale of the process, set back when the test ends.
+class CLocale
+{
+public:
+    CLocale() : m_before(std::setlocale(LC_ALL, nullptr)) {}
+    ~CLocale() { std::setlocale(LC_ALL, m_before.c_str()); }
+    CLocale(const CLocale &) = delete;
+    CLocale &operator=(const CLocale &) = delete;
+
+private:
+    std::string m_before;
+};
+
+// A German C library locale writes "52,5323" through printf; the program's start pins the
+// numbers to a decimal point, which the peer must find in every number cell.
+void WorkbookExportTest::peerReadsEveryCell_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("C.UTF-8") << QByteArray("C.UTF-8");
+    QTest::newRow("de_DE.UTF-8") << QByteArray("de_DE.UTF-8");
+}
+
 void WorkbookExportTest::peerReadsEveryCell()
 {
+    QFETCH(QByteArray, locale);
     if (QProcess::execute(BRIVOLA_PYTHON, {"-c", "import openpyxl"}) != 0)
         QSKIP("Python's openpyxl (python3-openpyxl) is not installed: no peer to read the "
               "workbook back");
+    const CLocale restored;
+    QVERIFY2(std::setlocale(LC_ALL, locale.constData()),
+             "the locale is not generated on this machine: run scripts/setup.sh as root");
+    prepareFileWriting();
     const auto session = makeTally();
     const QString path = m_temporary->filePath("tally.xlsx");
     exportWorkbook(*session, path);
@@ -143,6 +186,75 @@ void WorkbookExportTest::regionsInGerman()
     QFETCH(QString, inFile);
     QFETCH(QString, german);
     QCOMPARE(germanRegionName(inFile), german);
+}
+
+// A workbook, a CSV export or a tally save that meets the file size limit, in a process started
+// as the program starts: the process is not ended by the limit's signal, it says which file
+// failed and why, in German, and the good file written before stays byte for byte, with no
+// temporary file left beside it. The larger workbook is cut in the library's helper files
+// while its zipped form would still fit below the limit.
+void WorkbookExportTest::writeUnderFileSizeLimit_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("limit");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("workbook, small limit") << "workbook"
+                                           << "tally.xlsx"
+                                           << "4096"
+                                           << "2000"
+                                           << "Die Arbeitsmappe ";
+    QTest::newRow("workbook, helper file cut") << "workbook"
+                                               << "tally.xlsx"
+                                               << "65536"
+                                               << "8000"
+                                               << "Die Arbeitsmappe ";
+    QTest::newRow("CSV export") << "csv"
+                                << "tally.csv"
+                                << "4096"
+                                << "2000"
+                                << "Die Datei ";
+    QTest::newRow("tally save") << "tally"
+                                << "tally.plz"
+                                << "4096"
+                                << "2000"
+                                << "Die Datei ";
+}
+
+void WorkbookExportTest::writeUnderFileSizeLimit()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, limit);
+    QFETCH(QString, rows);
+    QFETCH(QString, what);
+    const QString folder = m_temporary->filePath("target");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(name);
+    const auto run = [&](const QString &sizeLimit, const QString &rowCount) {
+        QProcess child;
+        // The child starts with the signal's default action, as the program does: this test
+        // process ignores it, and an ignored signal would be handed down.
+        child.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
+        child.start(EXPORT_CHILD, {kind, path, sizeLimit, rowCount});
+        if (!child.waitForFinished(30000))
+            child.kill();
+        child.waitForFinished(5000);
+        return std::make_tuple(child.exitStatus(), child.exitCode(),
+                               QString::fromUtf8(child.readAllStandardOutput()));
+    };
+    QCOMPARE(std::get<1>(run("none", "20")), 0);
+    const QByteArray good = contentOf(path);
+    QVERIFY(!good.isEmpty());
+    const auto [status, code, message] = run(limit, rows);
+    QCOMPARE(status, QProcess::NormalExit);
+    QVERIFY2(code == 3, qPrintable(QStringLiteral("exit %1: %2").arg(code).arg(message)));
+    QVERIFY2(message.startsWith(what + path + " konnte nicht"), qPrintable(message));
+    QVERIFY2(message.contains("die Datei wäre zu groß"), qPrintable(message));
+    QCOMPARE(contentOf(path), good);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{name});
 }
 
 QTEST_GUILESS_MAIN(WorkbookExportTest)
