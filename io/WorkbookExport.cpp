@@ -8,8 +8,8 @@
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <tuple>
-#include <utility>
 #include <unzip.h>
+#include <utility>
 #include <xlsxwriter.h>
 
 #include <QDir>

@@ -154,8 +154,8 @@ QString TallySession::withLeadingZero(const QString &code, ImportSummary &summar
 bool TallySession::codeHasPlace(const QString &code)
 {
     // The entry's own lookup, when it made one, answers without a second scan.
-    if (m_lastLookup && m_lastLookup->country == m_country && m_lastLookup->code == code)
-        return m_lastLookup->place.has_value();
+    if (m_entryPlace && m_entryPlace->country == m_country && m_entryPlace->code == code)
+        return m_entryPlace->foundIn == m_country;
     const auto known = m_import->hasPlace.constFind(code);
     if (known != m_import->hasPlace.constEnd())
         return *known;
