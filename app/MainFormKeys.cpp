@@ -1,5 +1,5 @@
 // The main window's keyboard beyond the buttons: typing that reaches the input field wherever
-// the focus is, the field's own undo keys, the find field, and the line after a file action.
+// the focus is, the find field, and the line after a file action.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -56,23 +56,6 @@ bool TMainForm::routeTypingToField(QObject *watched, QEvent *event)
     QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
                     key->isAutoRepeat(), key->count());
     QCoreApplication::sendEvent(PlzEd, &typed);
-    return true;
-}
-
-bool TMainForm::takeFieldUndoKey(QEvent *event)
-{
-    // With the field empty the window's shortcuts act on the tally.
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (PlzEd->text().isEmpty() || !isUndoOrRedoKey(*key))
-        return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        event->accept(); // the key comes to the field as a key press
-        return true;
-    }
-    if (key->key() == Qt::Key_Z && !(key->modifiers() & Qt::ShiftModifier))
-        PlzEd->undo();
-    else
-        PlzEd->redo();
     return true;
 }
 

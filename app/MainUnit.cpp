@@ -458,6 +458,7 @@ void TMainForm::guarded(const std::function<void()> &handler)
     } catch (const std::exception &error) {
         m_platform.showError(QString::fromLocal8Bit(error.what()));
     }
+    updateCommands();
 }
 
 void TMainForm::onClick(QPushButton *button, void (TMainForm::*handler)())
@@ -501,7 +502,7 @@ void TMainForm::connectHandlers()
     connect(&tally(), &TallyTable::batchFinished, this,
             [this] { ListView1->setUpdatesEnabled(true); });
     PlzEd->installEventFilter(this);
-    connectShortcuts();
+    buildActions();
     connectTyping();
 }
 
@@ -513,13 +514,14 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
         event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
     if (watched == FindEd && isKey)
         return handleFindKey(event);
-    if (watched == PlzEd && isKey && takeFieldUndoKey(event))
-        return true;
     if (watched == PlzEd && event->type() == QEvent::ShortcutOverride) {
-        // Kept from the field, which claims them for its own undo, while it is empty: the
-        // window's shortcuts then act on the tally.
+        // Kept from the field, which claims them for its own undo: the window's actions take
+        // them and ask the field first.
         const auto *keyEvent = static_cast<QKeyEvent *>(event);
-        return PlzEd->text().isEmpty() && isUndoOrRedoKey(*keyEvent);
+        if (!isUndoOrRedoKey(*keyEvent))
+            return false;
+        updateCommands();
+        return true;
     }
     if (watched != PlzEd || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
@@ -530,6 +532,15 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     QChar key = isEnter ? QChar(u'\r') : keyEvent->text().front();
     guarded([&] { PlzEdKeyPress(PlzEd, key); });
     return isEnter;
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    // A change made without a handler of the window (by program) shows in the enabled states
+    // before the keys are matched.
+    if (event->type() == QEvent::ShortcutOverride)
+        updateCommands();
+    return QWidget::event(event);
 }
 
 void TMainForm::keyPressEvent(QKeyEvent *event)
