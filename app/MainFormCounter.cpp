@@ -1,23 +1,20 @@
 // The main window at the counter: the line that says what the last change did, undo and redo
-// of the tally from the keyboard, and the country keys.
+// as the window's commands, and the country keys.
+#include <QAction>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QShortcut>
+#include <QPushButton>
 #include <QTreeView>
 
 #include "app/MainUnit.h"
 #include "tally/TallyTable.h"
 
-bool TMainForm::isUndoOrRedoKey(const QKeyEvent &key)
+bool TMainForm::isUndoOrRedoKey(const QKeyEvent &key) const
 {
-    const auto modifiers = key.modifiers();
-    const bool isUndo = key.key() == Qt::Key_Z && modifiers == Qt::ControlModifier;
-    const bool isRedo =
-        (key.key() == Qt::Key_Y && modifiers == Qt::ControlModifier) ||
-        (key.key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
-    return isUndo || isRedo;
+    const QKeySequence pressed(key.keyCombination());
+    return UndoAction->shortcuts().contains(pressed) || RedoAction->shortcuts().contains(pressed);
 }
 
 void TMainForm::showNote()
@@ -29,12 +26,18 @@ void TMainForm::showNote()
     if (note.isWarning)
         colours.setColor(QPalette::WindowText, QColor(176, 32, 0));
     StatusLabel->setPalette(colours);
+    updateCommands();
     if (const int row = tally().markedRow(); row >= 0)
         ListView1->scrollTo(ListView1->model()->index(row, 0));
 }
 
 void TMainForm::undoTally()
 {
+    // Text in the field is what the user is working on: its own undo comes first.
+    if (!PlzEd->text().isEmpty()) {
+        PlzEd->undo();
+        return;
+    }
     guarded([this] { m_session.undo(); }); // saves, re-sorts
     showNote();
     PlzEd->setFocus();
@@ -42,6 +45,10 @@ void TMainForm::undoTally()
 
 void TMainForm::redoTally()
 {
+    if (!PlzEd->text().isEmpty()) {
+        PlzEd->redo();
+        return;
+    }
     guarded([this] { m_session.redo(); }); // saves, re-sorts
     showNote();
     PlzEd->setFocus();
@@ -54,18 +61,70 @@ void TMainForm::chooseCountry(int index)
     PlzEd->setFocus();
 }
 
-void TMainForm::connectShortcuts()
+QAction *TMainForm::addCommand(const char *name, const QString &text, QList<QKeySequence> keys,
+                               const std::function<void()> &handler)
 {
-    // In the input field with text in it, the field keeps these keys for its own undo (the
-    // event filter lets them through); with the field empty they act on the tally.
-    const auto shortcut = [this](QKeySequence keys, auto action) {
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, action);
-    };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undoTally(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redoTally(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redoTally(); });
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { openFind(); });
+    auto *action = new QAction(text, this);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcuts(keys);
+    connect(action, &QAction::triggered, this, handler);
+    addAction(action);
+    return action;
+}
+
+namespace {
+
+// The platform's keys for `standard`, and the ones the program always had.
+QList<QKeySequence> keysOf(QKeySequence::StandardKey standard, QList<QKeySequence> always)
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+    for (const QKeySequence &key : always)
+        if (!keys.contains(key))
+            keys.append(key);
+    return keys;
+}
+
+} // namespace
+
+void TMainForm::buildActions()
+{
+    UndoAction = addCommand("UndoAction", QStringLiteral("Rückgängig"),
+                            keysOf(QKeySequence::Undo, {QKeySequence(Qt::CTRL | Qt::Key_Z)}),
+                            [this] { undoTally(); });
+    RedoAction =
+        addCommand("RedoAction", QStringLiteral("Wiederholen"),
+                   keysOf(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}),
+                   [this] { redoTally(); });
+    DelOneAction =
+        addCommand("DelOneAction", DelOneBtn->text(), {}, [this] { DelOneBtn->click(); });
+    DelCompletePLZAction = addCommand("DelCompletePLZAction", DelCompletePLZBtn->text(), {},
+                                      [this] { DelCompletePLZBtn->click(); });
+    FindAction = addCommand("FindAction", QStringLiteral("Suchen"),
+                            keysOf(QKeySequence::Find, {QKeySequence(Qt::CTRL | Qt::Key_F)}),
+                            [this] { openFind(); });
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
-    for (int index = 0; index < LandCombo->count() && index < 3; ++index)
-        shortcut(QKeySequence(Qt::CTRL | digits[index]), [this, index] { chooseCountry(index); });
+    for (int index = 0; index < LandCombo->count() && index < 3; ++index) {
+        const QByteArray name = "CountryAction" + QByteArray::number(index + 1);
+        addCommand(name.constData(), LandCombo->itemText(index),
+                   {QKeySequence(Qt::CTRL | digits[index])},
+                   [this, index] { chooseCountry(index); });
+    }
+    ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *separator = new QAction(ListView1);
+    separator->setSeparator(true);
+    ListView1->addActions({UndoAction, RedoAction, separator, DelOneAction, DelCompletePLZAction});
+    connect(PlzEd, &QLineEdit::textChanged, this, &TMainForm::updateCommands);
+    connect(&tally(), &TallyTable::modelReset, this, &TMainForm::updateCommands);
+    connect(&tally(), &TallyTable::batchFinished, this, &TMainForm::updateCommands);
+    updateCommands();
+}
+
+void TMainForm::updateCommands()
+{
+    if (!UndoAction)
+        return; // a handler ran while the window was being built
+    const bool inField = !PlzEd->text().isEmpty();
+    UndoAction->setEnabled(inField || m_session.history().canUndo());
+    RedoAction->setEnabled(inField || m_session.history().canRedo());
 }

@@ -1,5 +1,5 @@
 // The main window's keyboard beyond the buttons: typing that reaches the input field wherever
-// the focus is, the field's own undo keys, the find field, and the line after a file action.
+// the focus is, the find field, and the line after a file action.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -59,23 +59,6 @@ bool TMainForm::routeTypingToField(QObject *watched, QEvent *event)
     return true;
 }
 
-bool TMainForm::takeFieldUndoKey(QEvent *event)
-{
-    // With the field empty the window's shortcuts act on the tally.
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (PlzEd->text().isEmpty() || !isUndoOrRedoKey(*key))
-        return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        event->accept(); // the key comes to the field as a key press
-        return true;
-    }
-    if (key->key() == Qt::Key_Z && !(key->modifiers() & Qt::ShiftModifier))
-        PlzEd->undo();
-    else
-        PlzEd->redo();
-    return true;
-}
-
 bool TMainForm::handleFindKey(QEvent *event)
 {
     // Esc here closes the find only: it must not reach the window, where it removes a count.
@@ -123,4 +106,52 @@ void TMainForm::sayFileWritten(const QString &done, const QString &path)
     StatusLabel->setText(note.text);
     StatusLabel->setPalette(palette());
     StatusLabel->setToolTip(QDir::toNativeSeparators(file.absolutePath()));
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (routeTypingToField(watched, event))
+        return true;
+    const bool isKey =
+        event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (watched == FindEd && isKey)
+        return handleFindKey(event);
+    if (watched == PlzEd && event->type() == QEvent::ShortcutOverride) {
+        // Kept from the field, which claims them for its own undo: the window's actions take
+        // them and ask the field first.
+        const auto *keyEvent = static_cast<QKeyEvent *>(event);
+        if (!isUndoOrRedoKey(*keyEvent))
+            return false;
+        updateCommands();
+        return true;
+    }
+    if (watched != PlzEd || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *keyEvent = static_cast<QKeyEvent *>(event);
+    const bool isEnter = keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter;
+    if (!isEnter && keyEvent->text().isEmpty())
+        return false;
+    QChar key = isEnter ? QChar(u'\r') : keyEvent->text().front();
+    guarded([&] { PlzEdKeyPress(PlzEd, key); });
+    return isEnter;
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    // A change made without a handler of the window (by program) shows in the enabled states
+    // before the keys are matched.
+    if (event->type() == QEvent::ShortcutOverride)
+        updateCommands();
+    return QWidget::event(event);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    // Esc that no control took is a click on the first cancel button, wherever the focus is.
+    // The open country list is a window of its own: it keeps its Esc and only closes.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        DelOneBtn->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -79,56 +79,6 @@ void TMainForm::FormCreate()
     showNote();
 }
 
-void TMainForm::restoreTally()
-{
-    try {
-        m_session.restore();
-    } catch (const DamagedFileError &error) {
-        m_platform.showError(error.text());
-        m_platform.showMessage(
-            QStringLiteral("Die Datei mit dem Stand der letzten Sitzung ist beschädigt; gelesen "
-                           "wurden nur die Zeilen vor der beschädigten Stelle. Die Datei wurde "
-                           "unverändert aufbewahrt als:\n%1")
-                .arg(QDir::toNativeSeparators(error.keptCopy())),
-            QStringLiteral("Brivola"), Platform::Icon::Stop);
-    } catch (const UnreadableFileError &error) {
-        askAboutUnreadable(error);
-    }
-}
-
-void TMainForm::askAboutUnreadable(const UnreadableFileError &error)
-{
-    const auto answer = m_platform.ask(
-        error.text() +
-            QStringLiteral("\n\nSolange sie dort liegt, wird keine Änderung gespeichert.\n\n"
-                           "Ja: die Datei unter einem neuen Namen beiseitelegen und eine neue "
-                           "Zählung beginnen.\nNein: Brivola beenden.\nAbbrechen: nur ansehen, "
-                           "jede Änderung wird abgelehnt."),
-        QStringLiteral("Brivola"), Platform::Icon::Stop);
-    if (answer == Platform::Answer::No) {
-        m_quitRequested = true;
-    } else if (answer == Platform::Answer::Yes) {
-        const QString aside = m_session.setAsideUnreadable();
-        m_platform.showMessage(
-            QStringLiteral("Die Datei wurde unverändert beiseitegelegt als:\n%1\nEine neue "
-                           "Zählung beginnt.")
-                .arg(QDir::toNativeSeparators(aside)),
-            QStringLiteral("Brivola"), Platform::Icon::None);
-    }
-}
-
-void TMainForm::refuseChanges(const QString &reason)
-{
-    const QString refusal =
-        QStringLiteral("Änderungen können zurzeit nicht gespeichert werden: %1").arg(reason);
-    m_session.refuseChanges(refusal);
-    m_platform.showMessage(
-        refusal + QStringLiteral(".\n\nDie Zählung wird angezeigt, aber jede Änderung wird "
-                                 "abgelehnt. „CSV Export...“ und „Daten speichern...“ an einen "
-                                 "anderen Ort sind möglich."),
-        QStringLiteral("Brivola"), Platform::Icon::Stop);
-}
-
 void TMainForm::FormShow()
 {
     PlzEd->setFocus();
@@ -192,100 +142,6 @@ QString TMainForm::GetProgramDir(bool create)
 void TMainForm::AboutBtnClick()
 {
     m_aboutBox->exec();
-}
-
-void TMainForm::ShowMapsBtnClick()
-{
-    const MapSettings settings = FormStorage::mapSettings(m_platform.executablePath());
-    showMapChoice(settings);
-    if (settings.service == MapSettings::Service::Offline)
-        showOfflineMap(settings);
-    else
-        showGoogleMap(settings);
-}
-
-void TMainForm::showGoogleMap(const MapSettings &settings)
-{
-    if (const auto page = m_mapPages.writeMapPage(m_session.table().rows(),
-                                                  m_session.GetProgramDir(true), settings))
-        openMapPage(*page);
-}
-
-void TMainForm::showOfflineMap(const MapSettings &settings)
-{
-    const OfflineMapTexts texts{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
-                                settings.title};
-    if (const auto page = m_mapPages.writeOfflineMap(m_session.table().rows(),
-                                                     m_session.GetProgramDir(true), texts))
-        openMapPage(*page);
-}
-
-void TMainForm::openMapPage(const QString &page)
-{
-    if (m_platform.openUrl(page))
-        return;
-    m_platform.showMessage(
-        QStringLiteral("Die Karte wurde gespeichert, konnte aber nicht im Browser geöffnet werden. "
-                       "Sie können sie von Hand öffnen:\n%1")
-            .arg(QDir::toNativeSeparators(page)),
-        QStringLiteral("Karte"), Platform::Icon::Error);
-}
-
-void TMainForm::showMapChoice(const MapSettings &settings)
-{
-    const bool offline = settings.service == MapSettings::Service::Offline;
-    ShowMapsBtn->setText(offline ? QStringLiteral("Postleitzahlen auf der Karte ansehen")
-                                 : QStringLiteral("Postleitzahlen im Google Maps ansehen"));
-    ShowMapsBtn->setToolTip(
-        QStringLiteral("Zeigt die Postleitzahlen %1. Mit der rechten Maustaste: Google Maps "
-                       "oder Offline-Karte wählen, Google-Maps-Schlüssel eingeben.")
-            .arg(offline ? QStringLiteral("auf der Offline-Karte, ohne Internet")
-                         : QStringLiteral("im Google Maps")));
-}
-
-void TMainForm::ShowMapsBtnContextPopup(QPoint at)
-{
-    const QString executable = m_platform.executablePath();
-    MapSettings settings = FormStorage::mapSettings(executable);
-    const bool offline = settings.service == MapSettings::Service::Offline;
-    const auto chosen =
-        m_platform.chooseFromMenu({QStringLiteral("Google Maps"), QStringLiteral("Offline-Karte"),
-                                   QStringLiteral("Google-Maps-Schlüssel…")},
-                                  offline ? 1 : 0, at);
-    if (!chosen)
-        return;
-    if (*chosen == 2) {
-        editMapKey();
-        return;
-    }
-    settings.service = *chosen == 1 ? MapSettings::Service::Offline : MapSettings::Service::Google;
-    FormStorage::storeMapService(executable, settings.service);
-    showMapChoice(settings);
-    if (settings.service == MapSettings::Service::Offline)
-        showOfflineMap(settings);
-    else
-        showGoogleMap(settings);
-}
-
-void TMainForm::editMapKey()
-{
-    const QString executable = m_platform.executablePath();
-    const auto key = m_platform.askText(
-        QStringLiteral("Google-Maps-Schlüssel"),
-        QStringLiteral("Schlüssel für die Maps JavaScript API (leer: ohne Schlüssel):"),
-        FormStorage::mapSettings(executable).apiKey);
-    if (!key)
-        return;
-    const QString trimmed = key->trimmed();
-    // The page puts the key into a script address: only what needs no escaping goes in.
-    if (!trimmed.isEmpty() && !isPlainMapKey(trimmed)) {
-        m_platform.showMessage(QStringLiteral("Der Schlüssel darf nur Buchstaben, Ziffern, „-“ "
-                                              "und „_“ enthalten. Er wurde nicht gespeichert."),
-                               QStringLiteral("Google-Maps-Schlüssel"), Platform::Icon::Stop);
-        return;
-    }
-    FormStorage::storeMapKey(executable, trimmed);
-    showMapChoice(FormStorage::mapSettings(executable));
 }
 
 void TMainForm::PlzEdKeyPress(QObject *, QChar &key)
@@ -458,6 +314,7 @@ void TMainForm::guarded(const std::function<void()> &handler)
     } catch (const std::exception &error) {
         m_platform.showError(QString::fromLocal8Bit(error.what()));
     }
+    updateCommands();
 }
 
 void TMainForm::onClick(QPushButton *button, void (TMainForm::*handler)())
@@ -501,46 +358,8 @@ void TMainForm::connectHandlers()
     connect(&tally(), &TallyTable::batchFinished, this,
             [this] { ListView1->setUpdatesEnabled(true); });
     PlzEd->installEventFilter(this);
-    connectShortcuts();
+    buildActions();
     connectTyping();
-}
-
-bool TMainForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if (routeTypingToField(watched, event))
-        return true;
-    const bool isKey =
-        event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
-    if (watched == FindEd && isKey)
-        return handleFindKey(event);
-    if (watched == PlzEd && isKey && takeFieldUndoKey(event))
-        return true;
-    if (watched == PlzEd && event->type() == QEvent::ShortcutOverride) {
-        // Kept from the field, which claims them for its own undo, while it is empty: the
-        // window's shortcuts then act on the tally.
-        const auto *keyEvent = static_cast<QKeyEvent *>(event);
-        return PlzEd->text().isEmpty() && isUndoOrRedoKey(*keyEvent);
-    }
-    if (watched != PlzEd || event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
-    const auto *keyEvent = static_cast<QKeyEvent *>(event);
-    const bool isEnter = keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter;
-    if (!isEnter && keyEvent->text().isEmpty())
-        return false;
-    QChar key = isEnter ? QChar(u'\r') : keyEvent->text().front();
-    guarded([&] { PlzEdKeyPress(PlzEd, key); });
-    return isEnter;
-}
-
-void TMainForm::keyPressEvent(QKeyEvent *event)
-{
-    // Esc that no control took is a click on the first cancel button, wherever the focus is.
-    // The open country list is a window of its own: it keeps its Esc and only closes.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        DelOneBtn->click();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void TMainForm::showEvent(QShowEvent *event)

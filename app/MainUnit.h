@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QKeySequence>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -11,6 +12,7 @@
 #include "geo/MapPages.h"
 #include "session/TallySession.h"
 
+class QAction;
 class TAboutBox;
 class FormStorage;
 class Platform;
@@ -67,6 +69,13 @@ public:
     QLabel *FindNote;
     // Holds everything above: on a screen smaller than the layout, the content scrolls.
     QScrollArea *ContentScroll;
+    // The window's commands, with their keys; undo, redo and the removals are also in the
+    // list's context menu. Undo and redo act on the input field while it holds text.
+    QAction *UndoAction = nullptr;
+    QAction *RedoAction = nullptr;
+    QAction *DelOneAction = nullptr;
+    QAction *DelCompletePLZAction = nullptr;
+    QAction *FindAction = nullptr;
 
     // The program folder, ending in "/".
     QString progpath;
@@ -152,6 +161,7 @@ public:
     void findFrom(int from);
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -170,8 +180,6 @@ private:
     // Keys typed into the list, a button or the closed country list go to the input field.
     void connectTyping();
     bool routeTypingToField(QObject *watched, QEvent *event);
-    // With text in the input field, its own undo and redo take the undo keys.
-    bool takeFieldUndoKey(QEvent *event);
     bool handleFindKey(QEvent *event);
     // Says in the line that the table was written to `path` ("Gespeichert", "Exportiert"),
     // its folder in the tooltip.
@@ -197,10 +205,16 @@ private:
     void editMapKey();
     // Shows what the last change did and brings the row it counted into view.
     void showNote();
-    // Strg+Z and Strg+Y on the tally; Strg+1, 2, 3 choose a country as the list does.
-    void connectShortcuts();
-    // Strg+Z, Strg+Y or Strg+Umschalt+Z.
-    static bool isUndoOrRedoKey(const QKeyEvent &key);
+    // Undo, redo, the removals and the find as actions; Strg+1, 2, 3 choose a country as the
+    // list does.
+    void buildActions();
+    QAction *addCommand(const char *name, const QString &text, QList<QKeySequence> keys,
+                        const std::function<void()> &handler);
+    // Undo and redo are enabled when there is something to take back or do again, in the
+    // input field while it holds text, else in the tally.
+    void updateCommands();
+    // A key of undo or redo, which the input field would otherwise claim for itself.
+    bool isUndoOrRedoKey(const QKeyEvent &key) const;
     void undoTally();
     void redoTally();
     void chooseCountry(int index);

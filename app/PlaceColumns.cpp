@@ -48,13 +48,19 @@ QModelIndex PlaceColumns::mapToSource(const QModelIndex &proxyIndex) const
 
 QVariant PlaceColumns::data(const QModelIndex &index, int role) const
 {
+    if (index.isValid() && role == Qt::ToolTipRole) {
+        if (m_table.index(index.row(), 0).data(TallyTable::HasPlaceRole).toBool())
+            return {};
+        return QStringLiteral("Ohne Koordinaten: die PLZ stand nicht in der Datei des gewählten "
+                              "Landes. Sie wird gezählt, fehlt aber auf der Karte.");
+    }
     if (!index.isValid() || index.column() < OrtColumn)
         return QIdentityProxyModel::data(index, role);
     if (role == Qt::DisplayRole) {
         const RowPlace place = rowPlace(index.row());
         return index.column() == OrtColumn ? place.name : place.country;
     }
-    // The row's marks, colours and tooltip are those of its code.
+    // The row's marks and colours are those of its code.
     return role == Qt::EditRole ? QVariant() : m_table.index(index.row(), 0).data(role);
 }
 

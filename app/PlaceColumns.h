@@ -11,7 +11,8 @@ class Gazetteer;
 
 // The tally list's view of the table: its five columns and after them "Ort" and "Land", the
 // place of each row's coordinates in the country files ("–" where there is none). Only the list
-// shows them: files, CSV and the map pages read the table itself.
+// shows them: files, CSV and the map pages read the table itself. The list's tooltips live
+// here too: the table holds no text of the window.
 class PlaceColumns : public QIdentityProxyModel
 {
     Q_OBJECT

@@ -43,11 +43,6 @@ QVariant TallyTable::data(const QModelIndex &index, int role) const
         return m_marked.isValid() && m_marked.row() == index.row();
     case HasPlaceRole:
         return hasPlace;
-    case Qt::ToolTipRole:
-        if (hasPlace)
-            return {};
-        return QStringLiteral("Ohne Koordinaten: die PLZ stand nicht in der Datei des gewählten "
-                              "Landes. Sie wird gezählt, fehlt aber auf der Karte.");
     default:
         return {};
     }

@@ -1,6 +1,7 @@
 // The window at the counter: the line that says what a change did, undo keys, questions that
 // name their row, unknown codes, the focus after every action, and open asking first.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -30,6 +31,9 @@ private slots:
     void cleanup();
     void lineSaysWhatWasCountedAndMarksTheRow();
     void undoKeysActOnTheFieldOrTheTally();
+    void commandsAreEnabledByWhatTheyWouldChange_data();
+    void commandsAreEnabledByWhatTheyWouldChange();
+    void listMenuOffersTheCommands();
     void removalQuestionsNameTheMarkedRow();
     void unknownCodeIsAWarning();
     void focusReturnsToTheField();
@@ -168,6 +172,79 @@ void CounterTest::undoKeysActOnTheFieldOrTheTally()
     QCOMPARE(QApplication::focusWidget(), form->PlzEd);
 }
 
+void CounterTest::commandsAreEnabledByWhatTheyWouldChange_data()
+{
+    // `steps`: "enter CODE" (typed and Enter), "type TEXT" (into the field), "Name" (triggers
+    // the action of that name).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("canUndo");
+    QTest::addColumn<bool>("canRedo");
+    QTest::addColumn<QStringList>("counts");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("fresh") << QStringList{} << false << false << QStringList{} << QString();
+    QTest::newRow("after an entry")
+        << QStringList{"enter 60311"} << true << false << QStringList{"60311=1"} << QString();
+    QTest::newRow("after undo") << QStringList{"enter 60311", "UndoAction"} << false << true
+                                << QStringList{} << QString();
+    QTest::newRow("after undo and redo")
+        << QStringList{"enter 60311", "enter 76133", "UndoAction", "RedoAction"} << true << false
+        << QStringList{"60311=1", "76133=1"} << QString();
+    QTest::newRow("a new entry forgets what was undone")
+        << QStringList{"enter 60311", "UndoAction", "enter 76133"} << true << false
+        << QStringList{"76133=1"} << QString();
+    // Text in the field: undo and redo are the field's, the tally keeps its counts.
+    QTest::newRow("text, nothing counted")
+        << QStringList{"type 12"} << true << true << QStringList{} << QStringLiteral("12");
+    QTest::newRow("text, undo takes the text back")
+        << QStringList{"enter 60311", "type 12", "UndoAction"} << true << false
+        << QStringList{"60311=1"} << QString();
+    QTest::newRow("text, redo leaves the tally")
+        << QStringList{"enter 60311", "UndoAction", "type 7", "UndoAction", "type 12", "RedoAction"}
+        << true << true << QStringList{} << QStringLiteral("12");
+}
+
+void CounterTest::commandsAreEnabledByWhatTheyWouldChange()
+{
+    QFETCH(QStringList, steps);
+    auto form = makeForm();
+    for (const QString &step : steps) {
+        if (step.startsWith(QLatin1String("enter ")))
+            enter(*form, step.mid(6));
+        else if (step.startsWith(QLatin1String("type ")))
+            QTest::keyClicks(form->PlzEd, step.mid(5));
+        else {
+            auto *action = form->findChild<QAction *>(step);
+            QVERIFY2(action, qPrintable(step));
+            QVERIFY2(action->isEnabled(), qPrintable(step));
+            action->trigger();
+        }
+    }
+    QTEST(form->UndoAction->isEnabled(), "canUndo");
+    QTEST(form->RedoAction->isEnabled(), "canRedo");
+    QTEST(counts(*form), "counts");
+    QTEST(form->PlzEd->text(), "field");
+}
+
+void CounterTest::listMenuOffersTheCommands()
+{
+    auto form = makeForm();
+    QCOMPARE(form->ListView1->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QList<QAction *> offered = form->ListView1->actions();
+    for (QAction *command :
+         {form->UndoAction, form->RedoAction, form->DelOneAction, form->DelCompletePLZAction})
+        QVERIFY2(offered.contains(command), qPrintable(command->objectName()));
+    // The menu's removal is the button's: it asks about the marked row.
+    enter(*form, "60311");
+    form->ListView1->setCurrentIndex(form->ListView1->model()->index(0, 0));
+    m_platform.answers = {Answer::Yes};
+    form->DelCompletePLZAction->trigger();
+    QCOMPARE(counts(*form), QStringList{});
+    QCOMPARE(m_platform.questions.size(), std::size_t(1));
+    QVERIFY(form->UndoAction->isEnabled());
+    form->UndoAction->trigger();
+    QCOMPARE(counts(*form), QStringList{"60311=1"});
+}
+
 void CounterTest::removalQuestionsNameTheMarkedRow()
 {
     auto form = makeForm();
@@ -204,8 +281,14 @@ void CounterTest::unknownCodeIsAWarning()
     const QModelIndex unknown = form->tally().index(1, 0);
     QCOMPARE(unknown.data().toString(), QStringLiteral("6031"));
     QVERIFY(!unknown.data(TallyTable::HasPlaceRole).toBool());
-    QVERIFY(unknown.data(Qt::ToolTipRole).toString().contains("Ohne Koordinaten"));
-    QVERIFY(form->tally().index(0, 0).data(Qt::ToolTipRole).isNull());
+    // The list, not the table, says why the row has no place, in each of its columns.
+    const QAbstractItemModel &list = *form->ListView1->model();
+    for (int column = 0; column < list.columnCount(); ++column) {
+        QVERIFY(
+            list.index(1, column).data(Qt::ToolTipRole).toString().contains("Ohne Koordinaten"));
+        QVERIFY(list.index(0, column).data(Qt::ToolTipRole).isNull());
+    }
+    QVERIFY(unknown.data(Qt::ToolTipRole).isNull());
     QVERIFY(form->tally().index(0, 0).data(TallyTable::HasPlaceRole).toBool());
     // Known in another country than the chosen one: counted at its place there, which the
     // line names, in the warning colour.

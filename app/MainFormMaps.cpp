@@ -1,0 +1,104 @@
+// The main window's map button: the Google page or the offline map, the choice between them in
+// its menu, and the Google key.
+#include <QDate>
+#include <QDir>
+#include <QPushButton>
+
+#include "app/FormStorage.h"
+#include "app/MainUnit.h"
+#include "geo/MapPage.h"
+#include "util/Platform.h"
+
+void TMainForm::ShowMapsBtnClick()
+{
+    const MapSettings settings = FormStorage::mapSettings(m_platform.executablePath());
+    showMapChoice(settings);
+    if (settings.service == MapSettings::Service::Offline)
+        showOfflineMap(settings);
+    else
+        showGoogleMap(settings);
+}
+
+void TMainForm::showGoogleMap(const MapSettings &settings)
+{
+    if (const auto page = m_mapPages.writeMapPage(m_session.table().rows(),
+                                                  m_session.GetProgramDir(true), settings))
+        openMapPage(*page);
+}
+
+void TMainForm::showOfflineMap(const MapSettings &settings)
+{
+    const OfflineMapTexts texts{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+                                settings.title};
+    if (const auto page = m_mapPages.writeOfflineMap(m_session.table().rows(),
+                                                     m_session.GetProgramDir(true), texts))
+        openMapPage(*page);
+}
+
+void TMainForm::openMapPage(const QString &page)
+{
+    if (m_platform.openUrl(page))
+        return;
+    m_platform.showMessage(
+        QStringLiteral("Die Karte wurde gespeichert, konnte aber nicht im Browser geöffnet werden. "
+                       "Sie können sie von Hand öffnen:\n%1")
+            .arg(QDir::toNativeSeparators(page)),
+        QStringLiteral("Karte"), Platform::Icon::Error);
+}
+
+void TMainForm::showMapChoice(const MapSettings &settings)
+{
+    const bool offline = settings.service == MapSettings::Service::Offline;
+    ShowMapsBtn->setText(offline ? QStringLiteral("Postleitzahlen auf der Karte ansehen")
+                                 : QStringLiteral("Postleitzahlen im Google Maps ansehen"));
+    ShowMapsBtn->setToolTip(
+        QStringLiteral("Zeigt die Postleitzahlen %1. Mit der rechten Maustaste: Google Maps "
+                       "oder Offline-Karte wählen, Google-Maps-Schlüssel eingeben.")
+            .arg(offline ? QStringLiteral("auf der Offline-Karte, ohne Internet")
+                         : QStringLiteral("im Google Maps")));
+}
+
+void TMainForm::ShowMapsBtnContextPopup(QPoint at)
+{
+    const QString executable = m_platform.executablePath();
+    MapSettings settings = FormStorage::mapSettings(executable);
+    const bool offline = settings.service == MapSettings::Service::Offline;
+    const auto chosen =
+        m_platform.chooseFromMenu({QStringLiteral("Google Maps"), QStringLiteral("Offline-Karte"),
+                                   QStringLiteral("Google-Maps-Schlüssel…")},
+                                  offline ? 1 : 0, at);
+    if (!chosen)
+        return;
+    if (*chosen == 2) {
+        editMapKey();
+        return;
+    }
+    settings.service = *chosen == 1 ? MapSettings::Service::Offline : MapSettings::Service::Google;
+    FormStorage::storeMapService(executable, settings.service);
+    showMapChoice(settings);
+    if (settings.service == MapSettings::Service::Offline)
+        showOfflineMap(settings);
+    else
+        showGoogleMap(settings);
+}
+
+void TMainForm::editMapKey()
+{
+    const QString executable = m_platform.executablePath();
+    const auto key = m_platform.askText(
+        QStringLiteral("Google-Maps-Schlüssel"),
+        QStringLiteral("Schlüssel für die Maps JavaScript API (leer: ohne Schlüssel):"),
+        FormStorage::mapSettings(executable).apiKey);
+    if (!key)
+        return;
+    const QString trimmed = key->trimmed();
+    // The page puts the key into a script address: only what needs no escaping goes in.
+    if (!trimmed.isEmpty() && !isPlainMapKey(trimmed)) {
+        m_platform.showMessage(QStringLiteral("Der Schlüssel darf nur Buchstaben, Ziffern, „-“ "
+                                              "und „_“ enthalten. Er wurde nicht gespeichert."),
+                               QStringLiteral("Google-Maps-Schlüssel"), Platform::Icon::Stop);
+        return;
+    }
+    FormStorage::storeMapKey(executable, trimmed);
+    showMapChoice(FormStorage::mapSettings(executable));
+}
