@@ -17,6 +17,7 @@
 #include "app/MainUnit.h"
 #include "io/TallyFile.h"
 #include "support/FakePlatform.h"
+#include "support/FormCounts.h"
 #include "support/OpenedRows.h"
 #include "tally/TallyTable.h"
 
@@ -44,7 +45,6 @@ private slots:
 private:
     std::unique_ptr<TMainForm> makeForm();
     void enter(TMainForm &form, const QString &code);
-    QStringList counts(TMainForm &form);
     QString line(TMainForm &form) { return form.StatusLabel->text(); }
 
     QTemporaryDir m_dir;
@@ -88,14 +88,6 @@ void CounterTest::enter(TMainForm &form, const QString &code)
 {
     form.PlzEd->setText(code);
     QTest::keyClick(form.PlzEd, Qt::Key_Return);
-}
-
-QStringList CounterTest::counts(TMainForm &form)
-{
-    QStringList result;
-    for (const TallyRow &row : form.tally().rows())
-        result << row.PLZ + u'=' + row.Anzahl;
-    return result;
 }
 
 void CounterTest::lineSaysWhatWasCountedAndMarksTheRow()
@@ -456,7 +448,7 @@ void CounterTest::fieldTakesTheCodeNotWhatSurroundsIt()
     QTest::keyClicks(form->PlzEd, keys);
     QCOMPARE(form->PlzEd->text(), field);
     QTest::keyClick(form->PlzEd, Qt::Key_Return);
-    QCOMPARE(this->counts(*form), counts);
+    QCOMPARE(::counts(*form), counts);
     QCOMPARE(this->line(*form), line);
     QCOMPARE(form->PlzEd->text(), fieldAfter);
     QCOMPARE(form->LandCombo->currentIndex(), 0);

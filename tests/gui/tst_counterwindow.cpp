@@ -19,6 +19,7 @@
 #include "app/MainUnit.h"
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
+#include "support/FormCounts.h"
 #include "tally/TallyTable.h"
 
 using Answer = Platform::Answer;
@@ -48,7 +49,6 @@ private:
     void enter(TMainForm &form, const QString &code, int country = 0);
     // Types as a keyboard does: each key to whichever widget has the focus then.
     static void typeKeys(const QString &text);
-    static QStringList counts(TMainForm &form);
     static QString placeText(TMainForm &form, int row, int column);
     static QString selectedCode(TMainForm &form);
 
@@ -100,14 +100,6 @@ void CounterWindowTest::typeKeys(const QString &text)
         QTest::sendKeyEvent(QTest::Click, focused, Qt::Key_unknown, QString(character),
                             Qt::NoModifier);
     }
-}
-
-QStringList CounterWindowTest::counts(TMainForm &form)
-{
-    QStringList result;
-    for (const TallyRow &row : form.tally().rows())
-        result << row.PLZ + u'=' + row.Anzahl;
-    return result;
 }
 
 QString CounterWindowTest::placeText(TMainForm &form, int row, int column)

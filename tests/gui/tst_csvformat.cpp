@@ -17,21 +17,10 @@
 #include "app/MainUnit.h"
 #include "io/TallyFile.h"
 #include "support/FakePlatform.h"
+#include "support/FormCounts.h"
 #include "support/OpenedRows.h"
 #include "support/TabOrder.h"
 #include "tally/BulkEntry.h"
-
-namespace {
-
-QStringList counts(TMainForm &form)
-{
-    QStringList result;
-    for (const TallyRow &row : form.tally().rows())
-        result << row.PLZ + u'=' + row.Anzahl;
-    return result;
-}
-
-} // namespace
 
 class CsvFormatTest : public QObject
 {

@@ -19,6 +19,7 @@
 #include "io/TallyFile.h"
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
+#include "support/FormCounts.h"
 #include "support/ModalDeadline.h"
 #include "support/OpenedRows.h"
 
@@ -70,14 +71,6 @@ QProgressDialog *visibleProgress()
             return progress;
     }
     return nullptr;
-}
-
-QStringList counts(TMainForm &form)
-{
-    QStringList result;
-    for (const TallyRow &row : form.tally().rows())
-        result << row.PLZ + u'=' + row.Anzahl;
-    return result;
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "app/MainUnit.h"
 #include "io/TallyFile.h"
 #include "support/FakePlatform.h"
+#include "support/FormCounts.h"
 #include "support/OpenedRows.h"
 #include "support/TabOrder.h"
 #include "support/TestFiles.h"
@@ -79,7 +80,6 @@ private:
     std::unique_ptr<TMainForm> makeForm();
     void type(TMainForm &form, const QString &keys);
     QString autosavePath() const { return m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat"); }
-    QStringList counts(TMainForm &form);
     void select(TMainForm &form, int row);
 
     QTemporaryDir m_dir;
@@ -110,14 +110,6 @@ std::unique_ptr<TMainForm> MainFormTest::makeForm()
 void MainFormTest::type(TMainForm &form, const QString &keys)
 {
     QTest::keyClicks(form.PlzEd, keys);
-}
-
-QStringList MainFormTest::counts(TMainForm &form)
-{
-    QStringList result;
-    for (const TallyRow &row : form.tally().rows())
-        result << row.PLZ + u'=' + row.Anzahl;
-    return result;
 }
 
 void MainFormTest::select(TMainForm &form, int row)
@@ -749,7 +741,7 @@ void MainFormTest::damagedOpenAsksFirst()
              "Read beyond end of file.\nDie Datei " + chosen +
                  " konnte nicht bis zum Ende gelesen werden; lesbar sind die ersten 1 Zeilen. "
                  "Die Zählung wurde nicht ersetzt.\n\nNur die lesbaren Zeilen öffnen?");
-    QCOMPARE(this->counts(*form), counts);
+    QCOMPARE(::counts(*form), counts);
     QVERIFY(m_platform.messages.empty());
     // The readable rows are saved as every change is; kept, the tally's file stays as it was.
     QCOMPARE(openedRows(autosavePath()), form->tally().rows());
@@ -758,7 +750,7 @@ void MainFormTest::damagedOpenAsksFirst()
     // Opening the readable rows is one step that Strg+Z takes back, and that is saved too.
     if (answer == Answer::Yes) {
         QTest::keyClick(form->PlzEd, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(this->counts(*form), QStringList{"20095=3"});
+        QCOMPARE(::counts(*form), QStringList{"20095=3"});
         QCOMPARE(openedRows(autosavePath()), form->tally().rows());
     }
 }
