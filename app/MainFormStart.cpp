@@ -3,30 +3,28 @@
 #include <QDir>
 
 #include "app/MainUnit.h"
-#include "util/Errors.h"
 #include "util/Platform.h"
 
 void TMainForm::restoreTally()
 {
-    try {
-        m_session.restore();
-    } catch (const DamagedFileError &error) {
-        m_platform.showError(error.text());
+    const RestoreResult restored = m_session.restore();
+    if (!restored.unreadable.isEmpty()) {
+        askAboutUnreadable(restored.unreadable);
+    } else if (!restored.keptCopy.isEmpty()) {
+        m_platform.showError(restored.damage);
         m_platform.showMessage(
             QStringLiteral("Die Datei mit dem Stand der letzten Sitzung ist beschädigt; gelesen "
                            "wurden nur die Zeilen vor der beschädigten Stelle. Die Datei wurde "
                            "unverändert aufbewahrt als:\n%1")
-                .arg(QDir::toNativeSeparators(error.keptCopy())),
+                .arg(QDir::toNativeSeparators(restored.keptCopy)),
             QStringLiteral("Brivola"), Platform::Icon::Stop);
-    } catch (const UnreadableFileError &error) {
-        askAboutUnreadable(error);
     }
 }
 
-void TMainForm::askAboutUnreadable(const UnreadableFileError &error)
+void TMainForm::askAboutUnreadable(const QString &whyNot)
 {
     const auto answer = m_platform.ask(
-        error.text() +
+        whyNot +
             QStringLiteral("\n\nSolange sie dort liegt, wird keine Änderung gespeichert.\n\n"
                            "Ja: die Datei unter einem neuen Namen beiseitelegen und eine neue "
                            "Zählung beginnen.\nNein: Brivola beenden.\nAbbrechen: nur ansehen, "

@@ -277,21 +277,19 @@ void TMainForm::BitBtn3Click()
 
 void TMainForm::OpenFile(const QString &fname)
 {
-    try {
-        m_session.openFile(fname);
-    } catch (const PartlyReadError &error) {
-        const auto answer = m_platform.ask(
-            standardErrorText(error.text()) + u'\n' +
-                QStringLiteral("Die Datei %1 konnte nicht bis zum Ende gelesen werden; lesbar "
-                               "sind die ersten %2 Zeilen. Die Zählung wurde nicht ersetzt.\n\n"
-                               "Nur die lesbaren Zeilen öffnen?")
-                    .arg(QDir::toNativeSeparators(error.path()))
-                    .arg(error.rowsRead()),
-            QStringLiteral("Daten öffnen"), Platform::Icon::Question, QString(),
-            Platform::Answer::No);
-        if (answer == Platform::Answer::Yes)
-            m_session.openFile(fname, true);
-    }
+    const OpenResult opened = m_session.openFile(fname);
+    if (opened.damage.isEmpty())
+        return;
+    const auto answer = m_platform.ask(
+        standardErrorText(opened.damage) + u'\n' +
+            QStringLiteral("Die Datei %1 konnte nicht bis zum Ende gelesen werden; lesbar "
+                           "sind die ersten %2 Zeilen. Die Zählung wurde nicht ersetzt.\n\n"
+                           "Nur die lesbaren Zeilen öffnen?")
+                .arg(QDir::toNativeSeparators(fname))
+                .arg(opened.rowsRead),
+        QStringLiteral("Daten öffnen"), Platform::Icon::Question, QString(), Platform::Answer::No);
+    if (answer == Platform::Answer::Yes)
+        m_session.openFile(fname, true);
 }
 
 void TMainForm::SaveFile(const QString &fname)

@@ -25,7 +25,6 @@ class QScrollArea;
 class PlaceColumns;
 class QTreeView;
 class TCSVFormatForm;
-class UnreadableFileError;
 struct TallyRow;
 
 // The main window: the input field, the tally list and the buttons. Every handler turns a key or
@@ -195,7 +194,8 @@ private:
     // Brings back the last run's tally; a damaged save file is reported with where it was kept,
     // an unreadable one with the choice of what to do.
     void restoreTally();
-    void askAboutUnreadable(const UnreadableFileError &error);
+    // Asks what to do with a save file that cannot be read; `whyNot` names it and why.
+    void askAboutUnreadable(const QString &whyNot);
     void showGoogleMap(const MapSettings &settings);
     void showOfflineMap(const MapSettings &settings);
     // Opens a written page; when no browser could be started, says where the page lies.

@@ -14,6 +14,7 @@
 #include "io/CsvSettings.h"
 #include "io/ImportSummary.h"
 #include "session/EntryPlace.h"
+#include "session/TallyFileResults.h"
 #include "tally/ChangeNote.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
@@ -134,20 +135,20 @@ public:
     void updatePercentages();
 
     // Replaces the table with a tally file's rows, saves and re-sorts, as one change that undo
-    // takes back. A file that cannot be opened changes nothing. A file from which no row can be
-    // read (random bytes, an empty file, a CSV text) changes nothing and throws FileError that
-    // says it is no tally file. A damaged one changes nothing either and throws PartlyReadError
-    // with the number of whole rows before the damage; with `readable` its rows before the
-    // damage replace the table instead, their percentages recomputed over their own total.
-    void openFile(const QString &path, bool readable = false);
+    // takes back. A file that cannot be opened changes nothing (`replaced` false, no damage). A
+    // file from which no row can be read (random bytes, an empty file, a CSV text) changes
+    // nothing and throws FileError that says it is no tally file. A damaged one changes nothing
+    // either and returns the damage with the number of whole rows before it; with `readable`
+    // those rows replace the table instead, their percentages recomputed over their own total.
+    OpenResult openFile(const QString &path, bool readable = false);
     // Brings back the tally of the last run from the automatic save file; creates nothing but
     // the copy of a damaged file. A file that cannot be read to its end keeps the rows read
-    // before the damage and throws DamagedFileError, after copying the file beside itself. A
+    // before the damage, copies the file beside itself and returns the damage and the copy. A
     // file that exists but cannot be read at all (or is no regular file), or a damaged one that
-    // could not be copied, throws UnreadableFileError; from then on every change is refused
+    // could not be copied, returns why in `unreadable`; from then on every change is refused
     // until setAsideUnreadable().
     // Bytes after the last row are copied beside the file before the first save over them.
-    void restore();
+    RestoreResult restore();
     // Renames the save file that could not be read (or kept) to a new name beside it, so that a new
     // tally can start; changes are taken again. Returns the new name (empty when there was no
     // such file); throws FileError when the renaming fails.

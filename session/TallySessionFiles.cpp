@@ -51,20 +51,21 @@ void TallySession::replaceTable(std::vector<TallyRow> rows)
     m_table.endBatch(); // re-sorts
 }
 
-void TallySession::openFile(const QString &path, bool readable)
+OpenResult TallySession::openFile(const QString &path, bool readable)
 {
     const QFileInfo file(path);
     auto content = openTallyFile(path);
     if (!content)
-        return;
+        return {};
     // Random bytes, an empty file or a CSV text give no row: no tally, so nothing is replaced.
     if (content->rows.empty() && (!content->damage.isEmpty() || content->unreadBytes))
         throw FileError(QStringLiteral("Die Datei %1 ist keine PLZ-Datei; aus ihr lässt sich "
                                        "keine Zeile lesen. Die Zählung wurde nicht ersetzt")
                             .arg(QDir::toNativeSeparators(path)));
-    const bool partly = !content->damage.isEmpty();
+    OpenResult result{false, static_cast<int>(content->rows.size()), content->damage};
+    const bool partly = !result.damage.isEmpty();
     if (partly && !readable)
-        throw PartlyReadError(content->damage, path, static_cast<int>(content->rows.size()));
+        return result;
     // Saved as every change is: after a restart the opened tally is the one on screen.
     change(
         [&] {
@@ -77,9 +78,11 @@ void TallySession::openFile(const QString &path, bool readable)
     // A file read in part is no file's tally.
     m_tallyUnsaved = partly;
     m_note = notes::opened(file.fileName(), m_table.size(), m_table.totalCount());
+    result.replaced = true;
+    return result;
 }
 
-void TallySession::restore()
+RestoreResult TallySession::restore()
 {
     const QString path = autosavePath(false);
     // Whatever it brings back is in no tally file the user chose.
@@ -87,36 +90,38 @@ void TallySession::restore()
         m_tallyUnsaved = true;
         m_note = notes::restored(m_table.size(), m_table.totalCount());
     });
+    RestoreResult result;
     QString whyNot;
     auto content = openTallyFile(path, &whyNot);
     if (!content) {
         if (whyNot.isEmpty())
-            return; // the first start
+            return result; // the first start
         refuseSavingOver(path);
-        throw UnreadableFileError(
+        result.unreadable =
             QStringLiteral("Die Datei %1 mit der Zählung der letzten Sitzung konnte nicht gelesen "
                            "werden (%2).")
-                .arg(QDir::toNativeSeparators(path), whyNot),
-            path);
+                .arg(QDir::toNativeSeparators(path), whyNot);
+        return result;
     }
+    result.rowsRead = static_cast<int>(content->rows.size());
+    result.damage = content->damage;
+    result.unreadBytes = content->unreadBytes;
     // Bytes that no reading looked at are kept before the first save drops them.
-    m_keepBeforeSave = content->unreadBytes && content->damage.isEmpty();
-    const QString damage = content->damage;
+    m_keepBeforeSave = result.unreadBytes && result.damage.isEmpty();
     replaceTable(std::move(content->rows));
-    if (damage.isEmpty())
-        return;
+    if (result.damage.isEmpty())
+        return result;
     // The next change would write the rows read so far over the rest: keep the file first.
-    const QString copy = keepCopy(path);
-    if (copy.isEmpty()) {
+    result.keptCopy = keepCopy(path);
+    if (result.keptCopy.isEmpty()) {
         refuseSavingOver(path);
-        throw UnreadableFileError(
+        result.unreadable =
             QStringLiteral("Die Datei %1 mit der Zählung der letzten Sitzung ist beschädigt (%2); "
                            "gelesen wurden nur die Zeilen vor der beschädigten Stelle. Sie konnte "
                            "nicht aufbewahrt werden.")
-                .arg(QDir::toNativeSeparators(path), damage),
-            path);
+                .arg(QDir::toNativeSeparators(path), result.damage);
     }
-    throw DamagedFileError(damage, copy);
+    return result;
 }
 
 void TallySession::refuseSavingOver(const QString &path)

@@ -41,50 +41,6 @@ public:
     using FileError::FileError;
 };
 
-// The automatic save file could not be read to its end at start. It was copied, unchanged,
-// to keptCopy() before anything could replace it.
-class DamagedFileError : public FileError
-{
-public:
-    DamagedFileError(const QString &text, const QString &keptCopy)
-        : FileError(text), m_keptCopy(keptCopy)
-    {
-    }
-    const QString &keptCopy() const { return m_keptCopy; }
-
-private:
-    QString m_keptCopy;
-};
-
-// A file that exists could not be read at all (no permission, a folder or a pipe in its place,
-// an error of the disk).
-class UnreadableFileError : public FileError
-{
-public:
-    UnreadableFileError(const QString &text, const QString &path) : FileError(text), m_path(path) {}
-    const QString &path() const { return m_path; }
-
-private:
-    QString m_path;
-};
-
-// A tally file could be read only up to a damaged place: rowsRead() whole rows came before it.
-// Nothing was replaced.
-class PartlyReadError : public FileError
-{
-public:
-    PartlyReadError(const QString &text, const QString &path, int rowsRead)
-        : FileError(text), m_path(path), m_rowsRead(rowsRead)
-    {
-    }
-    const QString &path() const { return m_path; }
-    int rowsRead() const { return m_rowsRead; }
-
-private:
-    QString m_path;
-    int m_rowsRead;
-};
-
 // A count text that is no whole number where nothing else catches it.
 class ConversionError : public BrivolaError
 {

@@ -97,7 +97,15 @@ void OpenImportTest::openIsSavedAndTakenBack()
                                                  {"01067", "1", "20.00", "51.0493", "13.7381"}}));
     auto session = makeSession();
     session->enter("50667", 3);
-    session->openFile(chosen);
+    // A file that cannot be opened changes nothing, and there is nothing to ask.
+    const OpenResult missing = session->openFile(m_dir.filePath("missing.plz"));
+    QVERIFY(!missing.replaced);
+    QCOMPARE(missing.damage, QString());
+    QCOMPARE(counts(*session), QStringList{"50667=3"});
+    const OpenResult opened = session->openFile(chosen);
+    QVERIFY(opened.replaced);
+    QCOMPARE(opened.rowsRead, 2);
+    QCOMPARE(opened.damage, QString());
     QCOMPARE(openedRows(saveFile()), session->table().rows());
     QVERIFY2(session->lastNote().text.contains("gesichert"), qPrintable(session->lastNote().text));
     QVERIFY(!session->hasUnsavedTally());
@@ -138,10 +146,10 @@ void OpenImportTest::noTallyFileReplacesNothing()
     const std::size_t steps = session->history().undoSteps();
     for (const bool readable : {false, true}) {
         try {
-            session->openFile(chosen, readable);
-            QFAIL("a file without a readable row was opened");
-        } catch (const PartlyReadError &) {
-            QFAIL("the question for readable rows came for a file without one");
+            const OpenResult opened = session->openFile(chosen, readable);
+            QFAIL(opened.damage.isEmpty()
+                      ? "a file without a readable row was opened"
+                      : "the question for readable rows came for a file without one");
         } catch (const FileError &error) {
             QVERIFY2(error.text().contains("keine PLZ-Datei") &&
                          error.text().contains(QDir::toNativeSeparators(chosen)),
@@ -162,8 +170,11 @@ void OpenImportTest::partlyReadRowsHaveTheirOwnShares()
     bytes.chop(3); // the last row is damaged
     const QString chosen = writeFile("damaged.plz", bytes);
     auto session = makeSession();
-    QVERIFY_THROWS_EXCEPTION(PartlyReadError, session->openFile(chosen));
-    session->openFile(chosen, true);
+    const OpenResult asked = session->openFile(chosen);
+    QVERIFY(!asked.replaced);
+    QCOMPARE(asked.rowsRead, 2);
+    QVERIFY(!asked.damage.isEmpty());
+    QVERIFY(session->openFile(chosen, true).replaced);
     QStringList shares;
     for (const TallyRow &row : session->table().rows())
         shares << row.PLZ + u'=' + row.Prozent;

@@ -174,15 +174,13 @@ void SessionTest::damagedSaveFileIsKept()
     std::unique_ptr<TallySession> session;
     for (int start = 0; start < 3; ++start) {
         session = std::make_unique<TallySession>(m_dir.filePath("program/"), m_platform);
-        try {
-            session->restore();
-            QFAIL("no error");
-        } catch (const DamagedFileError &error) {
-            QCOMPARE(error.text(), QStringLiteral("Read beyond end of file"));
-            QVERIFY(QFileInfo(error.keptCopy()).fileName().startsWith("plzsave2.dat.beschädigt-"));
-            QVERIFY(!kept.contains(error.keptCopy()));
-            kept << error.keptCopy();
-        }
+        const RestoreResult restored = session->restore();
+        QCOMPARE(restored.damage, QStringLiteral("Read beyond end of file"));
+        QCOMPARE(restored.rowsRead, 1);
+        QCOMPARE(restored.unreadable, QString());
+        QVERIFY(QFileInfo(restored.keptCopy).fileName().startsWith("plzsave2.dat.beschädigt-"));
+        QVERIFY(!kept.contains(restored.keptCopy));
+        kept << restored.keptCopy;
         QCOMPARE(counts(*session), QStringList{"10115=2"});
     }
     // The next change writes the save file anew; the copies stay as they are.
@@ -194,7 +192,9 @@ void SessionTest::damagedSaveFileIsKept()
     const QString chosen = m_dir.filePath("chosen.plz");
     QFile::copy(kept[0], chosen);
     const QByteArray autosaved = contentOf(dataFolder() + "plzsave2.dat");
-    QVERIFY_THROWS_EXCEPTION(PartlyReadError, session->openFile(chosen));
+    const OpenResult opened = session->openFile(chosen);
+    QVERIFY(!opened.replaced);
+    QCOMPARE(opened.damage, QStringLiteral("Read beyond end of file"));
     QCOMPARE(contentOf(chosen), damaged);
     QCOMPARE(contentOf(dataFolder() + "plzsave2.dat"), autosaved);
     QCOMPARE(QDir(dataFolder()).entryList({"*beschädigt*"}).size(), 3);
@@ -265,18 +265,17 @@ void SessionTest::unreadableSaveFileRefusesChanges()
             QVERIFY(QFile::resize(save, QFileInfo(save).size() - 3));
     }
     auto session = std::make_unique<TallySession>(m_dir.filePath("program/"), m_platform);
-    try {
+    {
         std::optional<FileSizeLimit> full;
         if (kind == "damaged")
             full.emplace(8);
-        session->restore();
-        QFAIL("no error");
-    } catch (const UnreadableFileError &error) {
-        QCOMPARE(error.path(), save);
-        QVERIFY2(error.text().startsWith("Die Datei " + save +
-                                         " mit der Zählung der letzten "
-                                         "Sitzung "),
-                 qPrintable(error.text()));
+        const RestoreResult restored = session->restore();
+        QVERIFY2(restored.unreadable.startsWith("Die Datei " + save +
+                                                " mit der Zählung der letzten "
+                                                "Sitzung "),
+                 qPrintable(restored.unreadable));
+        QCOMPARE(restored.rowsRead, rowsRead);
+        QCOMPARE(restored.keptCopy, QString());
     }
     QCOMPARE(session->table().size(), rowsRead);
     const QFileInfo before(save);
@@ -326,16 +325,17 @@ void SessionTest::damagedOpenReplacesNothing()
     auto session = makeSession();
     session->enter("30000", 3);
     const auto before = session->table().rows();
-    try {
-        session->openFile(chosen);
-        QFAIL("no error");
-    } catch (const PartlyReadError &error) {
-        QCOMPARE(error.rowsRead(), rowsRead);
-        QCOMPARE(error.path(), chosen);
-        QCOMPARE(error.text(), QStringLiteral("Read beyond end of file"));
-    }
+    const std::size_t steps = session->history().undoSteps();
+    const OpenResult asked = session->openFile(chosen);
+    QVERIFY(!asked.replaced);
+    QCOMPARE(asked.rowsRead, rowsRead);
+    QCOMPARE(asked.damage, QStringLiteral("Read beyond end of file"));
     QCOMPARE(session->table().rows(), before);
-    session->openFile(chosen, true);
+    QCOMPARE(session->history().undoSteps(), steps);
+    const OpenResult taken = session->openFile(chosen, true);
+    QVERIFY(taken.replaced);
+    QCOMPARE(taken.rowsRead, rowsRead);
+    QCOMPARE(taken.damage, asked.damage);
     QCOMPARE(counts(*session),
              rowsRead == 1 ? QStringList{"10115=2"} : (QStringList{"10115=2", "20095=1"}));
 }
@@ -364,7 +364,14 @@ void SessionTest::unreadBytesAreKept()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
-    auto session = makeSession(); // no error
+    auto session = std::make_unique<TallySession>(m_dir.filePath("program/"), m_platform);
+    // Nothing to say: the start goes on as with a whole file.
+    const RestoreResult restored = session->restore();
+    QCOMPARE(restored.unreadBytes, kept);
+    QCOMPARE(restored.damage, QString());
+    QCOMPARE(restored.keptCopy, QString());
+    QCOMPARE(restored.unreadable, QString());
+    QCOMPARE(restored.rowsRead, session->table().size());
     session->enter("20095");
     // The line under the controls names the copy, once.
     const QString firstLine = session->lastNote().text;
