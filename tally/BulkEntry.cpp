@@ -135,7 +135,12 @@ void BulkEntry::enterOnce(const QString &code, EntryOutcome &outcome)
         writePendingPercentages();
 
     const std::vector<int> holding = rowsHolding(code);
+    const auto counted = [&outcome](int row) {
+        if (outcome.countedRow < 0)
+            outcome.countedRow = row;
+    };
     if (!holding.empty()) {
+        counted(*std::min_element(holding.begin(), holding.end()));
         raise(holding, 1, outcome);
     } else {
         QString lat;
@@ -152,9 +157,11 @@ void BulkEntry::enterOnce(const QString &code, EntryOutcome &outcome)
         if (place >= 0) {
             m_table.setField(place, TallyTable::PlzColumn, m_table.row(place).PLZ + u',' + code);
             indexCodes(place, code);
+            counted(place);
             raise({place}, 1, outcome);
         } else {
             const int row = m_table.size();
+            counted(row);
             m_table.appendRow({code, QStringLiteral("1"), QString(), lat, lon});
             m_rows.push_back({1, m_step++});
             m_addedByLastEntry = row;

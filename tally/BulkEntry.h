@@ -32,13 +32,17 @@ public:
     BulkEntry &operator=(const BulkEntry &) = delete;
 
     // Enters a trimmed, non-empty code `count` times (nothing for 0 or less), as that many
-    // single entries would. A code that holds a comma is never counted in a row and makes a
+    // single entries would. The outcome's countedRow is the first row (in table order) that
+    // the first of them counted in. A code that holds a comma is never counted in a row and makes a
     // row per entry: more than `commaCodeLimit` of them are refused, entering nothing.
     EntryOutcome enter(const QString &code, qint32 count);
     static constexpr qint32 commaCodeLimit = 10000;
     // The lookup now answers otherwise (another country, another choice): forget its last answer.
     void lookupChanged() { m_hasLookedUp = false; }
 
+    // Writes the percentages that the entries so far left unwritten; the rows keep their
+    // places. After one entry the table is then what that entry saves (a new row last).
+    void writePercentages() { writePendingPercentages(); }
     // Writes the percentages and returns the rows as the last single entry would have saved
     // them: its changes made, its re-sort not yet (a new row last).
     std::vector<TallyRow> rowsToSave();

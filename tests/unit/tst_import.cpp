@@ -1,6 +1,6 @@
-// The import's entries against single entries: the same table, the same save file and the same
-// boxes, after every line and at the end, over generated files; counts far beyond what single
-// entries could reach.
+// The import's entries against single entries and both against the plain reference entry: the
+// same table, the same save file and the same boxes, after every line and at the end, over
+// generated files; counts far beyond what single entries could reach.
 #include <random>
 
 #include <QDir>
@@ -8,11 +8,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "geo/Gazetteer.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
+#include "session/EntryPlace.h"
 #include "session/TallySession.h"
+#include "session/Workbooks.h"
 #include "support/FakePlatform.h"
 #include "support/OpenedRows.h"
+#include "support/RecordingListener.h"
+#include "support/ReferenceEntry.h"
+#include "support/SheetNotation.h"
 #include "support/TestFiles.h"
 #include "tally/BulkEntry.h"
 
@@ -113,6 +119,33 @@ std::vector<QStringList> generatedLines(std::mt19937 &random)
     return lines;
 }
 
+// The single entries as the plain reference makes them: each entry's place decided as the
+// session decides it (the list's country, Germany), then counted by a pass over every row and
+// re-sorted. The session's own entries must leave the same table.
+struct ReferenceTally
+{
+    explicit ReferenceTally(const QString &programFolder) : places(programFolder) {}
+
+    void enter(const QString &code)
+    {
+        const auto decided = decideEntryPlace(
+            code, 0,
+            [this, code](int country) {
+                const CoordinateTable::Place *place = places.place(code, country);
+                return place ? std::optional(*place) : std::nullopt;
+            },
+            [this](const QString &, const QString &, const QStringList &) { return choice; });
+        if (!decided)
+            return;
+        reference::countCode(table, code, [&decided](const QString &) { return decided->places; });
+        table.resort();
+    }
+
+    TallyTable table;
+    Gazetteer places;
+    std::optional<int> choice;
+};
+
 } // namespace
 
 class ImportTest : public QObject
@@ -126,12 +159,16 @@ private slots:
     void hugeCountsTakeNoTime();
     void commaCodesBeyondTheLimitAreRefused();
     void saveFailureGoesBackToTheLastSave();
+    void noticesAndLimitsReachTheListener();
+    void sheetAndCsvAgree_data();
+    void sheetAndCsvAgree();
     void unreadableFileImportsNothing();
 
 private:
     // A session of its own data folder, with the country file, starting from these rows.
     std::unique_ptr<TallySession> makeSession(const QString &name, FakePlatform &platform,
-                                              const std::vector<TallyRow> &rows);
+                                              const std::vector<TallyRow> &rows,
+                                              RecordingListener *listener = nullptr);
     QString saveFile(const QString &name) const
     {
         return m_dir.filePath(name + "/Quarnet/Brivola/plzsave2.dat");
@@ -159,10 +196,13 @@ void ImportTest::init()
 }
 
 std::unique_ptr<TallySession> ImportTest::makeSession(const QString &name, FakePlatform &platform,
-                                                      const std::vector<TallyRow> &rows)
+                                                      const std::vector<TallyRow> &rows,
+                                                      RecordingListener *listener)
 {
     platform.dataFolder = m_dir.filePath(name);
     auto session = std::make_unique<TallySession>(m_dir.filePath("program/"), platform);
+    if (listener)
+        session->setListener(*listener);
     const QString start = m_dir.filePath(name + "-start.plz");
     writeTallyBytes(start, encodeTallyFile(rows));
     session->openFile(start);
@@ -194,12 +234,18 @@ void ImportTest::importEqualsSingleEntries()
             text << fields.join(u';');
         FakePlatform singlePlatform;
         FakePlatform importPlatform;
+        RecordingListener singleListener;
+        RecordingListener importListener;
         if (placeChoice >= 0) {
-            singlePlatform.placeChoice = placeChoice;
-            importPlatform.placeChoice = placeChoice;
+            singleListener.placeChoice = placeChoice;
+            importListener.placeChoice = placeChoice;
         }
-        auto single = makeSession("single", singlePlatform, start);
-        auto imported = makeSession("import", importPlatform, start);
+        auto single = makeSession("single", singlePlatform, start, &singleListener);
+        auto imported = makeSession("import", importPlatform, start, &importListener);
+        ReferenceTally plain(m_dir.filePath("program/"));
+        plain.table.replaceRows(single->table().rows());
+        if (placeChoice >= 0)
+            plain.choice = placeChoice;
 
         // The single entries follow the import line by line, each line's box shown as the
         // import shows it and the rows at the limit named once per line.
@@ -211,13 +257,13 @@ void ImportTest::importEqualsSingleEntries()
                     return;
                 const CsvRowAction action = csvRowAction(*fields);
                 if (action.messageText)
-                    singlePlatform.showMessage(*action.messageText, action.messageTitle,
-                                               Platform::Icon::None);
+                    singleListener.lineNotice(*action.messageText, action.messageTitle);
                 const QString code = trimmedEntry(action.code);
                 if (action.count <= 0 || code.isEmpty())
                     continue;
                 EntryOutcome one;
                 for (qint32 entry = 0; entry < action.count; ++entry) {
+                    plain.enter(code);
                     const EntryOutcome outcome = single->enter(code, 1);
                     for (const QString &name : outcome.rowsAtCountLimit) {
                         if (!one.rowsAtCountLimit.contains(name))
@@ -228,23 +274,16 @@ void ImportTest::importEqualsSingleEntries()
             }
         };
         const auto sameBoxes = [&] {
-            if (importPlatform.messages.size() != singlePlatform.messages.size())
-                return false;
-            for (std::size_t i = 0; i < importPlatform.messages.size(); ++i) {
-                const auto &a = importPlatform.messages[i];
-                const auto &b = singlePlatform.messages[i];
-                if (a.text != b.text || a.title != b.title || a.icon != b.icon)
-                    return false;
-            }
-            return true;
+            return importListener.told == singleListener.told && importPlatform.messages.empty() &&
+                   singlePlatform.messages.empty();
         };
         QString mismatch;
         importPlatform.onProgress = [&](qint64 done) {
             enterSingly(done);
-            const bool same =
-                sameBoxes() && (!saveEveryLine ||
-                                (imported->table().rows() == single->table().rows() &&
-                                 contentOf(saveFile("import")) == contentOf(saveFile("single"))));
+            const bool same = sameBoxes() && single->table().rows() == plain.table.rows() &&
+                              (!saveEveryLine ||
+                               (imported->table().rows() == single->table().rows() &&
+                                contentOf(saveFile("import")) == contentOf(saveFile("single"))));
             if (!same && mismatch.isEmpty())
                 mismatch = QStringLiteral("file %1, after line %2: %3")
                                .arg(file)
@@ -260,13 +299,14 @@ void ImportTest::importEqualsSingleEntries()
         QCOMPARE(result.failure, ImportResult::Failure::None);
         QVERIFY2(imported->table().rows() == single->table().rows(),
                  qPrintable(QString::number(file)));
+        QVERIFY2(plain.table.rows() == single->table().rows(), qPrintable(QString::number(file)));
         QVERIFY(sameBoxes());
         QCOMPARE(contentOf(saveFile("import")), contentOf(saveFile("single")));
         QVERIFY(!imported->isImporting());
         QVERIFY(!imported->table().isInBatch());
         // An import asks once per code that two other countries hold, however many lines do.
         QStringList asked;
-        for (const auto &question : importPlatform.questions)
+        for (const auto &question : importListener.questions)
             asked << question.text;
         QCOMPARE(asked.removeDuplicates(), 0);
     }
@@ -275,18 +315,19 @@ void ImportTest::importEqualsSingleEntries()
 void ImportTest::hugeCountsTakeNoTime()
 {
     FakePlatform platform;
-    auto session = makeSession("huge", platform, startTables()[1]);
+    RecordingListener listener;
+    auto session = makeSession("huge", platform, startTables()[1], &listener);
     // A new code with the greatest count; then a code in two rows, one at the limit after it.
     CsvSettings settings;
     settings.skipFirstLine = false;
     CsvLines lines({"1002;2147483647", "1001;2147483645", "1001;5"}, settings);
     QCOMPARE(session->importLines(lines).failure, ImportResult::Failure::None);
 
-    QCOMPARE(platform.messages.size(), std::size_t(4));
-    QCOMPARE(platform.messages.back().title, QStringLiteral("Höchstzahl erreicht"));
-    QCOMPARE(platform.messages.back().text,
-             QStringLiteral("Die Anzahl von 1001,1009; 1001 steht bereits bei 2147483647 und "
-                            "kann nicht weiter erhöht werden."));
+    QCOMPARE(listener.told.size(), 4);
+    QCOMPARE(listener.limits.size(), std::size_t(1));
+    QCOMPARE(listener.limits.back(), (RecordingListener::Limits{"1001", 0, {"1001,1009", "1001"}}));
+    QVERIFY(listener.told.back().startsWith("limits: "));
+    QVERIFY(platform.messages.empty());
     QStringList counts;
     for (const TallyRow &row : session->table().rows())
         counts << row.PLZ + u'=' + row.Anzahl;
@@ -312,7 +353,8 @@ void ImportTest::commaCodesBeyondTheLimitAreRefused()
 void ImportTest::saveFailureGoesBackToTheLastSave()
 {
     FakePlatform platform;
-    auto session = makeSession("failure", platform, {});
+    RecordingListener listener;
+    auto session = makeSession("failure", platform, {}, &listener);
     CsvSettings settings;
     settings.skipFirstLine = false;
     // The second line's box saves the first line's entries; the disk is full from then on.
@@ -335,6 +377,105 @@ void ImportTest::saveFailureGoesBackToTheLastSave()
     QCOMPARE(session->table().rows(), openedRows(saveFile("failure")));
     QCOMPARE(session->table().size(), 1);
     QCOMPARE(session->table().row(0).Anzahl, QStringLiteral("2"));
+}
+
+// The lines' notices and the entries that could not count reach the session's listener in line
+// order, the tally saved and the progress paused before each; the platform shows no box itself.
+void ImportTest::noticesAndLimitsReachTheListener()
+{
+    FakePlatform platform;
+    RecordingListener listener;
+    auto session = makeSession("told", platform, startTables()[2], &listener);
+    CsvSettings settings;
+    settings.skipFirstLine = false;
+    CsvLines lines({"1003;9", "1,2;20000", "1006", " 1000 ;2"}, settings);
+    // Nothing stays unsaved while a box waits.
+    int unsavedAtBox = 0;
+    listener.onTold = [&] {
+        if (openedRows(saveFile("told")) != session->table().rows())
+            ++unsavedAtBox;
+    };
+    const ImportResult result = session->importLines(lines, std::chrono::milliseconds::max());
+    QCOMPARE(result.failure, ImportResult::Failure::None);
+    QCOMPARE(listener.told,
+             QStringList({"notice: 9|1003", "limits: 1003, 0 refused, at the limit: 1003",
+                          "notice: 20000|1,2",
+                          "limits: 1,2, 20000 refused, at the limit: ", "notice: 2| 1000 "}));
+    QVERIFY(platform.messages.empty());
+    QCOMPARE(unsavedAtBox, 0);
+    // Paused and resumed once per box.
+    QCOMPARE(platform.progressWaiting,
+             std::vector<bool>({true, false, true, false, true, false, true, false, true, false}));
+    const ImportSummary &summary = result.summary;
+    QCOMPARE((QList<qsizetype>{summary.rows, summary.counted, summary.withoutCoordinates,
+                               summary.skipped}),
+             (QList<qsizetype>{4, 2, 0, 2}));
+    QCOMPARE(openedRows(saveFile("told")), session->table().rows());
+}
+
+void ImportTest::sheetAndCsvAgree_data()
+{
+    // Lines "code;count" as a CSV file holds them and a sheet in two columns; the answer to a
+    // place question (-1: "Abbrechen"); the start table.
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("placeChoice");
+    QTest::addColumn<int>("start");
+    QTest::newRow("codes with and without places")
+        << QStringList{"1000;2", "1002;1", "1009;3", "1004;1", "1000;1"} << 0 << 0;
+    QTest::newRow("codes in other countries' files")
+        << QStringList{"1012;2", "1013;1", "1014;1", "1013;2"} << 1 << 1;
+    QTest::newRow("a place chosen by nobody") << QStringList{"1013;2", "1000;1"} << -1 << 0;
+    QTest::newRow("counts of 0, no code, codes too long and with a comma")
+        << QStringList{"1000;0", ";3", "123456789012345678901;1", "1,2;2", "1001;4"} << 0 << 1;
+    QTest::newRow("counts at the limit")
+        << QStringList{"1003;9", "1006;2147483647", "1006;1"} << 0 << 2;
+    QTest::newRow("rows at other countries' places")
+        << QStringList{"1000;3", "1013;1", "1014;2"} << 0 << 10;
+}
+
+// A sheet and a CSV file of the same items leave the same table and the same summary, and name
+// the same entries that could not count.
+void ImportTest::sheetAndCsvAgree()
+{
+    QFETCH(QStringList, items);
+    QFETCH(int, placeChoice);
+    QFETCH(int, start);
+    const auto rows = startTables()[static_cast<std::size_t>(start)];
+    FakePlatform csvPlatform;
+    FakePlatform sheetPlatform;
+    RecordingListener csvListener;
+    RecordingListener sheetListener;
+    if (placeChoice >= 0) {
+        csvListener.placeChoice = placeChoice;
+        sheetListener.placeChoice = placeChoice;
+    }
+    auto fromCsv = makeSession("csv", csvPlatform, rows, &csvListener);
+    auto fromSheet = makeSession("sheet", sheetPlatform, rows, &sheetListener);
+    const std::vector<TallyRow> before = fromSheet->table().rows();
+
+    CsvSettings settings;
+    CsvLines lines(QStringList{"PLZ;Anzahl"} + items, settings);
+    const ImportResult csv = fromCsv->importLines(lines);
+    QStringList cells{"PLZ|Anzahl"};
+    for (const QString &item : items)
+        cells << QString(item).replace(u';', u'|');
+    const std::vector<SheetRow> sheet = sheetRowsOf(cells);
+    const ImportResult fromRows = importSheetRows(*fromSheet, sheet, guessSheetColumns(sheet));
+
+    QCOMPARE(csv.failure, ImportResult::Failure::None);
+    QCOMPARE(fromRows.failure, ImportResult::Failure::None);
+    QCOMPARE(fromSheet->table().rows(), fromCsv->table().rows());
+    QCOMPARE(openedRows(saveFile("sheet")), fromSheet->table().rows());
+    const auto summary = [](const ImportSummary &done) {
+        return QList<qsizetype>{done.rows,    done.counted, done.withoutCoordinates,
+                                done.skipped, done.tooLong, done.cancelled ? 1 : 0};
+    };
+    QCOMPARE(summary(fromRows.summary), summary(csv.summary));
+    QCOMPARE(sheetListener.limits, csvListener.limits);
+    QCOMPARE(sheetListener.questions.size(), csvListener.questions.size());
+    // Each import is one step that undo takes back.
+    fromSheet->undo();
+    QCOMPARE(fromSheet->table().rows(), before);
 }
 
 // A file that cannot be read imports nothing and says so once, in the window's words.
