@@ -13,83 +13,19 @@
 #include "io/TallyFile.h"
 #include "session/EntryPlace.h"
 #include "session/TallySession.h"
-#include "session/Workbooks.h"
 #include "support/FakePlatform.h"
+#include "support/ImportFixtures.h"
 #include "support/OpenedRows.h"
 #include "support/RecordingListener.h"
 #include "support/ReferenceEntry.h"
-#include "support/SheetNotation.h"
 #include "support/TestFiles.h"
 #include "tally/BulkEntry.h"
 
 namespace {
 
+using namespace importfixtures;
+
 constexpr qint32 maxCount = std::numeric_limits<qint32>::max();
-
-QByteArray countryLine(const char *lat, const char *lon, const char *codes)
-{
-    return QByteArray("id\tST\tascii\tname\t") + lat + '\t' + lon + "\tstate\t" + codes + '\n';
-}
-
-// Codes 1000 to 1008 lie at five places, two or three to a place; 1009 to 1011 lie nowhere.
-QByteArray countryFile()
-{
-    return countryLine("50.1", "8.1", "1000,1001") + countryLine("50.2", "8.2", "1002") +
-           countryLine("50.3", "8.3", "1003,1004,1005") + countryLine("50.6", "8.6", "1006") +
-           countryLine("50.7", "8.7", "1007,1008");
-}
-
-// The other countries' files. 1012 is Austrian only, at the place of a row below that holds 1002;
-// 1013 is Austrian and Swiss (the Swiss place that of a row holding 1000,1007); 1014 is Swiss
-// only; 1000 is Austrian too, 2 km off its German place.
-QByteArray austrianFile()
-{
-    return countryLine("47.4", "9.7", "1012") + countryLine("48.2", "16.4", "1013") +
-           countryLine("50.12", "8.1", "1000");
-}
-
-QByteArray swissFile()
-{
-    return countryLine("46.0", "8.9", "1013") + countryLine("46.5", "6.6", "1014");
-}
-
-// Tables the import may start from, as tally files can hold them: one code in two rows, two
-// rows at one place, counts that are no whole number, counts at the limit, totals below zero,
-// so that some entry divides by 0, and codes held by rows at other places.
-std::vector<std::vector<TallyRow>> startTables()
-{
-    return {
-        {},
-        {{"1000", "5", "50.00", "50.1", "8.1"},
-         {"1001,1009", "2", "20.00", "", ""},
-         {"1001", "1", "10.00", "", ""},
-         {"1010", "2", "", "50.7", "8.7"},
-         {"1011", "2", "", "50.7", "8.7"}},
-        {{"1003", "2147483640", "99.00", "50.3", "8.3"},
-         {"1006", "3", "1.00", "50.6", "8.6"},
-         {"1010", "abc", "7", "", ""}},
-        {{"1007", "2", "", "50.7", "8.7"},
-         {"1002", "-20", "", "50.2", "8.2"},
-         {"1011", "x", "", "", ""}},
-        {{"1000", "-1", "", "50.1", "8.1"}},
-        {{"1004", "4", "", "50.3", "8.3"}, {"1009", "-6", "", "", ""}},
-        {{"1000", "-2", "", "50.1", "8.1"}},
-        {{"1007", "3", "", "50.7", "8.7"}, {"1000", "-7", "", "50.1", "8.1"}},
-        // Rows holding a code at another country's place (far off), 1 km off, or at a place
-        // that is no number: a code counts only at its own place.
-        {{"1002", "3", "", "47.4", "9.7"},
-         {"1006", "2", "", "50.609", "8.6"},
-         {"1000,1007", "2", "", "46.0", "8.9"},
-         {"1001", "4", "", "50.1", "8.1"},
-         {"1003", "1", "", "x", "8.3"},
-         {"1007", "1", "", "", ""}},
-        {{"1008", "2", "", "47.0", "9.0"}, {"1008", "1", "", "50.7", "8.7"}},
-        // A row at the Austrian place of a German code, rows at the other countries' places.
-        {{"1000", "2", "", "50.12", "8.1"},
-         {"1013", "3", "", "48.2", "16.4"},
-         {"1013,1014", "1", "", "46.0", "8.9"}},
-    };
-}
 
 // Lines of fields as the reader hands them out.
 std::vector<QStringList> generatedLines(std::mt19937 &random)
@@ -159,9 +95,6 @@ private slots:
     void hugeCountsTakeNoTime();
     void commaCodesBeyondTheLimitAreRefused();
     void saveFailureGoesBackToTheLastSave();
-    void noticesAndLimitsReachTheListener();
-    void sheetAndCsvAgree_data();
-    void sheetAndCsvAgree();
     void unreadableFileImportsNothing();
 
 private:
@@ -377,105 +310,6 @@ void ImportTest::saveFailureGoesBackToTheLastSave()
     QCOMPARE(session->table().rows(), openedRows(saveFile("failure")));
     QCOMPARE(session->table().size(), 1);
     QCOMPARE(session->table().row(0).Anzahl, QStringLiteral("2"));
-}
-
-// The lines' notices and the entries that could not count reach the session's listener in line
-// order, the tally saved and the progress paused before each; the platform shows no box itself.
-void ImportTest::noticesAndLimitsReachTheListener()
-{
-    FakePlatform platform;
-    RecordingListener listener;
-    auto session = makeSession("told", platform, startTables()[2], &listener);
-    CsvSettings settings;
-    settings.skipFirstLine = false;
-    CsvLines lines({"1003;9", "1,2;20000", "1006", " 1000 ;2"}, settings);
-    // Nothing stays unsaved while a box waits.
-    int unsavedAtBox = 0;
-    listener.onTold = [&] {
-        if (openedRows(saveFile("told")) != session->table().rows())
-            ++unsavedAtBox;
-    };
-    const ImportResult result = session->importLines(lines, std::chrono::milliseconds::max());
-    QCOMPARE(result.failure, ImportResult::Failure::None);
-    QCOMPARE(listener.told,
-             QStringList({"notice: 9|1003", "limits: 1003, 0 refused, at the limit: 1003",
-                          "notice: 20000|1,2",
-                          "limits: 1,2, 20000 refused, at the limit: ", "notice: 2| 1000 "}));
-    QVERIFY(platform.messages.empty());
-    QCOMPARE(unsavedAtBox, 0);
-    // Paused and resumed once per box.
-    QCOMPARE(platform.progressWaiting,
-             std::vector<bool>({true, false, true, false, true, false, true, false, true, false}));
-    const ImportSummary &summary = result.summary;
-    QCOMPARE((QList<qsizetype>{summary.rows, summary.counted, summary.withoutCoordinates,
-                               summary.skipped}),
-             (QList<qsizetype>{4, 2, 0, 2}));
-    QCOMPARE(openedRows(saveFile("told")), session->table().rows());
-}
-
-void ImportTest::sheetAndCsvAgree_data()
-{
-    // Lines "code;count" as a CSV file holds them and a sheet in two columns; the answer to a
-    // place question (-1: "Abbrechen"); the start table.
-    QTest::addColumn<QStringList>("items");
-    QTest::addColumn<int>("placeChoice");
-    QTest::addColumn<int>("start");
-    QTest::newRow("codes with and without places")
-        << QStringList{"1000;2", "1002;1", "1009;3", "1004;1", "1000;1"} << 0 << 0;
-    QTest::newRow("codes in other countries' files")
-        << QStringList{"1012;2", "1013;1", "1014;1", "1013;2"} << 1 << 1;
-    QTest::newRow("a place chosen by nobody") << QStringList{"1013;2", "1000;1"} << -1 << 0;
-    QTest::newRow("counts of 0, no code, codes too long and with a comma")
-        << QStringList{"1000;0", ";3", "123456789012345678901;1", "1,2;2", "1001;4"} << 0 << 1;
-    QTest::newRow("counts at the limit")
-        << QStringList{"1003;9", "1006;2147483647", "1006;1"} << 0 << 2;
-    QTest::newRow("rows at other countries' places")
-        << QStringList{"1000;3", "1013;1", "1014;2"} << 0 << 10;
-}
-
-// A sheet and a CSV file of the same items leave the same table and the same summary, and name
-// the same entries that could not count.
-void ImportTest::sheetAndCsvAgree()
-{
-    QFETCH(QStringList, items);
-    QFETCH(int, placeChoice);
-    QFETCH(int, start);
-    const auto rows = startTables()[static_cast<std::size_t>(start)];
-    FakePlatform csvPlatform;
-    FakePlatform sheetPlatform;
-    RecordingListener csvListener;
-    RecordingListener sheetListener;
-    if (placeChoice >= 0) {
-        csvListener.placeChoice = placeChoice;
-        sheetListener.placeChoice = placeChoice;
-    }
-    auto fromCsv = makeSession("csv", csvPlatform, rows, &csvListener);
-    auto fromSheet = makeSession("sheet", sheetPlatform, rows, &sheetListener);
-    const std::vector<TallyRow> before = fromSheet->table().rows();
-
-    CsvSettings settings;
-    CsvLines lines(QStringList{"PLZ;Anzahl"} + items, settings);
-    const ImportResult csv = fromCsv->importLines(lines);
-    QStringList cells{"PLZ|Anzahl"};
-    for (const QString &item : items)
-        cells << QString(item).replace(u';', u'|');
-    const std::vector<SheetRow> sheet = sheetRowsOf(cells);
-    const ImportResult fromRows = importSheetRows(*fromSheet, sheet, guessSheetColumns(sheet));
-
-    QCOMPARE(csv.failure, ImportResult::Failure::None);
-    QCOMPARE(fromRows.failure, ImportResult::Failure::None);
-    QCOMPARE(fromSheet->table().rows(), fromCsv->table().rows());
-    QCOMPARE(openedRows(saveFile("sheet")), fromSheet->table().rows());
-    const auto summary = [](const ImportSummary &done) {
-        return QList<qsizetype>{done.rows,    done.counted, done.withoutCoordinates,
-                                done.skipped, done.tooLong, done.cancelled ? 1 : 0};
-    };
-    QCOMPARE(summary(fromRows.summary), summary(csv.summary));
-    QCOMPARE(sheetListener.limits, csvListener.limits);
-    QCOMPARE(sheetListener.questions.size(), csvListener.questions.size());
-    // Each import is one step that undo takes back.
-    fromSheet->undo();
-    QCOMPARE(fromSheet->table().rows(), before);
 }
 
 // A file that cannot be read imports nothing and says so once, in the window's words.
