@@ -104,7 +104,8 @@ EntryOutcome countCode(TallyTable &table, const QString &code, const LatLonLooku
 EntryOutcome countCode(TallyTable &table, const QString &code, const PlacesLookup &lookup)
 {
     // The import's entries and this one count by the same rule: one entry is an import of one.
-    BulkEntry one(table, lookup);
+    // For one entry, a pass over the rows costs less than indexing them.
+    BulkEntry one(table, lookup, BulkEntry::Finding::Scan);
     EntryOutcome outcome = one.enter(code, 1);
     one.writePercentages();
     return outcome;
