@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "support/ReferenceEntry.h"
+#include "tally/BulkEntry.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 #include "util/Errors.h"
@@ -224,8 +225,13 @@ void TallyTest::entryMatchesReference()
         production.resort();
         TallyTable plain;
         plain.replaceRows(production.rows());
+        // The same entries as one run of an import, settled at its end.
+        TallyTable imported;
+        imported.replaceRows(production.rows());
+        BulkEntry run(imported, lookup);
         for (int entry = 0; entry < 12; ++entry) {
             const QString code = pick(codes);
+            run.enter(code, 1);
             const EntryOutcome done = countCode(production, code, lookup);
             EntryOutcome expected = reference::countCode(plain, code, lookup);
             expected.rowsAtCountLimit.removeDuplicates();
@@ -237,6 +243,9 @@ void TallyTest::entryMatchesReference()
             production.resort();
             plain.resort();
         }
+        run.settle();
+        QVERIFY2(imported.rows() == plain.rows(),
+                 qPrintable(QStringLiteral("round %1").arg(round)));
     }
 }
 
