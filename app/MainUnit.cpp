@@ -39,12 +39,13 @@ const QString workbookFilter = QStringLiteral(";;Excel-Arbeitsmappe (*.xlsx)");
 } // namespace
 
 TMainForm::TMainForm(Platform &platform, QWidget *parent)
-    : QWidget(parent), m_platform(platform),
+    : QWidget(parent), m_platform(platform), m_boxes(platform),
       m_session(programFolder(platform.executablePath()), platform),
       m_mapPages(m_session.programFolder())
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Quarnet Brivola 1.0"));
+    m_session.setListener(m_boxes);
     m_session.setDecimalSeparator(m_platform.decimalSeparator());
     buildControls();
     connectHandlers();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/SessionBoxes.h"
 #include "geo/MapPages.h"
 #include "session/TallySession.h"
 
@@ -223,6 +224,8 @@ private:
     bool saveBeforeOpen();
 
     Platform &m_platform;
+    // The session's questions and boxes, shown by the window.
+    SessionBoxes m_boxes;
     TallySession m_session;
     PlaceColumns *m_placeColumns = nullptr;
     QList<QObject *> m_typingSources;

@@ -228,11 +228,13 @@ void importWorkbookFile(Platform &platform, TallySession &session, const QString
                                .arg(QDir::toNativeSeparators(path)));
         return;
     }
-    SheetImportSummary summary;
-    {
-        const auto importing = platform.startProgress(
-            QStringLiteral("Die Tabelle wird eingelesen."), static_cast<qint64>(rows.size()));
-        summary = importSheetRows(session, rows, choice, importing.get());
-    }
-    platform.showMessage(summaryText(summary), QStringLiteral("Brivola"), Platform::Icon::None);
+    const ImportResult result = importSheetRows(session, rows, choice);
+    if (result.failure == ImportResult::Failure::SaveFailed)
+        platform.showError(result.text);
+    else if (result.failure == ImportResult::Failure::CannotOpen)
+        platform.showMessage(QStringLiteral("Konnte die Datei nicht öffnen."), QString(),
+                             Platform::Icon::Error);
+    else
+        platform.showMessage(summaryText(result.summary), QStringLiteral("Brivola"),
+                             Platform::Icon::None);
 }

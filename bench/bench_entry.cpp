@@ -24,6 +24,7 @@
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
 #include "support/OpenedRows.h"
+#include "support/RecordingListener.h"
 #include "tally/TallyTable.h"
 #include "tally/UndoHistory.h"
 #include "util/ReplaceFile.h"
@@ -136,7 +137,8 @@ void BM_EntryOtherCountries(benchmark::State &state)
 {
     FakePlatform platform;
     platform.dataFolder = g_dir->filePath(QStringLiteral("other"));
-    platform.placeChoice = 0;
+    RecordingListener listener;
+    listener.placeChoice = 0;
     const QString program = g_dir->filePath(QStringLiteral("program/"));
     QStringList austrianCodes;
     CoordinateTable austria(program);
@@ -148,6 +150,7 @@ void BM_EntryOtherCountries(benchmark::State &state)
         return;
     }
     TallySession session(program, platform);
+    session.setListener(listener);
     session.setCountry(0);
     fillWithPlaces(session.model(), program);
     qsizetype i = 0;

@@ -111,7 +111,7 @@ void BM_SheetImport(benchmark::State &state)
         });
         const std::vector<SheetRow> rows = reader.readRows(0);
         benchmark::DoNotOptimize(lastLook);
-        counted = importSheetRows(session, rows, guessSheetColumns(rows)).counted;
+        counted = importSheetRows(session, rows, guessSheetColumns(rows)).summary.counted;
     }
     if (counted != sheetRows)
         state.SkipWithError("the import counted another number of rows");

@@ -66,8 +66,10 @@ bool TallySession::decidePlace(const QString &code, int country)
 std::optional<int> TallySession::askPlace(const QString &text, const QString &title,
                                           const QStringList &choices)
 {
+    if (!m_listener)
+        return std::nullopt;
     if (!m_import)
-        return m_platform.choose(text, title, choices);
+        return m_listener->choosePlace(text, title, choices);
     // One question per code and country in an import; nothing stays unsaved while it waits.
     const QString key = text + u'\n' + choices.join(u'\n');
     if (const auto known = m_import->placeChoices.constFind(key);
@@ -76,7 +78,7 @@ std::optional<int> TallySession::askPlace(const QString &text, const QString &ti
     saveImportNow();
     if (m_import->progress)
         m_import->progress->setWaitingForUser(true);
-    const auto chosen = m_platform.choose(text, title, choices);
+    const auto chosen = m_listener->choosePlace(text, title, choices);
     if (m_import->progress)
         m_import->progress->setWaitingForUser(false);
     m_import->placeChoices.insert(key, chosen);
@@ -207,40 +209,10 @@ void TallySession::endImport()
     saveImportNow();
 }
 
-void TallySession::importWith(const std::function<void()> &enterAll, const QString &what)
-{
-    beginImport(std::chrono::milliseconds(250));
-    m_import->what = what;
-    try {
-        enterAll();
-    } catch (...) {
-        // The entries before the failure stay; the save's own failure is the one to report.
-        try {
-            endImport();
-        } catch (const FileError &) {
-        }
-        throw;
-    }
-    endImport();
-}
-
 void TallySession::reportEntryLimits(const QString &code, const EntryOutcome &outcome)
 {
-    if (outcome.refusedEntries > 0)
-        m_platform.showMessage(
-            QStringLiteral("„%1“ enthält ein Komma und wird darum nie in einer vorhandenen Zeile "
-                           "gezählt: jeder Eintrag gäbe eine neue Zeile. Die %2 Einträge wurden "
-                           "nicht übernommen; mehr als %3 auf einmal sind nicht möglich.")
-                .arg(code)
-                .arg(outcome.refusedEntries)
-                .arg(BulkEntry::commaCodeLimit),
-            QStringLiteral("Zu viele Einträge"), Platform::Icon::Stop);
-    if (outcome.rowsAtCountLimit.isEmpty())
-        return;
-    m_platform.showMessage(QStringLiteral("Die Anzahl von %1 steht bereits bei 2147483647 und "
-                                          "kann nicht weiter erhöht werden.")
-                               .arg(outcome.rowsAtCountLimit.join(QStringLiteral("; "))),
-                           QStringLiteral("Höchstzahl erreicht"), Platform::Icon::Stop);
+    if (m_listener && (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty()))
+        m_listener->entryLimits(code, outcome);
 }
 
 void TallySession::takeOneCount(int row)

@@ -12,8 +12,10 @@
 
 #include "geo/CoordinateTable.h"
 #include "io/CsvSettings.h"
+#include "io/ImportSource.h"
 #include "io/ImportSummary.h"
 #include "session/EntryPlace.h"
+#include "session/SessionListener.h"
 #include "session/TallyFileResults.h"
 #include "tally/ChangeNote.h"
 #include "tally/Entry.h"
@@ -50,8 +52,11 @@ class TallySession
 {
 public:
     // `programFolder` ends in "/" and holds the country files; `platform` names the user's data
-    // folder and shows the coordinate table's out-of-memory messages.
+    // folder, shows the coordinate table's out-of-memory messages and an import's progress.
     TallySession(const QString &programFolder, Platform &platform);
+    // Whom the session asks while a change waits for the user (setListener). Until one is
+    // given, nobody is asked: no place is chosen, no box is shown.
+    void setListener(SessionListener &listener) { m_listener = &listener; }
 
     ~TallySession();
 
@@ -89,39 +94,37 @@ public:
     // entries hit them. A code holding a comma is refused beyond BulkEntry::commaCodeLimit.
     // `country` (a country list index) is this entry's country instead of the list's. When its
     // file lacks the code, the code counts at its place in the other countries' files
-    // (decideEntryPlace); when two hold it, the platform asks which (once per code in an import)
+    // (decideEntryPlace); when two hold it, the listener asks which (once per code in an import)
     // and "Abbrechen" counts nothing (EntryOutcome::declined).
     EntryOutcome enter(const QString &code, qint32 count = 1,
                        std::optional<int> country = std::nullopt);
 
-    // Shows the boxes for entries that could not count: a comma code refused beyond
-    // BulkEntry::commaCodeLimit, rows whose count stands at the 32-bit maximum.
+    // Tells the listener of entries that could not count, if there were any: a comma code
+    // refused beyond BulkEntry::commaCodeLimit, rows whose count stands at the 32-bit maximum.
     void reportEntryLimits(const QString &code, const EntryOutcome &outcome);
 
-    // The CSV import: reads the file (closed before any line is entered), then enters every
-    // line's code as its row action says, as that many single entries would, and shows the
-    // line's box (until the user ticks "Keine weiteren Meldungen für diese Datei") and any limit
-    // box on the way; the tally is saved before each box. Codes longer than
-    // maxImportedCodeLength are skipped; with Germany chosen, a four-digit code that de.txt
-    // holds only with a leading zero is entered with it. Progress shows for long imports;
-    // "Abbrechen" stops after the current line. Entries made stay, saved as one undo step,
-    // after a failure too; a failed save takes back those since the last save. The summary
-    // and the line under the controls say what the lines did.
+    // The CSV import: reads the file (closed before any line is entered), then imports its
+    // lines (importFrom). Codes longer than maxImportedCodeLength are skipped; with Germany
+    // chosen, a four-digit code that de.txt holds only with a leading zero is entered with it.
     ImportResult importCsvFile(const QString &path, const CsvSettings &settings);
-    // The same for lines already read; the entries are saved at most every `saveInterval`,
-    // each save a state that single entries would have passed through. `otherSeparator` is
-    // the separator that the file's lines would hold if it was written in the other usual
-    // dialect.
+    // The same for lines already read. `otherSeparator` is the separator that the file's lines
+    // would hold if it was written in the other usual dialect.
     ImportResult
     importLines(CsvLines &lines,
                 std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250),
                 QChar otherSeparator = u',');
-
-    // Runs `enterAll` as one import (its entries through enter(), saved as the CSV import's are,
-    // one undo step named `what`): for sheets whose rows name a country each (enter's
-    // `country`). The import ends, and what was entered stays saved, also when `enterAll`
-    // throws; a failed save throws FileError.
-    void importWith(const std::function<void()> &enterAll, const QString &what);
+    // The one import road, for CSV lines and sheet rows alike: enters every item as its code,
+    // count and country say, as that many single entries would, and asks the listener to show
+    // the item's notice (until the user wants no more) and any entries that could not count;
+    // the tally is saved before each of those. The entries are saved at most every
+    // `saveInterval`, each save a state that single entries would have passed through.
+    // Progress shows for long imports; "Abbrechen" stops after the current item. Entries made
+    // stay, saved as one undo step named after the source, after a failure too; a failed save
+    // takes back those since the last save. The summary and the line under the controls say
+    // what the items did.
+    ImportResult
+    importFrom(ImportSource &source,
+               std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
     bool isImporting() const { return m_import != nullptr; }
     // Takes one count from a row (-1: none), then recomputes, saves and re-sorts. A count that
     // is no whole number throws ConversionError before anything has changed. Like every change
@@ -190,15 +193,14 @@ private:
     void saveImportNow();
     // Saves what is unsaved and ends the import, also when that save throws FileError.
     void endImport();
-    // The import's loop over the lines, inside beginImport/endImport.
-    void importEach(CsvLines &lines, QChar otherSeparator, ImportSummary &summary);
-    // One line's entries, counted in the summary.
-    EntryOutcome importCode(QString code, qint32 count, QChar otherSeparator,
-                            ImportSummary &summary);
+    // The import's loop over the items, inside beginImport/endImport.
+    void importEach(ImportSource &source, ImportSummary &summary);
+    // One item's entries, counted in the summary.
+    EntryOutcome importItem(const ImportItem &item, ImportSummary &summary);
     // A German code that a spreadsheet stored as a number, with its leading zero back when
     // de.txt holds it only so; any other code as it is.
     QString withLeadingZero(const QString &code, ImportSummary &summary);
-    // Whether the chosen country's file holds the code just entered.
+    // Whether the chosen country's file holds the code.
     bool codeHasPlace(const QString &code);
     // Puts these rows in place of the table's and re-sorts.
     void replaceTable(std::vector<TallyRow> rows);
@@ -238,6 +240,7 @@ private:
     bool GetSpecialFolder(QString &folder) const;
 
     Platform &m_platform;
+    SessionListener *m_listener = nullptr;
     TallyTable m_table;
     // Why every change is refused now, if it is.
     std::optional<QString> m_refusal;
@@ -264,8 +267,8 @@ private:
         // The table at the import's start and its total: the import is one undo step.
         std::vector<TallyRow> start;
         qint64 startTotal = 0;
-        QString what = QStringLiteral("CSV-Import");
-        // Codes this import has looked up: each is looked up once (a lookup scans the file).
+        QString what;
+        // Codes whose leading zero this import has looked for: each is looked up once.
         QHash<QString, bool> hasPlace;
         QHash<QString, QString> restored;
         // The places chosen for codes two other countries hold, by code and country: asked once.

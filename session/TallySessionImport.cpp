@@ -1,5 +1,7 @@
-// The CSV import's road through the session: its lines, their boxes, and what it says it did.
+// The import's road through the session: the items of a CSV file or a sheet, their boxes, and
+// what the import says it did.
 #include <algorithm>
+#include <functional>
 
 #include <QScopeGuard>
 
@@ -10,8 +12,6 @@
 #include "util/Platform.h"
 
 namespace {
-
-const QString optOutText = QStringLiteral("Keine weiteren Meldungen für diese Datei");
 
 bool allDigits(QStringView text)
 {
@@ -36,10 +36,17 @@ ImportResult TallySession::importCsvFile(const QString &path, const CsvSettings 
 ImportResult TallySession::importLines(CsvLines &lines, std::chrono::milliseconds saveInterval,
                                        QChar otherSeparator)
 {
+    CsvImportSource source(lines, otherSeparator);
+    return importFrom(source, saveInterval);
+}
+
+ImportResult TallySession::importFrom(ImportSource &source, std::chrono::milliseconds saveInterval)
+{
     beginImport(saveInterval);
+    m_import->what = source.name();
     ImportResult result;
     try {
-        importEach(lines, otherSeparator, result.summary);
+        importEach(source, result.summary);
     } catch (const FileError &error) {
         result.failure = ImportResult::Failure::SaveFailed;
         result.text = error.text();
@@ -57,75 +64,71 @@ ImportResult TallySession::importLines(CsvLines &lines, std::chrono::millisecond
     }
     ImportSummary said = result.summary;
     said.cancelled = false; // the line says it in its own words
-    const QString what =
-        result.summary.cancelled
-            ? QStringLiteral("CSV-Import abgebrochen nach Zeile %1").arg(said.stoppedAfterLine)
-            : QStringLiteral("CSV-Import");
+    const QString what = result.summary.cancelled ? QStringLiteral("%1 abgebrochen nach Zeile %2")
+                                                        .arg(source.name())
+                                                        .arg(said.stoppedAfterLine)
+                                                  : source.name();
     m_note = {what + QStringLiteral(": ") + summaryText(said) + QStringLiteral(" – ") +
                   notes::total(m_table.totalCount()),
               result.summary.cancelled || !attentionText(result.summary).isEmpty()};
     return result;
 }
 
-void TallySession::importEach(CsvLines &lines, QChar otherSeparator, ImportSummary &summary)
+void TallySession::importEach(ImportSource &source, ImportSummary &summary)
 {
-    const auto progress = m_platform.startProgress(QStringLiteral("Die CSV-Datei wird eingelesen."),
-                                                   lines.lineCount());
+    const auto progress = m_platform.startProgress(source.progressLabel(), source.total());
     // A place question asked on the way pauses this progress too.
     m_import->progress = progress.get();
     const auto noProgress = qScopeGuard([this] {
         if (m_import)
             m_import->progress = nullptr;
     });
-    const auto waitForUser = [&](const std::function<void()> &showBox) {
+    const auto waitForUser = [&](const std::function<void()> &ask) {
         // Nothing stays unsaved while a box waits for the user, and the wait is not the work's.
         saveImportNow();
         progress->setWaitingForUser(true);
-        showBox();
+        ask();
         progress->setWaitingForUser(false);
     };
-    bool lineBoxes = true;
-    while (const auto fields = lines.nextFields()) {
+    bool notices = m_listener != nullptr;
+    while (const auto item = source.next()) {
         ++summary.rows;
-        const CsvRowAction action = csvRowAction(*fields);
-        // Entered as typing would: trimmed, and a text that trims to nothing enters nothing.
-        const QString code = trimmedEntry(action.code);
-        const bool tooLong = code.size() > maxImportedCodeLength;
-        // A code too long is no code: its box would only show the damage.
-        if (action.messageText && lineBoxes && !tooLong) {
-            waitForUser([&] {
-                lineBoxes = !m_platform.showLineMessage(*action.messageText, action.messageTitle,
-                                                        optOutText);
-            });
-        }
+        const bool tooLong = item->code.size() > maxImportedCodeLength;
+        // A code too long is no code: its notice would only show the damage.
+        if (item->noticeText && notices && !tooLong)
+            waitForUser(
+                [&] { notices = !m_listener->lineNotice(*item->noticeText, item->noticeTitle); });
         if (tooLong) {
             ++summary.skipped;
             ++summary.tooLong;
-        } else if (action.count <= 0 || code.isEmpty()) {
+        } else if (item->skipped || item->count <= 0 || item->code.isEmpty()) {
             ++summary.skipped;
         } else {
-            const EntryOutcome outcome = importCode(code, action.count, otherSeparator, summary);
-            if (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty())
-                waitForUser([&] { reportEntryLimits(code, outcome); });
+            const EntryOutcome outcome = importItem(*item, summary);
+            if (m_listener && (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty()))
+                waitForUser([&] { m_listener->entryLimits(item->code, outcome); });
         }
-        if (!progress->update(lines.linesRead())) {
+        if (!progress->update(source.position())) {
             summary.cancelled = true;
-            summary.stoppedAfterLine = lines.linesRead();
+            summary.stoppedAfterLine = source.position();
             break;
         }
     }
 }
 
-EntryOutcome TallySession::importCode(QString code, qint32 count, QChar otherSeparator,
-                                      ImportSummary &summary)
+EntryOutcome TallySession::importItem(const ImportItem &item, ImportSummary &summary)
 {
-    if (looksLikeWholeLine(code, otherSeparator))
+    if (item.wholeLine)
         ++summary.wholeLines;
-    code = withLeadingZero(code, summary);
-    const EntryOutcome outcome = enter(code, count);
-    if (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty())
+    // A row that names its country wrote its code as that country writes it.
+    const QString code = item.country ? item.code : withLeadingZero(item.code, summary);
+    const EntryOutcome outcome = enter(code, item.count, item.country);
+    // Entries the session refused (a comma code asked for too often, a place chosen by nobody)
+    // or that met a count at its limit did not count as the line asked; the entry's own lookup
+    // says whether a file placed the code.
+    if (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty() || outcome.declined)
         ++summary.skipped;
-    else if (codeHasPlace(code))
+    else if (outcome.placedIn >= 0)
         ++summary.counted;
     else
         ++summary.withoutCoordinates;

@@ -41,47 +41,9 @@ void exportWorkbook(const TallySession &session, const QString &path)
     writeWorkbook(path, session.table().rows(), workbookPlaces(session, places));
 }
 
-namespace {
-
-void enterRows(TallySession &session, const std::vector<SheetRow> &rows,
-               const SheetImportChoice &choice, Platform::Progress *progress,
-               SheetImportSummary &summary)
+ImportResult importSheetRows(TallySession &session, const std::vector<SheetRow> &rows,
+                             const SheetImportChoice &choice)
 {
-    const std::size_t first = choice.firstRowIsHeader ? 1 : 0;
-    for (std::size_t i = first; i < rows.size(); ++i) {
-        const SheetEntry entry = sheetEntry(rows[i], choice, session.country());
-        ++summary.rows;
-        if (entry.skipped) {
-            ++summary.skipped;
-        } else if (entry.code.size() > maxImportedCodeLength) {
-            ++summary.skipped;
-            ++summary.tooLong;
-        } else {
-            const EntryOutcome outcome = session.enter(entry.code, entry.count, entry.country);
-            // Entries the session refused (a code with a comma asked for too often, a place
-            // chosen by nobody) or that met a count at its limit did not count as the row asked.
-            if (outcome.refusedEntries > 0 || !outcome.rowsAtCountLimit.isEmpty() ||
-                outcome.declined)
-                ++summary.skipped;
-            else if (outcome.placedIn >= 0)
-                ++summary.counted;
-            else
-                ++summary.withoutCoordinates;
-        }
-        if (progress && !progress->update(static_cast<qint64>(i + 1))) {
-            summary.cancelled = i + 1 < rows.size();
-            break;
-        }
-    }
-}
-
-} // namespace
-
-SheetImportSummary importSheetRows(TallySession &session, const std::vector<SheetRow> &rows,
-                                   const SheetImportChoice &choice, Platform::Progress *progress)
-{
-    SheetImportSummary summary;
-    session.importWith([&] { enterRows(session, rows, choice, progress, summary); },
-                       QStringLiteral("Tabellen-Import"));
-    return summary;
+    SheetImportSource source(rows, choice, session.country());
+    return session.importFrom(source);
 }

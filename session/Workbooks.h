@@ -7,10 +7,9 @@
 #include "io/SheetColumns.h"
 #include "io/SheetReader.h"
 #include "io/WorkbookExport.h"
-#include "util/Platform.h"
+#include "session/TallySession.h"
 
 class Gazetteer;
-class TallySession;
 
 // The tally's rows with their places from the country files (see Gazetteer::placeOfRow).
 std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gazetteer &places);
@@ -19,10 +18,8 @@ std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gaz
 // replacing the file safely. Throws FileError.
 void exportWorkbook(const TallySession &session, const QString &path);
 
-// Enters a sheet's rows through the session's import, each code with its own country's
-// coordinates, as single entries in sheet order with that country chosen would. "Abbrechen" on
-// the progress stops it; what was entered stays. Throws FileError when a save fails (the
-// session says which entries it took back); the import is ended either way.
-SheetImportSummary importSheetRows(TallySession &session, const std::vector<SheetRow> &rows,
-                                   const SheetImportChoice &choice,
-                                   Platform::Progress *progress = nullptr);
+// Enters a sheet's rows through the session's import (TallySession::importFrom), each code with
+// its own country's place, as single entries in sheet order with that country chosen would.
+// "Abbrechen" on the progress stops it; what was entered stays.
+ImportResult importSheetRows(TallySession &session, const std::vector<SheetRow> &rows,
+                             const SheetImportChoice &choice);

@@ -18,8 +18,8 @@ void addOnce(QStringList &names, const QString &name)
 
 } // namespace
 
-BulkEntry::BulkEntry(TallyTable &table, PlacesLookup lookup)
-    : m_table(table), m_lookup(std::move(lookup))
+BulkEntry::BulkEntry(TallyTable &table, PlacesLookup lookup, Finding finding)
+    : m_table(table), m_lookup(std::move(lookup)), m_finding(finding)
 {
     buildIndexes();
 }
@@ -37,6 +37,8 @@ void BulkEntry::buildIndexes()
     m_rowsByPlace.clear();
     for (int i = 0; i < size; ++i) {
         m_rows[static_cast<std::size_t>(i)] = {TallyTable::sortKey(m_table.count(i)), i};
+        if (m_finding == Finding::Scan)
+            continue;
         const TallyRow &row = m_table.row(i);
         indexCodes(i, row.PLZ);
         m_rowsByPlace[{row.Lat, row.Lon}].push_back(i);
@@ -49,6 +51,8 @@ void BulkEntry::buildIndexes()
 
 void BulkEntry::indexCodes(int row, QStringView text)
 {
+    if (m_finding == Finding::Scan)
+        return;
     // The parts as the entry compares them: cut at every comma, empty ones included.
     for (QStringView part : text.tokenize(u',')) {
         std::vector<int> &rows = m_rowsByCode[part.toString()];
@@ -79,16 +83,41 @@ const CodePlaces &BulkEntry::placesOf(const QString &code)
     return m_lookedUpPlaces;
 }
 
-std::vector<int> BulkEntry::rowsHolding(const QString &code)
+std::vector<int> BulkEntry::rowsNaming(const QString &code) const
 {
     // A part never holds a comma, so a code with one is in no row.
     if (code.contains(u','))
         return {};
-    const auto found = m_rowsByCode.constFind(code);
-    if (found == m_rowsByCode.cend())
-        return {};
+    if (m_finding == Finding::Indexed) {
+        const auto found = m_rowsByCode.constFind(code);
+        return found == m_rowsByCode.cend() ? std::vector<int>() : *found;
+    }
     std::vector<int> rows;
-    for (int row : *found) {
+    for (int row = 0; row < m_table.size(); ++row) {
+        if (captionHoldsCode(m_table.row(row).PLZ, code))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<int> BulkEntry::rowsAt(const QString &lat, const QString &lon) const
+{
+    if (m_finding == Finding::Indexed) {
+        const auto found = m_rowsByPlace.constFind({lat, lon});
+        return found == m_rowsByPlace.cend() ? std::vector<int>() : *found;
+    }
+    std::vector<int> rows;
+    for (int row = 0; row < m_table.size(); ++row) {
+        if (m_table.row(row).Lat == lat && m_table.row(row).Lon == lon)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<int> BulkEntry::rowsHolding(const QString &code)
+{
+    std::vector<int> rows;
+    for (int row : rowsNaming(code)) {
         const TallyRow &held = m_table.row(row);
         const bool placed = !held.Lat.isEmpty() || !held.Lon.isEmpty();
         if (!placed || rowTakesCode(held, placesOf(code)))
@@ -135,7 +164,12 @@ void BulkEntry::enterOnce(const QString &code, EntryOutcome &outcome)
         writePendingPercentages();
 
     const std::vector<int> holding = rowsHolding(code);
+    const auto counted = [&outcome](int row) {
+        if (outcome.countedRow < 0)
+            outcome.countedRow = row;
+    };
     if (!holding.empty()) {
+        counted(*std::min_element(holding.begin(), holding.end()));
         raise(holding, 1, outcome);
     } else {
         QString lat;
@@ -144,23 +178,26 @@ void BulkEntry::enterOnce(const QString &code, EntryOutcome &outcome)
         if (const std::optional<CodePlace> &filePlace = placesOf(code).own) {
             lat = filePlace->lat;
             lon = filePlace->lon;
-            const auto found = m_rowsByPlace.constFind({lat, lon});
-            if (found != m_rowsByPlace.cend())
-                place = *std::min_element(found->begin(), found->end(),
+            const std::vector<int> atPlace = rowsAt(lat, lon);
+            if (!atPlace.empty())
+                place = *std::min_element(atPlace.begin(), atPlace.end(),
                                           [this](int a, int b) { return before(a, b); });
         }
         if (place >= 0) {
             m_table.setField(place, TallyTable::PlzColumn, m_table.row(place).PLZ + u',' + code);
             indexCodes(place, code);
+            counted(place);
             raise({place}, 1, outcome);
         } else {
             const int row = m_table.size();
+            counted(row);
             m_table.appendRow({code, QStringLiteral("1"), QString(), lat, lon});
             m_rows.push_back({1, m_step++});
             m_addedByLastEntry = row;
             m_total += 1;
             indexCodes(row, code);
-            m_rowsByPlace[{lat, lon}].push_back(row);
+            if (m_finding == Finding::Indexed)
+                m_rowsByPlace[{lat, lon}].push_back(row);
         }
     }
     if (divisor != 0)

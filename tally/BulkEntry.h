@@ -24,21 +24,29 @@ class TallyTable;
 class BulkEntry
 {
 public:
+    // How rows holding a code, or standing at a place, are found: through indexes of every
+    // caption part and place, built once (worth it for many entries), or by a pass over the rows
+    // (cheaper for one entry than building the indexes).
+    enum class Finding { Indexed, Scan };
     // The table must be in the order that every change leaves it in.
-    BulkEntry(TallyTable &table, PlacesLookup lookup);
+    BulkEntry(TallyTable &table, PlacesLookup lookup, Finding finding = Finding::Indexed);
     BulkEntry(TallyTable &table, LatLonLookup getlatlon);
 
     BulkEntry(const BulkEntry &) = delete;
     BulkEntry &operator=(const BulkEntry &) = delete;
 
     // Enters a trimmed, non-empty code `count` times (nothing for 0 or less), as that many
-    // single entries would. A code that holds a comma is never counted in a row and makes a
+    // single entries would. The outcome's countedRow is the first row (in table order) that
+    // the first of them counted in. A code that holds a comma is never counted in a row and makes a
     // row per entry: more than `commaCodeLimit` of them are refused, entering nothing.
     EntryOutcome enter(const QString &code, qint32 count);
     static constexpr qint32 commaCodeLimit = 10000;
     // The lookup now answers otherwise (another country, another choice): forget its last answer.
     void lookupChanged() { m_hasLookedUp = false; }
 
+    // Writes the percentages that the entries so far left unwritten; the rows keep their
+    // places. After one entry the table is then what that entry saves (a new row last).
+    void writePercentages() { writePendingPercentages(); }
     // Writes the percentages and returns the rows as the last single entry would have saved
     // them: its changes made, its re-sort not yet (a new row last).
     std::vector<TallyRow> rowsToSave();
@@ -58,6 +66,9 @@ private:
     void enterOnce(const QString &code, EntryOutcome &outcome);
     // Rows holding the code that take it (rowTakesCode), in table order.
     std::vector<int> rowsHolding(const QString &code);
+    // The rows whose captions hold the code, and the rows at a place, in no order.
+    std::vector<int> rowsNaming(const QString &code) const;
+    std::vector<int> rowsAt(const QString &lat, const QString &lon) const;
     // The files' places of the code, looked up once for a run of entries of the same code.
     const CodePlaces &placesOf(const QString &code);
     // Adds `steps` to the counts of rows whose count can rise by that much, all at one step
@@ -69,6 +80,7 @@ private:
 
     TallyTable &m_table;
     PlacesLookup m_lookup;
+    Finding m_finding;
     std::vector<RowState> m_rows;
     qint64 m_step = 0;
     qint64 m_total = 0;

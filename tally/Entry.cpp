@@ -1,38 +1,10 @@
 #include "tally/Entry.h"
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 
+#include "tally/BulkEntry.h"
 #include "tally/TallyTable.h"
-
-namespace {
-
-// Adds one to a row's count. A count that is no whole number stays; one at the 32-bit maximum
-// stays too, rather than wrapping to a negative number, and is reported.
-void raiseCount(TallyTable &table, int row, EntryOutcome &outcome)
-{
-    const auto count = table.count(row);
-    if (!count)
-        return;
-    if (*count == std::numeric_limits<qint32>::max()) {
-        outcome.rowsAtCountLimit.append(table.row(row).PLZ);
-        return;
-    }
-    table.setField(row, TallyTable::AnzahlColumn, QString::number(*count + 1));
-}
-
-// The first row at exactly these coordinates, or -1.
-int rowAtPlace(const TallyTable &table, const QString &lat, const QString &lon)
-{
-    for (int i = 0; i < table.size(); ++i) {
-        if (table.row(i).Lat == lat && table.row(i).Lon == lon)
-            return i;
-    }
-    return -1;
-}
-
-} // namespace
 
 double distanceKm(double lat1, double lon1, double lat2, double lon2)
 {
@@ -131,48 +103,10 @@ EntryOutcome countCode(TallyTable &table, const QString &code, const LatLonLooku
 
 EntryOutcome countCode(TallyTable &table, const QString &code, const PlacesLookup &lookup)
 {
-    EntryOutcome outcome;
-    const qint64 divisor = table.totalCount() + 1;
-
-    // Asked for only when needed: by a row that holds the code at some place, or by the merge.
-    std::optional<CodePlaces> places;
-    const auto codePlaces = [&]() -> const CodePlaces & {
-        if (!places)
-            places = lookup(code);
-        return *places;
-    };
-    const auto place = [&]() -> const std::optional<CodePlace> & { return codePlaces().own; };
-
-    bool matched = false;
-    for (int i = 0; i < table.size(); ++i) {
-        const TallyRow &row = table.row(i);
-        if (!captionHoldsCode(row.PLZ, code))
-            continue;
-        const bool placed = !row.Lat.isEmpty() || !row.Lon.isEmpty();
-        if (placed && !rowTakesCode(row, codePlaces()))
-            continue;
-        if (!matched)
-            outcome.countedRow = i;
-        matched = true;
-        raiseCount(table, i, outcome);
-    }
-
-    if (!matched) {
-        const std::optional<CodePlace> &found = place();
-        const int at = found ? rowAtPlace(table, found->lat, found->lon) : -1;
-        if (at >= 0) {
-            table.setField(at, TallyTable::PlzColumn, table.row(at).PLZ + u',' + code);
-            raiseCount(table, at, outcome);
-            outcome.countedRow = at;
-        } else {
-            // Its share is written by the recomputation below; with a divisor of 0 (possible
-            // only with counts from a file) there is none, and the text stays empty.
-            outcome.countedRow = table.size();
-            table.appendRow({code, QStringLiteral("1"), QString(), found ? found->lat : QString(),
-                             found ? found->lon : QString()});
-        }
-    }
-
-    table.recomputePercentages(divisor);
+    // The import's entries and this one count by the same rule: one entry is an import of one.
+    // For one entry, a pass over the rows costs less than indexing them.
+    BulkEntry one(table, lookup, BulkEntry::Finding::Scan);
+    EntryOutcome outcome = one.enter(code, 1);
+    one.writePercentages();
     return outcome;
 }

@@ -76,7 +76,9 @@ bool captionHoldsCode(QStringView caption, QStringView code);
 // Counts one entry of an already trimmed, non-empty code: in every row that holds it and lies at
 // its place (rowTakesCode); else in the first row at the code's coordinates (the code joins its
 // caption); else in a new row. Then every percentage is rewritten over the new total. The code
-// is looked up at most once. Saving and re-sorting are the caller's.
+// is looked up at most once. Saving and re-sorting are the caller's; the table stands in the
+// order that every change leaves it in. It is a BulkEntry of one entry: every entry, typed or
+// imported, counts by that one rule.
 //
 // Only rows without coordinates, or rows at (or near) the code's own place, take it. A table
 // built by entry holds a code at most once per place, so one Enter counts in one row; two rows

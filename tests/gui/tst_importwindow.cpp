@@ -16,6 +16,7 @@
 
 #include "app/MainUnit.h"
 #include "app/QtPlatform.h"
+#include "app/SessionBoxes.h"
 #include "io/TallyFile.h"
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
@@ -90,6 +91,8 @@ private slots:
     void openAsksOnlyForReadableRows();
     void importSaysWhatNeedsALook_data();
     void importSaysWhatNeedsALook();
+    void entryLimitsInTheWindowsWords_data();
+    void entryLimitsInTheWindowsWords();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes) const
@@ -270,6 +273,44 @@ void ImportWindowTest::importSaysWhatNeedsALook()
         QCOMPARE(platform.messages[0].title, QStringLiteral("CSV-Import"));
         QVERIFY2(platform.messages[0].text.contains(text), qPrintable(platform.messages[0].text));
     }
+}
+
+void ImportWindowTest::entryLimitsInTheWindowsWords_data()
+{
+    QTest::addColumn<qint32>("refused");
+    QTest::addColumn<QStringList>("atLimit");
+    QTest::addColumn<QStringList>("boxes"); // title|text
+    QTest::newRow("rows at the limit, each named once")
+        << 0 << QStringList{"1001,1009", "1001"}
+        << QStringList{"Höchstzahl erreicht|Die Anzahl von 1001,1009; 1001 steht bereits bei "
+                       "2147483647 und kann nicht weiter erhöht werden."};
+    QTest::newRow("comma entries refused")
+        << 10001 << QStringList{}
+        << QStringList{"Zu viele Einträge|„1,2“ enthält ein Komma und wird darum nie in einer "
+                       "vorhandenen Zeile gezählt: jeder Eintrag gäbe eine neue Zeile. Die 10001 "
+                       "Einträge wurden nicht übernommen; mehr als 10000 auf einmal sind nicht "
+                       "möglich."};
+}
+
+// What the session tells its listener of entries that could not count, the window shows in its
+// own words, one stop box each.
+void ImportWindowTest::entryLimitsInTheWindowsWords()
+{
+    QFETCH(qint32, refused);
+    QFETCH(QStringList, atLimit);
+    QFETCH(QStringList, boxes);
+    FakePlatform platform;
+    SessionBoxes window(platform);
+    EntryOutcome outcome;
+    outcome.refusedEntries = refused;
+    outcome.rowsAtCountLimit = atLimit;
+    window.entryLimits(QString::fromUtf8(refused > 0 ? "1,2" : "1001"), outcome);
+    QStringList shown;
+    for (const auto &box : platform.messages) {
+        QCOMPARE(box.icon, Platform::Icon::Stop);
+        shown << box.title + u'|' + box.text;
+    }
+    QCOMPARE(shown, boxes);
 }
 
 QTEST_MAIN(ImportWindowTest)

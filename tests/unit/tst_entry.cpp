@@ -9,6 +9,7 @@
 #include "session/TallySession.h"
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
+#include "support/RecordingListener.h"
 
 namespace {
 
@@ -197,9 +198,11 @@ void EntryTest::countsOnceAtTheCodesPlace()
 
     FakePlatform platform;
     platform.dataFolder = m_dir->filePath("data");
+    RecordingListener listener;
     if (choice >= 0)
-        platform.placeChoice = choice;
+        listener.placeChoice = choice;
     TallySession session(m_dir->filePath("program/"), platform);
+    session.setListener(listener);
     const QString startFile = m_dir->filePath("start.plz");
     writeTallyBytes(startFile, encodeTallyFile(rowsOf(start)));
     session.openFile(startFile);
@@ -210,15 +213,16 @@ void EntryTest::countsOnceAtTheCodesPlace()
     QCOMPARE(rowsText(session.table().rows()), rows);
     QCOMPARE(session.lastNote().text, note);
     QCOMPARE(session.lastNote().isWarning, warning);
-    QCOMPARE(static_cast<int>(platform.questions.size()), questions);
+    QCOMPARE(static_cast<int>(listener.questions.size()), questions);
     QCOMPARE(outcome.declined, choice < 0 && questions > 0);
     if (questions > 0) {
-        QCOMPARE(platform.questions.front().text,
+        QCOMPARE(listener.questions.front().title, QStringLiteral("PLZ in zwei Ländern"));
+        QCOMPARE(listener.questions.front().text,
                  QStringLiteral("Die PLZ 6900 gibt es in Deutschland nicht, aber in Österreich "
                                 "(Bregenz) und in der Schweiz (Lugano). Wo soll sie gezählt "
                                 "werden?"));
-        QCOMPARE(platform.questions.front().informative,
-                 QStringLiteral("Bregenz (Österreich)|Lugano (Schweiz)"));
+        QCOMPARE(listener.questions.front().choices,
+                 QStringList({"Bregenz (Österreich)", "Lugano (Schweiz)"}));
     }
 }
 

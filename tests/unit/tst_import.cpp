@@ -1,6 +1,6 @@
-// The import's entries against single entries: the same table, the same save file and the same
-// boxes, after every line and at the end, over generated files; counts far beyond what single
-// entries could reach.
+// The import's entries against single entries and both against the plain reference entry: the
+// same table, the same save file and the same boxes, after every line and at the end, over
+// generated files; counts far beyond what single entries could reach.
 #include <random>
 
 #include <QDir>
@@ -8,82 +8,24 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "geo/Gazetteer.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
+#include "session/EntryPlace.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
+#include "support/ImportFixtures.h"
 #include "support/OpenedRows.h"
+#include "support/RecordingListener.h"
+#include "support/ReferenceEntry.h"
 #include "support/TestFiles.h"
 #include "tally/BulkEntry.h"
 
 namespace {
 
+using namespace importfixtures;
+
 constexpr qint32 maxCount = std::numeric_limits<qint32>::max();
-
-QByteArray countryLine(const char *lat, const char *lon, const char *codes)
-{
-    return QByteArray("id\tST\tascii\tname\t") + lat + '\t' + lon + "\tstate\t" + codes + '\n';
-}
-
-// Codes 1000 to 1008 lie at five places, two or three to a place; 1009 to 1011 lie nowhere.
-QByteArray countryFile()
-{
-    return countryLine("50.1", "8.1", "1000,1001") + countryLine("50.2", "8.2", "1002") +
-           countryLine("50.3", "8.3", "1003,1004,1005") + countryLine("50.6", "8.6", "1006") +
-           countryLine("50.7", "8.7", "1007,1008");
-}
-
-// The other countries' files. 1012 is Austrian only, at the place of a row below that holds 1002;
-// 1013 is Austrian and Swiss (the Swiss place that of a row holding 1000,1007); 1014 is Swiss
-// only; 1000 is Austrian too, 2 km off its German place.
-QByteArray austrianFile()
-{
-    return countryLine("47.4", "9.7", "1012") + countryLine("48.2", "16.4", "1013") +
-           countryLine("50.12", "8.1", "1000");
-}
-
-QByteArray swissFile()
-{
-    return countryLine("46.0", "8.9", "1013") + countryLine("46.5", "6.6", "1014");
-}
-
-// Tables the import may start from, as tally files can hold them: one code in two rows, two
-// rows at one place, counts that are no whole number, counts at the limit, totals below zero,
-// so that some entry divides by 0, and codes held by rows at other places.
-std::vector<std::vector<TallyRow>> startTables()
-{
-    return {
-        {},
-        {{"1000", "5", "50.00", "50.1", "8.1"},
-         {"1001,1009", "2", "20.00", "", ""},
-         {"1001", "1", "10.00", "", ""},
-         {"1010", "2", "", "50.7", "8.7"},
-         {"1011", "2", "", "50.7", "8.7"}},
-        {{"1003", "2147483640", "99.00", "50.3", "8.3"},
-         {"1006", "3", "1.00", "50.6", "8.6"},
-         {"1010", "abc", "7", "", ""}},
-        {{"1007", "2", "", "50.7", "8.7"},
-         {"1002", "-20", "", "50.2", "8.2"},
-         {"1011", "x", "", "", ""}},
-        {{"1000", "-1", "", "50.1", "8.1"}},
-        {{"1004", "4", "", "50.3", "8.3"}, {"1009", "-6", "", "", ""}},
-        {{"1000", "-2", "", "50.1", "8.1"}},
-        {{"1007", "3", "", "50.7", "8.7"}, {"1000", "-7", "", "50.1", "8.1"}},
-        // Rows holding a code at another country's place (far off), 1 km off, or at a place
-        // that is no number: a code counts only at its own place.
-        {{"1002", "3", "", "47.4", "9.7"},
-         {"1006", "2", "", "50.609", "8.6"},
-         {"1000,1007", "2", "", "46.0", "8.9"},
-         {"1001", "4", "", "50.1", "8.1"},
-         {"1003", "1", "", "x", "8.3"},
-         {"1007", "1", "", "", ""}},
-        {{"1008", "2", "", "47.0", "9.0"}, {"1008", "1", "", "50.7", "8.7"}},
-        // A row at the Austrian place of a German code, rows at the other countries' places.
-        {{"1000", "2", "", "50.12", "8.1"},
-         {"1013", "3", "", "48.2", "16.4"},
-         {"1013,1014", "1", "", "46.0", "8.9"}},
-    };
-}
 
 // Lines of fields as the reader hands them out.
 std::vector<QStringList> generatedLines(std::mt19937 &random)
@@ -113,6 +55,33 @@ std::vector<QStringList> generatedLines(std::mt19937 &random)
     return lines;
 }
 
+// The single entries as the plain reference makes them: each entry's place decided as the
+// session decides it (the list's country, Germany), then counted by a pass over every row and
+// re-sorted. The session's own entries must leave the same table.
+struct ReferenceTally
+{
+    explicit ReferenceTally(const QString &programFolder) : places(programFolder) {}
+
+    void enter(const QString &code)
+    {
+        const auto decided = decideEntryPlace(
+            code, 0,
+            [this, code](int country) {
+                const CoordinateTable::Place *place = places.place(code, country);
+                return place ? std::optional(*place) : std::nullopt;
+            },
+            [this](const QString &, const QString &, const QStringList &) { return choice; });
+        if (!decided)
+            return;
+        reference::countCode(table, code, [&decided](const QString &) { return decided->places; });
+        table.resort();
+    }
+
+    TallyTable table;
+    Gazetteer places;
+    std::optional<int> choice;
+};
+
 } // namespace
 
 class ImportTest : public QObject
@@ -131,7 +100,8 @@ private slots:
 private:
     // A session of its own data folder, with the country file, starting from these rows.
     std::unique_ptr<TallySession> makeSession(const QString &name, FakePlatform &platform,
-                                              const std::vector<TallyRow> &rows);
+                                              const std::vector<TallyRow> &rows,
+                                              RecordingListener *listener = nullptr);
     QString saveFile(const QString &name) const
     {
         return m_dir.filePath(name + "/Quarnet/Brivola/plzsave2.dat");
@@ -159,10 +129,13 @@ void ImportTest::init()
 }
 
 std::unique_ptr<TallySession> ImportTest::makeSession(const QString &name, FakePlatform &platform,
-                                                      const std::vector<TallyRow> &rows)
+                                                      const std::vector<TallyRow> &rows,
+                                                      RecordingListener *listener)
 {
     platform.dataFolder = m_dir.filePath(name);
     auto session = std::make_unique<TallySession>(m_dir.filePath("program/"), platform);
+    if (listener)
+        session->setListener(*listener);
     const QString start = m_dir.filePath(name + "-start.plz");
     writeTallyBytes(start, encodeTallyFile(rows));
     session->openFile(start);
@@ -194,12 +167,18 @@ void ImportTest::importEqualsSingleEntries()
             text << fields.join(u';');
         FakePlatform singlePlatform;
         FakePlatform importPlatform;
+        RecordingListener singleListener;
+        RecordingListener importListener;
         if (placeChoice >= 0) {
-            singlePlatform.placeChoice = placeChoice;
-            importPlatform.placeChoice = placeChoice;
+            singleListener.placeChoice = placeChoice;
+            importListener.placeChoice = placeChoice;
         }
-        auto single = makeSession("single", singlePlatform, start);
-        auto imported = makeSession("import", importPlatform, start);
+        auto single = makeSession("single", singlePlatform, start, &singleListener);
+        auto imported = makeSession("import", importPlatform, start, &importListener);
+        ReferenceTally plain(m_dir.filePath("program/"));
+        plain.table.replaceRows(single->table().rows());
+        if (placeChoice >= 0)
+            plain.choice = placeChoice;
 
         // The single entries follow the import line by line, each line's box shown as the
         // import shows it and the rows at the limit named once per line.
@@ -211,13 +190,13 @@ void ImportTest::importEqualsSingleEntries()
                     return;
                 const CsvRowAction action = csvRowAction(*fields);
                 if (action.messageText)
-                    singlePlatform.showMessage(*action.messageText, action.messageTitle,
-                                               Platform::Icon::None);
+                    singleListener.lineNotice(*action.messageText, action.messageTitle);
                 const QString code = trimmedEntry(action.code);
                 if (action.count <= 0 || code.isEmpty())
                     continue;
                 EntryOutcome one;
                 for (qint32 entry = 0; entry < action.count; ++entry) {
+                    plain.enter(code);
                     const EntryOutcome outcome = single->enter(code, 1);
                     for (const QString &name : outcome.rowsAtCountLimit) {
                         if (!one.rowsAtCountLimit.contains(name))
@@ -228,23 +207,16 @@ void ImportTest::importEqualsSingleEntries()
             }
         };
         const auto sameBoxes = [&] {
-            if (importPlatform.messages.size() != singlePlatform.messages.size())
-                return false;
-            for (std::size_t i = 0; i < importPlatform.messages.size(); ++i) {
-                const auto &a = importPlatform.messages[i];
-                const auto &b = singlePlatform.messages[i];
-                if (a.text != b.text || a.title != b.title || a.icon != b.icon)
-                    return false;
-            }
-            return true;
+            return importListener.told == singleListener.told && importPlatform.messages.empty() &&
+                   singlePlatform.messages.empty();
         };
         QString mismatch;
         importPlatform.onProgress = [&](qint64 done) {
             enterSingly(done);
-            const bool same =
-                sameBoxes() && (!saveEveryLine ||
-                                (imported->table().rows() == single->table().rows() &&
-                                 contentOf(saveFile("import")) == contentOf(saveFile("single"))));
+            const bool same = sameBoxes() && single->table().rows() == plain.table.rows() &&
+                              (!saveEveryLine ||
+                               (imported->table().rows() == single->table().rows() &&
+                                contentOf(saveFile("import")) == contentOf(saveFile("single"))));
             if (!same && mismatch.isEmpty())
                 mismatch = QStringLiteral("file %1, after line %2: %3")
                                .arg(file)
@@ -260,13 +232,14 @@ void ImportTest::importEqualsSingleEntries()
         QCOMPARE(result.failure, ImportResult::Failure::None);
         QVERIFY2(imported->table().rows() == single->table().rows(),
                  qPrintable(QString::number(file)));
+        QVERIFY2(plain.table.rows() == single->table().rows(), qPrintable(QString::number(file)));
         QVERIFY(sameBoxes());
         QCOMPARE(contentOf(saveFile("import")), contentOf(saveFile("single")));
         QVERIFY(!imported->isImporting());
         QVERIFY(!imported->table().isInBatch());
         // An import asks once per code that two other countries hold, however many lines do.
         QStringList asked;
-        for (const auto &question : importPlatform.questions)
+        for (const auto &question : importListener.questions)
             asked << question.text;
         QCOMPARE(asked.removeDuplicates(), 0);
     }
@@ -275,18 +248,19 @@ void ImportTest::importEqualsSingleEntries()
 void ImportTest::hugeCountsTakeNoTime()
 {
     FakePlatform platform;
-    auto session = makeSession("huge", platform, startTables()[1]);
+    RecordingListener listener;
+    auto session = makeSession("huge", platform, startTables()[1], &listener);
     // A new code with the greatest count; then a code in two rows, one at the limit after it.
     CsvSettings settings;
     settings.skipFirstLine = false;
     CsvLines lines({"1002;2147483647", "1001;2147483645", "1001;5"}, settings);
     QCOMPARE(session->importLines(lines).failure, ImportResult::Failure::None);
 
-    QCOMPARE(platform.messages.size(), std::size_t(4));
-    QCOMPARE(platform.messages.back().title, QStringLiteral("Höchstzahl erreicht"));
-    QCOMPARE(platform.messages.back().text,
-             QStringLiteral("Die Anzahl von 1001,1009; 1001 steht bereits bei 2147483647 und "
-                            "kann nicht weiter erhöht werden."));
+    QCOMPARE(listener.told.size(), 4);
+    QCOMPARE(listener.limits.size(), std::size_t(1));
+    QCOMPARE(listener.limits.back(), (RecordingListener::Limits{"1001", 0, {"1001,1009", "1001"}}));
+    QVERIFY(listener.told.back().startsWith("limits: "));
+    QVERIFY(platform.messages.empty());
     QStringList counts;
     for (const TallyRow &row : session->table().rows())
         counts << row.PLZ + u'=' + row.Anzahl;
@@ -312,7 +286,8 @@ void ImportTest::commaCodesBeyondTheLimitAreRefused()
 void ImportTest::saveFailureGoesBackToTheLastSave()
 {
     FakePlatform platform;
-    auto session = makeSession("failure", platform, {});
+    RecordingListener listener;
+    auto session = makeSession("failure", platform, {}, &listener);
     CsvSettings settings;
     settings.skipFirstLine = false;
     // The second line's box saves the first line's entries; the disk is full from then on.

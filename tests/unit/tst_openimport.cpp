@@ -14,6 +14,7 @@
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
 #include "support/OpenedRows.h"
+#include "support/RecordingListener.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_temporary;
     QDir m_dir;
     FakePlatform m_platform;
+    RecordingListener m_listener;
 };
 
 void OpenImportTest::init()
@@ -78,6 +80,7 @@ void OpenImportTest::init()
     QVERIFY(m_temporary->isValid());
     m_dir.setPath(m_temporary->path());
     m_platform = FakePlatform::inFolder(m_dir.path());
+    m_listener = RecordingListener();
     QVERIFY(writeCountryFixtures(m_dir.filePath("program/")));
 }
 
@@ -85,6 +88,7 @@ std::unique_ptr<TallySession> OpenImportTest::makeSession(const QString &data)
 {
     m_platform.dataFolder = m_dir.filePath(data);
     auto session = std::make_unique<TallySession>(m_dir.filePath("program/"), m_platform);
+    session->setListener(m_listener);
     session->restore();
     return session;
 }
@@ -258,7 +262,8 @@ void OpenImportTest::spreadsheetFiles()
     const QString attention = attentionText(result.summary);
     QCOMPARE(attention.contains("„CSV Format…“") && attention.contains("Tabellen-Import"),
              otherDialect);
-    QCOMPARE(m_platform.lineBoxes, lineBoxes);
+    QCOMPARE(m_listener.notices.size(), lineBoxes);
+    QVERIFY(m_platform.messages.empty());
     QCOMPARE(openedRows(m_dir.filePath("imported/Quarnet/Brivola/plzsave2.dat")),
              imported->table().rows());
 }
@@ -309,15 +314,15 @@ void OpenImportTest::stoppedImportKeepsItsLines()
 void OpenImportTest::lineBoxesCanBeTurnedOff()
 {
     auto session = makeSession();
-    m_platform.optOutAtLineBox = 1;
+    m_listener.optOutAtNotice = 1;
     const ImportResult result = session->importCsvFile(
         writeFile("boxes.csv", "PLZ;Anzahl\n10115;1\n10115;2\n01067;3\n50667;4\n"), CsvSettings());
     QCOMPARE(result.failure, ImportResult::Failure::None);
-    QCOMPARE(m_platform.lineBoxes, 2);
+    QCOMPARE(m_listener.notices.size(), 2);
     QCOMPARE(counts(*session), (QStringList{"50667=4", "10115=3", "01067=3"}));
     // A new file asks again.
     session->importCsvFile(writeFile("again.csv", "PLZ;Anzahl\n10115;1\n"), CsvSettings());
-    QCOMPARE(m_platform.lineBoxes, 3);
+    QCOMPARE(m_listener.notices.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(OpenImportTest)

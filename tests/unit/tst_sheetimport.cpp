@@ -166,7 +166,7 @@ void SheetImportTest::libreOfficeWorkbooks()
     // there before the import keeps its place.
     if (file.startsWith("noheader"))
         imported->enter("10117", 1);
-    const SheetImportSummary done = importSheetRows(*imported, cells, choice);
+    const SheetImportSummary done = importSheetRows(*imported, cells, choice).summary;
     QCOMPARE((QList<qsizetype>{done.rows, done.counted, done.withoutCoordinates, done.skipped}),
              summary);
     QCOMPARE(rowTexts(*imported), rows);
@@ -194,9 +194,8 @@ void SheetImportTest::cancelKeepsWhatWasEntered()
     auto session = makeSession("cancelled");
     FakePlatform &platform = *m_platforms.back();
     platform.cancelAt = 3; // "Abbrechen" after the header and two rows
-    const auto progress = platform.startProgress("", static_cast<qint64>(cells.size()));
     const SheetImportSummary done =
-        importSheetRows(*session, cells, guessSheetColumns(cells), progress.get());
+        importSheetRows(*session, cells, guessSheetColumns(cells)).summary;
     QVERIFY(done.cancelled);
     QCOMPARE(done.rows, 2);
     QCOMPARE(rowTexts(*session), (QStringList{"01067=2@51.0493", "1010=1@48.2085"}));
@@ -213,7 +212,8 @@ void SheetImportTest::refusedEntriesAreSkipped()
     session->enter("10115", 2147483647);
     const std::vector<SheetRow> cells =
         sheetRowsOf({"PLZ|Anzahl", "01067,10115|20000", "10115|1", "01067|1"});
-    const SheetImportSummary done = importSheetRows(*session, cells, guessSheetColumns(cells));
+    const SheetImportSummary done =
+        importSheetRows(*session, cells, guessSheetColumns(cells)).summary;
     QCOMPARE((QList<qsizetype>{done.rows, done.counted, done.withoutCoordinates, done.skipped}),
              (QList<qsizetype>{3, 1, 0, 2}));
     QCOMPARE(rowTexts(*session), (QStringList{"10115=2147483647@52.5244", "01067=1@51.0493"}));
@@ -229,7 +229,8 @@ void SheetImportTest::longCodesAreSkipped()
                                          {{"123456789012345678901", false}},
                                          {{"12345678901234567890", false}},
                                          {{"01067", false}}};
-    const SheetImportSummary done = importSheetRows(*session, cells, guessSheetColumns(cells));
+    const SheetImportSummary done =
+        importSheetRows(*session, cells, guessSheetColumns(cells)).summary;
     QCOMPARE((QList<qsizetype>{done.rows, done.counted, done.withoutCoordinates, done.skipped,
                                done.tooLong}),
              (QList<qsizetype>{4, 1, 1, 2, 2}));

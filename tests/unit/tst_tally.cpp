@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "support/ReferenceEntry.h"
+#include "tally/BulkEntry.h"
 #include "tally/Entry.h"
 #include "tally/TallyTable.h"
 #include "util/Errors.h"
@@ -74,6 +76,8 @@ private slots:
     void entryCases_data();
     void entryCases();
     void countAtLimitIsNotWrapped();
+    void entryMatchesReference_data();
+    void entryMatchesReference();
     void knownCodeIsNotLookedUpAgain();
     void codeCountsAtItsOwnPlace_data();
     void codeCountsAtItsOwnPlace();
@@ -173,6 +177,76 @@ void TallyTest::countAtLimitIsNotWrapped()
     const EntryOutcome outcome = enter(table, coordinates, QStringLiteral("10115"));
     QCOMPARE(outcome.rowsAtCountLimit, QStringList{"10115"});
     QCOMPARE(dump(table), QStringList{"10115|2147483647|100,00||"});
+}
+
+void TallyTest::entryMatchesReference_data()
+{
+    // Whether the lookup also names other countries' places of a code (one lies 1 km off the
+    // file's place of 10115, one is the place of a row below).
+    QTest::addColumn<bool>("otherCountries");
+    QTest::newRow("one country file") << false;
+    QTest::newRow("places in other countries") << true;
+}
+
+// Entries into generated tables (one code in several rows, rows at one place, counts at the
+// limit or no whole number, totals below zero, places near, far and no number) count as the
+// plain pass over every row counts them.
+void TallyTest::entryMatchesReference()
+{
+    QFETCH(bool, otherCountries);
+    FakeCoordinates coordinates;
+    const LatLonLookup file = coordinates.lookup();
+    const PlacesLookup lookup = [&](const QString &code) {
+        CodePlaces places{placeOf(code, file), {}};
+        if (otherCountries && places.own)
+            places.elsewhere = [] {
+                return std::vector<CodePlace>{{"52.5413", "13.3846"}, {"53.5", "10.0"}};
+            };
+        return places;
+    };
+    const QStringList captions = {"10115",       "10117",       "20095", "30000",
+                                  "10115,20095", "10115,10115", "",      "1,2"};
+    const QStringList counts = {"1", "3", "0", "-4", "abc", "2147483647", "2147483646", "7"};
+    const QList<std::pair<QString, QString>> places = {
+        {"", ""},         {"52.5323", "13.3846"}, {"52.5413", "13.3846"},
+        {"53.5", "10.0"}, {"53.5511", "10.0014"}, {"x", "13.3846"},
+        {"47.0", "9.0"}};
+    const QStringList codes = {"10115", "10117", "20095", "30000", "40000", "1,2", "10115,20095"};
+    QRandomGenerator random(7);
+    const auto pick = [&random](const auto &list) {
+        return list[static_cast<qsizetype>(random.bounded(static_cast<int>(list.size())))];
+    };
+    for (int round = 0; round < 300; ++round) {
+        TallyTable production;
+        for (int row = random.bounded(8); row > 0; --row) {
+            const auto place = pick(places);
+            production.appendRow({pick(captions), pick(counts), "p", place.first, place.second});
+        }
+        production.resort();
+        TallyTable plain;
+        plain.replaceRows(production.rows());
+        // The same entries as one run of an import, settled at its end.
+        TallyTable imported;
+        imported.replaceRows(production.rows());
+        BulkEntry run(imported, lookup);
+        for (int entry = 0; entry < 12; ++entry) {
+            const QString code = pick(codes);
+            run.enter(code, 1);
+            const EntryOutcome done = countCode(production, code, lookup);
+            EntryOutcome expected = reference::countCode(plain, code, lookup);
+            expected.rowsAtCountLimit.removeDuplicates();
+            QVERIFY2(production.rows() == plain.rows(),
+                     qPrintable(
+                         QStringLiteral("round %1, entry %2: %3").arg(round).arg(entry).arg(code)));
+            QCOMPARE(done.countedRow, expected.countedRow);
+            QCOMPARE(done.rowsAtCountLimit, expected.rowsAtCountLimit);
+            production.resort();
+            plain.resort();
+        }
+        run.settle();
+        QVERIFY2(imported.rows() == plain.rows(),
+                 qPrintable(QStringLiteral("round %1").arg(round)));
+    }
 }
 
 void TallyTest::knownCodeIsNotLookedUpAgain()

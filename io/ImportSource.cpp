@@ -1,0 +1,71 @@
+#include "io/ImportSource.h"
+
+#include "io/CsvImport.h"
+#include "io/ImportSummary.h"
+#include "tally/Entry.h"
+
+std::optional<ImportItem> CsvImportSource::next()
+{
+    const auto fields = m_lines.nextFields();
+    if (!fields)
+        return std::nullopt;
+    CsvRowAction action = csvRowAction(*fields);
+    ImportItem item;
+    // Entered as typing would: trimmed, and a text that trims to nothing enters nothing.
+    item.code = trimmedEntry(action.code);
+    item.count = action.count;
+    item.noticeText = std::move(action.messageText);
+    item.noticeTitle = std::move(action.messageTitle);
+    item.wholeLine = looksLikeWholeLine(item.code, m_other);
+    return item;
+}
+
+qint64 CsvImportSource::position() const
+{
+    return m_lines.linesRead();
+}
+
+qint64 CsvImportSource::total() const
+{
+    return m_lines.lineCount();
+}
+
+QString CsvImportSource::progressLabel() const
+{
+    return QStringLiteral("Die CSV-Datei wird eingelesen.");
+}
+
+QString CsvImportSource::name() const
+{
+    return QStringLiteral("CSV-Import");
+}
+
+SheetImportSource::SheetImportSource(const std::vector<SheetRow> &rows,
+                                     const SheetImportChoice &choice, int chosenCountry)
+    : m_rows(rows), m_choice(choice), m_chosenCountry(chosenCountry),
+      m_next(choice.firstRowIsHeader && !rows.empty() ? 1 : 0)
+{
+}
+
+std::optional<ImportItem> SheetImportSource::next()
+{
+    if (m_next >= m_rows.size())
+        return std::nullopt;
+    const SheetEntry entry = sheetEntry(m_rows[m_next++], m_choice, m_chosenCountry);
+    ImportItem item;
+    item.code = entry.code;
+    item.count = entry.count;
+    item.country = entry.country;
+    item.skipped = entry.skipped;
+    return item;
+}
+
+QString SheetImportSource::progressLabel() const
+{
+    return QStringLiteral("Die Tabelle wird eingelesen.");
+}
+
+QString SheetImportSource::name() const
+{
+    return QStringLiteral("Tabellen-Import");
+}
