@@ -6,6 +6,7 @@
 #include <QByteArrayList>
 
 #include "geo/Coordinates.h"
+#include "geo/OfflineMapParts.h"
 #include "geo/OfflineMapWriting.h"
 
 namespace {
@@ -71,23 +72,45 @@ void appendOutlines(std::string &page, const std::vector<CountryOutline> &outlin
         append(page, "<path data-country=\"");
         appendEscaped(page, country.id);
         append(page, "\" d=\"");
-        for (const auto &ring : country.rings) {
-            char command = 'M';
-            for (const CountryOutline::Point &point : ring) {
-                const MapPoint at = projectToMap(point.lon, point.lat);
-                page.push_back(command);
-                appendNumber(page, at.x);
-                page.push_back(' ');
-                appendNumber(page, at.y);
-                command = 'L';
-            }
-            page.push_back('Z');
-        }
+        appendPathData(page, country.rings);
         append(page, "\"/>\n");
     }
 }
 
 } // namespace
+
+void appendPathData(std::string &page, const std::vector<OutlineRing> &rings)
+{
+    for (const auto &ring : rings) {
+        char command = 'M';
+        for (const CountryOutline::Point &point : ring) {
+            const MapPoint at = projectToMap(point.lon, point.lat);
+            page.push_back(command);
+            appendNumber(page, at.x);
+            page.push_back(' ');
+            appendNumber(page, at.y);
+            command = 'L';
+        }
+        page.push_back('Z');
+    }
+}
+
+std::optional<OutlineRing> readRing(const QByteArrayList &words)
+{
+    if (words.size() < 7 || words.size() % 2 == 0)
+        return std::nullopt;
+    OutlineRing ring;
+    for (qsizetype i = 1; i + 1 < words.size(); i += 2) {
+        bool lonOk = false;
+        bool latOk = false;
+        const double lon = words[i].toDouble(&lonOk);
+        const double lat = words[i + 1].toDouble(&latOk);
+        if (!lonOk || !latOk || std::abs(lon) > 180 || std::abs(lat) >= 89)
+            return std::nullopt;
+        ring.push_back({lon, lat});
+    }
+    return ring;
+}
 
 std::vector<CountryOutline> readOutlines(QByteArrayView text)
 {
@@ -98,30 +121,21 @@ std::vector<CountryOutline> readOutlines(QByteArrayView text)
             continue;
         if (words[0] == "country" && words.size() >= 3) {
             outlines.push_back({QString::fromLatin1(words[1]), words[2] == "1", {}});
-        } else if (words[0] == "ring" && !outlines.empty() && words.size() >= 7 &&
-                   words.size() % 2 == 1) {
-            std::vector<CountryOutline::Point> ring;
-            bool valid = true;
-            for (qsizetype i = 1; i + 1 < words.size() && valid; i += 2) {
-                bool lonOk = false;
-                bool latOk = false;
-                const double lon = words[i].toDouble(&lonOk);
-                const double lat = words[i + 1].toDouble(&latOk);
-                valid = lonOk && latOk && std::abs(lon) <= 180 && std::abs(lat) < 89;
-                ring.push_back({lon, lat});
-            }
-            if (valid)
-                outlines.back().rings.push_back(std::move(ring));
+        } else if (words[0] == "ring" && !outlines.empty()) {
+            if (auto ring = readRing(words))
+                outlines.back().rings.push_back(std::move(*ring));
         }
     }
     return outlines;
 }
 
-OutlinePaths outlinePaths(const std::vector<CountryOutline> &outlines)
+OutlinePaths outlinePaths(const std::vector<CountryOutline> &outlines,
+                          const std::vector<RegionOutline> &regions)
 {
     OutlinePaths paths;
     appendOutlines(paths.neighbours, outlines, false);
     appendOutlines(paths.home, outlines, true);
+    appendRegions(paths.regions, regions);
     return paths;
 }
 

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The legend's lines of text.
+constexpr double lineHeight = 17;
+
 // The largest circle of a single place.
 constexpr double largestRadius = 48;
 // The land of the home countries on the map, in square units (their outlines in borders.txt).
@@ -27,6 +30,35 @@ qint64 roundCount(qint64 value)
         if (decade > value / 10)
             return nice;
     }
+}
+
+// How many entries the map shows, and how many it leaves out for want of coordinates, in three
+// short lines: the legend stays as narrow as it was, clear of the land. Returns where the next
+// line goes.
+double appendOnMap(std::string &page, const CountedRows &counted, double y)
+{
+    const qint64 without = counted.total - counted.drawn;
+    append(page, "<text id=\"onmap\" x=\"12\" y=\"");
+    appendNumber(page, y + 14);
+    append(page, "\"><tspan>");
+    appendGermanInteger(page, counted.drawn);
+    append(page, " von ");
+    appendGermanInteger(page, counted.total);
+    append(page, counted.total == 1 ? " Eintrag " : " Einträgen ");
+    append(page, "</tspan><tspan x=\"12\" dy=\"");
+    appendNumber(page, lineHeight);
+    append(page, "\">auf der Karte");
+    y += lineHeight;
+    if (without > 0) {
+        append(page, " </tspan><tspan x=\"12\" dy=\"");
+        appendNumber(page, lineHeight);
+        append(page, "\">– ");
+        appendGermanInteger(page, without);
+        append(page, " ohne Koordinaten");
+        y += lineHeight;
+    }
+    append(page, "</tspan></text>\n");
+    return y;
 }
 
 } // namespace
@@ -52,7 +84,6 @@ double radiusFor(qint64 count, double unit)
 void appendLegend(std::string &page, const CountedRows &counted)
 {
     constexpr double headHeight = 30;
-    constexpr double lineHeight = 17;
     const double unit = circleUnit(counted);
     std::vector<qint64> legendCounts;
     if (counted.drawn > 0) {
@@ -65,6 +96,7 @@ void appendLegend(std::string &page, const CountedRows &counted)
     }
     const double widest = legendCounts.empty() ? 0 : radiusFor(legendCounts.front(), unit);
     double height = headHeight + 3 * lineHeight + 14;
+    height += counted.total > counted.drawn ? 2 * lineHeight : lineHeight;
     for (qint64 count : legendCounts)
         height += 2 * radiusFor(count, unit) + 8;
     append(page, "<g id=\"legend\" transform=\"translate(556 12)\">\n"
@@ -87,19 +119,15 @@ void appendLegend(std::string &page, const CountedRows &counted)
         append(page, "\" y=\"");
         appendNumber(page, y + radius + 4);
         append(page, "\">");
-        appendInteger(page, count);
+        appendGermanInteger(page, count);
         append(page, count == 1 ? " Eintrag</text>\n" : " Einträge</text>\n");
         y += 2 * radius + 8;
     }
-    append(page, "<text x=\"12\" y=\"");
-    appendNumber(page, y + 14);
-    append(page, "\">Gesamt: ");
-    appendInteger(page, counted.total);
-    append(page, counted.total == 1 ? " Eintrag</text>\n" : " Einträge</text>\n");
+    y = appendOnMap(page, counted, y);
     append(page, "<text x=\"12\" y=\"");
     appendNumber(page, y + 14 + lineHeight);
     append(page, "\">an ");
-    appendInteger(page, static_cast<qint64>(counted.circles.size()));
+    appendGermanInteger(page, static_cast<qint64>(counted.circles.size()));
     append(page, counted.circles.size() == 1 ? " Ort</text>\n" : " Orten</text>\n");
     // Without places there are no groups to explain either.
     if (!counted.circles.empty()) {

@@ -70,9 +70,9 @@ CountedRows countRows(const std::vector<TallyRow> &rows, PlaceCache *places)
         const auto count = toWholeNumber(row.Anzahl);
         if (!count)
             continue;
-        counted.total += *count;
         if (*count <= 0)
             continue;
+        counted.total += *count;
         const auto place = places ? places->place(i, row.Lat, row.Lon) : placeOf(row.Lat, row.Lon);
         if (!place)
             continue;
@@ -152,7 +152,8 @@ void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outli
     const PageTemplate &layout = pageTemplate();
     page.clear();
     page.reserve(8192 + layout.texts.front().size() + layout.texts.back().size() +
-                 outlines.neighbours.size() + outlines.home.size() + 200 * counted.circles.size());
+                 outlines.neighbours.size() + outlines.home.size() + outlines.regions.size() +
+                 200 * counted.circles.size());
     for (std::size_t i = 0; i < layout.parts.size(); ++i) {
         append(page, layout.texts[i]);
         const std::string &part = layout.parts[i];
@@ -160,6 +161,11 @@ void offlineMapPage(const std::vector<TallyRow> &rows, const OutlinePaths &outli
             append(page, outlines.neighbours);
         } else if (part == "home") {
             append(page, outlines.home);
+        } else if (part == "regions") {
+            append(page, outlines.regions);
+        } else if (part == "standort") {
+            if (texts.standort)
+                appendStandort(page, *texts.standort);
         } else if (part == "circles") {
             appendCircles(page, rows, counted, names);
         } else if (part == "title") {

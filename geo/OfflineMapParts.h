@@ -4,10 +4,22 @@
 // their circles.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <QByteArrayList>
+
 #include "geo/OfflineMap.h"
+
+// The rings of an outline as SVG path data on the map, each closed.
+void appendPathData(std::string &page, const std::vector<OutlineRing> &rings);
+// A "ring" line's points; nothing when the line does not read.
+std::optional<OutlineRing> readRing(const QByteArrayList &words);
+// Every region as a path with its code and name, for the script to shade.
+void appendRegions(std::string &page, const std::vector<RegionOutline> &regions);
+// Rings at the distance bands around the Standort, with their distances, and its mark.
+void appendStandort(std::string &page, const MapStandort &standort);
 
 struct Circle
 {
@@ -17,7 +29,7 @@ struct Circle
 };
 
 // The rows as the map counts them: a circle for each whole count above 0 at a place, the total
-// of every whole count, and of the counts drawn the largest and their sum.
+// of the whole counts above 0 (the entries), and of the counts drawn the largest and their sum.
 struct CountedRows
 {
     std::vector<Circle> circles;

@@ -47,6 +47,21 @@ void appendInteger(std::string &page, qint64 value)
     page.append(buffer.data(), result.ptr);
 }
 
+void appendGermanInteger(std::string &page, qint64 value)
+{
+    std::array<char, 24> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    const char *digits = buffer.data();
+    if (*digits == '-')
+        page.push_back(*digits++);
+    const auto length = result.ptr - digits;
+    for (auto i = 0; i < length; ++i) {
+        if (i > 0 && (length - i) % 3 == 0)
+            page.push_back('.');
+        page.push_back(digits[i]);
+    }
+}
+
 void appendEscaped(std::string &page, QStringView text)
 {
     appendHtmlText(page, text, LineBreaks::AsReferences);

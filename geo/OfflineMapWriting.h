@@ -14,6 +14,8 @@ void appendFixed(std::string &page, double value, int decimals);
 // A number with one decimal: the page's coordinates and sizes.
 void appendNumber(std::string &page, double value);
 void appendInteger(std::string &page, qint64 value);
+// A whole number as the page's German texts write it: thousands apart by "." (10.000).
+void appendGermanInteger(std::string &page, qint64 value);
 // Text from the table or the user, as HTML and SVG text or inside a double-quoted attribute:
 // nothing in it can end the attribute or start markup.
 void appendEscaped(std::string &page, QStringView text);
