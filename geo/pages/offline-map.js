@@ -74,8 +74,9 @@
   function german(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '.'); }
 
   // Each region's entries: the places that lie in it, found on the region's own outline. Shaded
-  // in five steps of the largest region's sum, so that a region without entries stays blank.
-  var shades = ['#dde8f5', '#b7cde9', '#8aaed8', '#5a89c0', '#3563a0'];
+  // in five light steps of the largest region's sum, so that a region without entries stays blank
+  // and the circles stay readable on the darkest.
+  var shades = ['#e8f0f9', '#d2e1f2', '#b9d0ea', '#9dbce0', '#80a6d3'];
   function shadeRegions() {
     var boxes = regionPaths.map(function (path) { return path.getBBox(); });
     var sums = regionPaths.map(function () { return 0; });
@@ -139,12 +140,18 @@
     if (!ctm || !measure) return;
     var k = ctm.a;
     measure.font = 'bold ' + labelPx + 'px "DejaVu Sans", Arial, sans-serif';
-    var taken = [];
+    // Nothing goes under the title, the legend or the switch, nor over the window's edge.
+    var taken = [document.getElementById('title'), legend.querySelector('rect.frame'), modes]
+      .map(function (e) { return e.getBoundingClientRect(); })
+      .filter(function (b) { return b.width > 0; })
+      .map(function (b) { return [b.left, b.top, b.right, b.bottom]; });
+    var fixed = taken.length;
     var free = function (box) {
-      return taken.every(function (t) { return box[2] <= t[0] || box[0] >= t[2] || box[3] <= t[1] || box[1] >= t[3]; });
+      return box[0] >= 0 && box[1] >= 0 && box[2] <= window.innerWidth && box[3] <= window.innerHeight &&
+        taken.every(function (t) { return box[2] <= t[0] || box[0] >= t[2] || box[3] <= t[1] || box[1] >= t[3]; });
     };
     var fragment = document.createDocumentFragment();
-    for (var i = 0; i < items.length && taken.length < mostLabels; ++i) {
+    for (var i = 0; i < items.length && taken.length - fixed < mostLabels; ++i) {
       var item = items[i];
       var text = labelOf(item);
       if (!text) continue;
@@ -238,10 +245,16 @@
     groups.appendChild(circles);
     groups.appendChild(counts);
     placeLabels(items, shrink);
-    // The rings' distances keep their size on the screen.
+    // The rings' distances keep their size on the screen; a ring too close to the one inside it
+    // for its distance to stand clear goes without.
+    var inner = -Infinity;
     bandTexts.forEach(function (t) {
       t.setAttribute('font-size', (11 / scale).toFixed(3));
       t.setAttribute('stroke-width', (3 / scale).toFixed(3));
+      var ring = t.previousElementSibling.getBoundingClientRect().height / 2;
+      var clear = ring - inner >= 14;
+      t.style.display = clear ? '' : 'none';
+      if (clear) inner = ring;
     });
   }
   function apply() {
