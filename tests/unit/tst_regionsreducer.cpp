@@ -99,7 +99,8 @@ private slots:
         }
         QCOMPARE(holding, 1);
         const QByteArray text = regions::regionsText(*found);
-        QVERIFY(text.contains(QByteArray("region " + code.toLatin1() + " " + name.toUtf8() + "\n")));
+        QVERIFY(
+            text.contains(QByteArray("region " + code.toLatin1() + " " + name.toUtf8() + "\n")));
     }
 
     // A region the map does not know fails the build's step rather than going without a name.
