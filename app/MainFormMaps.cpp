@@ -21,7 +21,9 @@ std::optional<MapStandort> standortOnMap(const QString &executable, const QStrin
     const QSettings settings(FormStorage::settingsFile(executable), QSettings::IniFormat);
     const QString code = settings.value(QStringLiteral("Auswertung/Standort")).toString().trimmed();
     const QString land = settings.value(QStringLiteral("Auswertung/StandortLand")).toString();
-    const int country = QStringList{"DE", "AT", "CH"}.indexOf(land.trimmed().toUpper());
+    const int country =
+        QStringList{QStringLiteral("DE"), QStringLiteral("AT"), QStringLiteral("CH")}.indexOf(
+            land.trimmed().toUpper());
     if (code.isEmpty() || country < 0)
         return std::nullopt;
     CoordinateTable table(programFolder);
@@ -32,7 +34,7 @@ std::optional<MapStandort> standortOnMap(const QString &executable, const QStrin
     const auto lon = decimalValue(place->lon);
     if (!lat || !lon)
         return std::nullopt;
-    return MapStandort{(code + u' ' + place->name).trimmed(), *lat, *lon};
+    return MapStandort{QString(code + u' ' + place->name).trimmed(), *lat, *lon};
 }
 
 } // namespace
