@@ -249,8 +249,10 @@
     // for its distance to stand clear goes without.
     var inner = -Infinity;
     bandTexts.forEach(function (t) {
-      t.setAttribute('font-size', (11 / scale).toFixed(3));
-      t.setAttribute('stroke-width', (3 / scale).toFixed(3));
+      // As style: the style sheet's sizes for the page without its script would win over
+      // attributes.
+      t.style.fontSize = (11 / scale).toFixed(3) + 'px';
+      t.style.strokeWidth = (3 / scale).toFixed(3) + 'px';
       var ring = t.previousElementSibling.getBoundingClientRect().height / 2;
       var clear = ring - inner >= 14;
       t.style.display = clear ? '' : 'none';

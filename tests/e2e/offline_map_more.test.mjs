@@ -155,6 +155,20 @@ test('rings at the distance bands stand around the Standort', async () => {
     }
     const texts = await page.evaluate(() => [...document.querySelectorAll('#standort text')].map((t) => t.textContent));
     assert.deepEqual(texts, ['10 km', '25 km', '50 km', '100 km', '250 km']);
+    // The distances shown never overlap; zoomed in, each ring shows its own.
+    for (const scale of [1, 4, 16]) {
+      const shown = await page.evaluate((s) => {
+        const at = document.querySelector('#standort circle');
+        window.brivolaMap.zoomTo(Number(at.getAttribute('cx')), Number(at.getAttribute('cy')), s);
+        return [...document.querySelectorAll('#standort text')].filter((t) => getComputedStyle(t).display !== 'none').map((t) => {
+          const b = t.getBoundingClientRect();
+          return { text: t.textContent, left: b.left, right: b.right, top: b.top, bottom: b.bottom };
+        });
+      }, scale);
+      assert.ok(shown.length >= 2, `${shown.length} distances at scale ${scale}`);
+      assert.deepEqual(overlapping(shown), [], `at scale ${scale}`);
+      if (scale === 16) assert.ok(shown.some((t) => t.text === '10 km'), 'no 10 km zoomed in');
+    }
     assert.deepEqual(map.errors, []);
     assert.deepEqual(map.requests, []);
   } finally {
