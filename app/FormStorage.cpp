@@ -130,6 +130,11 @@ void FormStorage::storeMapKey(const QString &executablePath, const QString &key)
     storeMapEntry(settingsFile(executablePath), mapKeyKey, key);
 }
 
+void FormStorage::storeMapTitle(const QString &executablePath, const QString &title)
+{
+    storeMapEntry(settingsFile(executablePath), mapTitleKey, title);
+}
+
 void FormStorage::addInteger(const QString &key, std::function<int()> read,
                              std::function<void(int)> write)
 {

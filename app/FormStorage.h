@@ -52,6 +52,7 @@ public:
                                 const QString &folder);
     static void storeMapService(const QString &executablePath, MapSettings::Service service);
     static void storeMapKey(const QString &executablePath, const QString &key);
+    static void storeMapTitle(const QString &executablePath, const QString &title);
 
 private:
     struct Property

@@ -1,13 +1,43 @@
 // The main window's map button: the Google page or the offline map, the choice between them in
-// its menu, and the Google key.
+// its menu, the Google key and the offline map's title.
 #include <QDate>
 #include <QDir>
 #include <QPushButton>
+#include <QSettings>
 
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
+#include "geo/CoordinateTable.h"
+#include "geo/Coordinates.h"
 #include "geo/MapPage.h"
 #include "util/Platform.h"
+
+namespace {
+
+// The Standort as the settings keep it ("Auswertung/Standort", "Auswertung/StandortLand"), with
+// its place from the country file; nothing when none is set or its code is not known there.
+std::optional<MapStandort> standortOnMap(const QString &executable, const QString &programFolder)
+{
+    const QSettings settings(FormStorage::settingsFile(executable), QSettings::IniFormat);
+    const QString code = settings.value(QStringLiteral("Auswertung/Standort")).toString().trimmed();
+    const QString land = settings.value(QStringLiteral("Auswertung/StandortLand")).toString();
+    const int country =
+        QStringList{QStringLiteral("DE"), QStringLiteral("AT"), QStringLiteral("CH")}.indexOf(
+            land.trimmed().toUpper());
+    if (code.isEmpty() || country < 0)
+        return std::nullopt;
+    CoordinateTable table(programFolder);
+    const auto place = table.findPlace(code, country);
+    if (!place)
+        return std::nullopt;
+    const auto lat = decimalValue(place->lat);
+    const auto lon = decimalValue(place->lon);
+    if (!lat || !lon)
+        return std::nullopt;
+    return MapStandort{QString(code + u' ' + place->name).trimmed(), *lat, *lon};
+}
+
+} // namespace
 
 void TMainForm::ShowMapsBtnClick()
 {
@@ -28,8 +58,9 @@ void TMainForm::showGoogleMap(const MapSettings &settings)
 
 void TMainForm::showOfflineMap(const MapSettings &settings)
 {
-    const OfflineMapTexts texts{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
-                                settings.title};
+    const OfflineMapTexts texts{
+        QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), settings.title,
+        standortOnMap(m_platform.executablePath(), m_session.programFolder())};
     if (const auto page = m_mapPages.writeOfflineMap(m_session.table().rows(),
                                                      m_session.GetProgramDir(true), texts))
         openMapPage(*page);
@@ -53,7 +84,8 @@ void TMainForm::showMapChoice(const MapSettings &settings)
                                  : QStringLiteral("Postleitzahlen im Google Maps ansehen"));
     ShowMapsBtn->setToolTip(
         QStringLiteral("Zeigt die Postleitzahlen %1. Mit der rechten Maustaste: Google Maps "
-                       "oder Offline-Karte wählen, Google-Maps-Schlüssel eingeben.")
+                       "oder Offline-Karte wählen, Google-Maps-Schlüssel eingeben, Kartentitel "
+                       "ändern.")
             .arg(offline ? QStringLiteral("auf der Offline-Karte, ohne Internet")
                          : QStringLiteral("im Google Maps")));
 }
@@ -63,14 +95,18 @@ void TMainForm::ShowMapsBtnContextPopup(QPoint at)
     const QString executable = m_platform.executablePath();
     MapSettings settings = FormStorage::mapSettings(executable);
     const bool offline = settings.service == MapSettings::Service::Offline;
-    const auto chosen =
-        m_platform.chooseFromMenu({QStringLiteral("Google Maps"), QStringLiteral("Offline-Karte"),
-                                   QStringLiteral("Google-Maps-Schlüssel…")},
-                                  offline ? 1 : 0, at);
+    const auto chosen = m_platform.chooseFromMenu(
+        {QStringLiteral("Google Maps"), QStringLiteral("Offline-Karte"),
+         QStringLiteral("Google-Maps-Schlüssel…"), QStringLiteral("Kartentitel…")},
+        offline ? 1 : 0, at);
     if (!chosen)
         return;
     if (*chosen == 2) {
         editMapKey();
+        return;
+    }
+    if (*chosen == 3) {
+        editMapTitle();
         return;
     }
     settings.service = *chosen == 1 ? MapSettings::Service::Offline : MapSettings::Service::Google;
@@ -101,4 +137,17 @@ void TMainForm::editMapKey()
     }
     FormStorage::storeMapKey(executable, trimmed);
     showMapChoice(FormStorage::mapSettings(executable));
+}
+
+void TMainForm::editMapTitle()
+{
+    const QString executable = m_platform.executablePath();
+    const auto title = m_platform.askText(
+        QStringLiteral("Kartentitel"), QStringLiteral("Titel der Offline-Karte (vor dem Datum):"),
+        FormStorage::mapSettings(executable).title);
+    if (!title)
+        return;
+    // An empty title would leave the date alone on the map: the default comes back instead.
+    const QString trimmed = title->simplified();
+    FormStorage::storeMapTitle(executable, trimmed.isEmpty() ? MapSettings().title : trimmed);
 }

@@ -204,6 +204,8 @@ private:
     // The map button's caption and tooltip name the map that a plain click shows.
     void showMapChoice(const MapSettings &settings);
     void editMapKey();
+    // Asks for the offline map's title and keeps it in the settings.
+    void editMapTitle();
     // Shows what the last change did and brings the row it counted into view.
     void showNote();
     // Undo, redo, the removals and the find as actions; Strg+1, 2, 3 choose a country as the

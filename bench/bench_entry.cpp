@@ -296,6 +296,31 @@ void BM_RawOfflineWrite(benchmark::State &state)
     }
 }
 
+// The offline page's own part of that: its bytes made in memory from rows, outlines, regions and
+// a Standort, without the place names (the place lookup's) and without the write.
+void BM_OfflineMapPage(benchmark::State &state)
+{
+    FakePlatform platform;
+    platform.dataFolder = g_dir->filePath(QStringLiteral("offline-page"));
+    TallySession session(g_dir->filePath(QStringLiteral("program/")), platform);
+    fillWithPlaces(session.model(), session.programFolder());
+    const auto bytesOf = [&](const char *name) {
+        QFile file(session.programFolder() + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const OutlinePaths outlines =
+        outlinePaths(readOutlines(bytesOf("borders.txt")), readRegions(bytesOf("regions.txt")));
+    OfflineMapTexts texts{QStringLiteral("17.12.2026")};
+    texts.standort = MapStandort{QStringLiteral("34117 Kassel"), 51.3127, 9.4797};
+    PlaceCache places;
+    std::string page;
+    for (auto _ : state) {
+        offlineMapPage(session.table().rows(), outlines, texts, page, &places);
+        benchmark::DoNotOptimize(page.data());
+    }
+    state.counters["page_bytes"] = static_cast<double>(page.size());
+}
+
 // The offline map for 10,000 rows with the real country outlines, made and written as the menu
 // does it.
 void BM_OfflineMap(benchmark::State &state)
@@ -409,6 +434,7 @@ BENCHMARK(BM_MapPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SafeOfflineWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOfflineWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OfflineMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfflineMapPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawCsvWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SafeCsvWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond);
@@ -430,7 +456,7 @@ int main(int argc, char **argv)
     }
     // The offline map's real country outlines and place names, when the build made them.
     QDir().mkpath(dir.filePath(QStringLiteral("program")));
-    for (const char *name : {"borders.txt", "de.txt", "at.txt", "ch.txt"})
+    for (const char *name : {"borders.txt", "regions.txt", "de.txt", "at.txt", "ch.txt"})
         QFile::copy(benchDataFolder(argc, argv) + QLatin1String(name),
                     dir.filePath(QStringLiteral("program/") + QLatin1String(name)));
     benchmark::Initialize(&argc, argv);
@@ -450,6 +476,8 @@ int main(int argc, char **argv)
          "offline map of 10,000 rows / safe write of its bytes", 3},
         {"BM_OfflineMap", "BM_RawOfflineWrite",
          "offline map of 10,000 rows / raw write of its bytes", 0},
+        {"BM_OfflineMapPage", "BM_SafeOfflineWrite",
+         "offline page alone (no names, no write) / safe write of its bytes", 0},
         {"BM_CsvExport", "BM_SafeCsvWrite", "CSV export of 10,000 rows / safe write of its bytes",
          2},
         {"BM_CsvExport", "BM_RawCsvWrite", "CSV export of 10,000 rows / raw write of its bytes", 0},

@@ -1,5 +1,6 @@
 #include "geo/MapPages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -40,11 +41,18 @@ std::optional<QString> MapPages::writeOfflineMap(const std::vector<TallyRow> &ro
 
 const OutlinePaths &MapPages::outlinePathsOf(const QString &path)
 {
-    // Read and projected anew only when the file's bytes change: that was most of a page's time.
-    QFile file(path);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (!m_outlines || m_outlines->bytes != bytes)
-        m_outlines = KeptOutlines{bytes, outlinePaths(readOutlines(bytes))};
+    // Read and projected anew only when the files' bytes change: that was most of a page's time.
+    // The regions lie beside the borders, in regions.txt.
+    const auto bytesOf = [](const QString &name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray bytes = bytesOf(path);
+    const QByteArray regions =
+        bytesOf(QFileInfo(path).dir().filePath(QStringLiteral("regions.txt")));
+    if (!m_outlines || m_outlines->bytes != bytes || m_outlines->regions != regions)
+        m_outlines =
+            KeptOutlines{bytes, regions, outlinePaths(readOutlines(bytes), readRegions(regions))};
     return m_outlines->paths;
 }
 

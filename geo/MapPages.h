@@ -31,7 +31,8 @@ public:
     std::optional<QString> writeMapPage(const std::vector<TallyRow> &rows,
                                         const QString &dataFolder, const MapSettings &settings);
     // Writes the offline map of the rows, "karte.htm", into `dataFolder`, with the country
-    // outlines of the program folder's borders.txt (without it, a map of circles alone).
+    // outlines of the program folder's borders.txt and the regions of its regions.txt (without
+    // them, a map of circles alone).
     // Returns its path, or nothing when it cannot be created; a failed write throws FileError.
     std::optional<QString> writeOfflineMap(const std::vector<TallyRow> &rows,
                                            const QString &dataFolder, const OfflineMapTexts &texts);
@@ -55,7 +56,8 @@ private:
     QString m_programFolder;
     struct KeptOutlines
     {
-        QByteArray bytes; // of the file they were read from
+        QByteArray bytes;   // of the file they were read from
+        QByteArray regions; // of regions.txt beside it
         OutlinePaths paths;
     };
     std::optional<KeptOutlines> m_outlines;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,9 +30,22 @@ struct CountryOutline
     std::vector<std::vector<Point>> rings;
 };
 
+using OutlineRing = std::vector<CountryOutline::Point>;
+
 // Reads borders.txt ("country <id> <1|0> <name>", then "ring <lon> <lat> ..." lines; "#" starts
 // a comment). Lines that do not read are passed over: a damaged file costs outlines, not the map.
 std::vector<CountryOutline> readOutlines(QByteArrayView text);
+
+// A region of a home country (Land, Bundesland, Kanton) as regions.txt in the program folder
+// holds it: "region <code> <name>" in UTF-8, then its "ring" lines as in borders.txt. Holes are
+// rings too: a point lies in a region when an odd number of its rings hold it.
+struct RegionOutline
+{
+    QString code; // "DE.BY", "AT.WI", "CH.ZH"
+    QString name;
+    std::vector<OutlineRing> rings;
+};
+std::vector<RegionOutline> readRegions(QByteArrayView text);
 
 // Where a place lies on the map, in the page's SVG units (x to the right, y downwards).
 struct MapPoint
@@ -48,12 +62,15 @@ inline constexpr double mapHeight = 1000;
 
 // The outlines as the page draws them, SVG paths of the neighbours and of the home countries:
 // the part of the page that depends on borders.txt alone, so that it can be kept between pages.
+// The regions are shaded by the page's script after the entries that lie in them.
 struct OutlinePaths
 {
     std::string neighbours;
     std::string home;
+    std::string regions;
 };
-OutlinePaths outlinePaths(const std::vector<CountryOutline> &outlines);
+OutlinePaths outlinePaths(const std::vector<CountryOutline> &outlines,
+                          const std::vector<RegionOutline> &regions = {});
 
 // Where a row's circle stands, when its Lat and Lon are decimal numbers on the globe.
 std::optional<MapPoint> placeOf(QStringView lat, QStringView lon);
@@ -77,11 +94,23 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// The Standort on the map: its code and name as the page shows them, and where it lies.
+struct MapStandort
+{
+    QString name;
+    double lat = 0;
+    double lon = 0;
+};
+// The distance bands' radii in kilometres, as the rings around the Standort show them.
+inline constexpr std::array<int, 5> distanceBands{10, 25, 50, 100, 250};
+
 // What the page shows besides the rows.
 struct OfflineMapTexts
 {
     QString date; // the day the page was written, as the user's locale writes it
     QString title = QStringLiteral("Brivola"); // the title line's words before the date
+    // Where the user's own place is (the Standort): rings at the distance bands around it.
+    std::optional<MapStandort> standort = std::nullopt;
 };
 
 // The names of the places of a row's codes ("10115, 10117 Berlin"), or the empty text.

@@ -139,20 +139,6 @@ double roundedDegrees(double degrees)
     return std::round(degrees * 10000.0) / 10000.0;
 }
 
-// Four decimals with a decimal point, whatever the locale; never "-0.0000".
-QByteArray degreesText(double degrees)
-{
-    long long units = std::llround(degrees * 10000.0);
-    QByteArray text;
-    if (units < 0) {
-        text += '-';
-        units = -units;
-    }
-    text += QByteArray::number(units / 10000) + '.' +
-            QByteArray::number(units % 10000).rightJustified(4, '0');
-    return text;
-}
-
 bool fail(QString *error, const QString &text)
 {
     if (error)
@@ -203,6 +189,22 @@ std::optional<std::vector<qint64>> arcIndices(const QJsonValue &value)
     return indices;
 }
 
+} // namespace
+
+// Four decimals with a decimal point, whatever the locale; never "-0.0000".
+QByteArray degreesText(double degrees)
+{
+    long long units = std::llround(degrees * 10000.0);
+    QByteArray text;
+    if (units < 0) {
+        text += '-';
+        units = -units;
+    }
+    text += QByteArray::number(units / 10000) + '.' +
+            QByteArray::number(units % 10000).rightJustified(4, '0');
+    return text;
+}
+
 // The rings of a Polygon's or MultiPolygon's "arcs", each still a list of arc indices.
 std::optional<std::vector<std::vector<qint64>>> geometryRings(const QJsonObject &geometry,
                                                               const QString &id, QString *error)
@@ -250,8 +252,6 @@ Ring reducedRing(const Ring &ring)
         return {};
     return result;
 }
-
-} // namespace
 
 std::optional<std::vector<std::vector<Point>>> decodeArcs(const QJsonObject &topology,
                                                           QString *error)

@@ -103,6 +103,17 @@ Ring clipRing(const Ring &ring, const Box &box);
 // than the tolerance to the line that replaces it.
 Ring simplifyRing(const Ring &ring, double tolerance);
 
+// Four decimals with a decimal point, whatever the locale; never "-0.0000".
+QByteArray degreesText(double degrees);
+
+// The rings of a Polygon's or MultiPolygon's "arcs", each still a list of arc indices.
+std::optional<std::vector<std::vector<qint64>>> geometryRings(const QJsonObject &geometry,
+                                                              const QString &id, QString *error);
+
+// A stitched ring as it goes to the map: clipped to the region, simplified and rounded to four
+// decimals; empty when nothing worth drawing is left.
+Ring reducedRing(const Ring &ring);
+
 // Unsigned area in square degrees.
 double ringArea(const Ring &ring);
 

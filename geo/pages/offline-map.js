@@ -6,6 +6,10 @@
   var rows = document.getElementById('rows');
   var groups = document.getElementById('groups');
   var legend = document.getElementById('legend');
+  var labels = document.getElementById('labels');
+  var modes = document.getElementById('modes');
+  var regionPaths = Array.prototype.slice.call(document.querySelectorAll('#regions path'));
+  var bandTexts = Array.prototype.slice.call(document.querySelectorAll('#standort text'));
   var svgNs = svg.namespaceURI;
   // A circle's radius is unit * sqrt(count), never below smallest: the page fixed both so that
   // the circles of the first view cover little of the countries, whatever the number of places.
@@ -64,6 +68,112 @@
     }
     if (leaves.length > shown) lines.push('… und ' + (leaves.length - shown) + ' weitere');
     return lines.join('\n');
+  }
+
+  // Numbers as the page's German texts write them: 10.000.
+  function german(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, '.'); }
+
+  // Each region's entries: the places that lie in it, found on the region's own outline. Shaded
+  // in five light steps of the largest region's sum, so that a region without entries stays blank
+  // and the circles stay readable on the darkest.
+  var shades = ['#e8f0f9', '#d2e1f2', '#b9d0ea', '#9dbce0', '#80a6d3'];
+  function shadeRegions() {
+    var boxes = regionPaths.map(function (path) { return path.getBBox(); });
+    var sums = regionPaths.map(function () { return 0; });
+    var at = svg.createSVGPoint();
+    places.forEach(function (p) {
+      at.x = p.x;
+      at.y = p.y;
+      for (var i = 0; i < regionPaths.length; ++i) {
+        var b = boxes[i];
+        if (p.x < b.x || p.y < b.y || p.x > b.x + b.width || p.y > b.y + b.height) continue;
+        if (regionPaths[i].isPointInFill(at)) {
+          sums[i] += p.count;
+          return;
+        }
+      }
+    });
+    var most = Math.max.apply(null, sums.concat([1]));
+    regionPaths.forEach(function (path, i) {
+      path.setAttribute('data-count', sums[i]);
+      if (sums[i] <= 0) return;
+      path.style.fill = shades[Math.min(shades.length - 1, Math.ceil(sums[i] / most * shades.length) - 1)];
+      path.classList.add('shaded');
+    });
+  }
+  function setMode(mode) {
+    svg.classList.remove('circles', 'regions', 'both');
+    svg.classList.add(mode);
+    Array.prototype.forEach.call(modes.querySelectorAll('input'), function (input) { input.checked = input.value === mode; });
+  }
+  Array.prototype.forEach.call(modes.querySelectorAll('input'), function (input) {
+    input.addEventListener('change', function () { setMode(input.value); });
+  });
+  if (regionPaths.length > 0) {
+    shadeRegions();
+    setMode('both');
+  } else {
+    modes.style.display = 'none';
+  }
+
+  // A place's name without its codes: "10115, 10117 Berlin" gives "Berlin".
+  function nameOf(p) {
+    var first = p.names.split('; ')[0];
+    return first.replace(/^(?:[^\s,]+, )*[^\s,]+ /, '');
+  }
+  function labelOf(item) {
+    if (item.group === undefined) return nameOf(places[item.place]);
+    var largest = null;
+    index.getLeaves(item.group, Infinity).forEach(function (leaf) {
+      var p = places[leaf.properties.place];
+      if (p.names && (!largest || p.count > largest.count)) largest = p;
+    });
+    return largest ? nameOf(largest) + ' u. a.' : '';
+  }
+  // The names of the largest circles in view, each beside its circle where it overlaps no name
+  // placed before it: to the right, to the left, above or below. Placed anew at every zoom.
+  var labelPx = 12, mostLabels = 15;
+  var measure = document.createElement('canvas').getContext('2d');
+  function placeLabels(items, shrink) {
+    labels.textContent = '';
+    var ctm = view.getScreenCTM();
+    if (!ctm || !measure) return;
+    var k = ctm.a;
+    measure.font = 'bold ' + labelPx + 'px "DejaVu Sans", Arial, sans-serif';
+    // Nothing goes under the title, the legend or the switch, nor over the window's edge.
+    var taken = [document.getElementById('title'), legend.querySelector('rect.frame'), modes]
+      .map(function (e) { return e.getBoundingClientRect(); })
+      .filter(function (b) { return b.width > 0; })
+      .map(function (b) { return [b.left, b.top, b.right, b.bottom]; });
+    var fixed = taken.length;
+    var free = function (box) {
+      return box[0] >= 0 && box[1] >= 0 && box[2] <= window.innerWidth && box[3] <= window.innerHeight &&
+        taken.every(function (t) { return box[2] <= t[0] || box[0] >= t[2] || box[3] <= t[1] || box[1] >= t[3]; });
+    };
+    var fragment = document.createDocumentFragment();
+    for (var i = 0; i < items.length && taken.length - fixed < mostLabels; ++i) {
+      var item = items[i];
+      var text = labelOf(item);
+      if (!text) continue;
+      var sx = ctm.a * item.x + ctm.e, sy = ctm.d * item.y + ctm.f;
+      if (sx < 0 || sy < 0 || sx > window.innerWidth || sy > window.innerHeight) continue;
+      var r = radius(item.count) * shrink * k;
+      var w = measure.measureText(text).width + 4, h = labelPx + 6;
+      var box = [[sx + r + 2, sy - h / 2], [sx - r - 2 - w, sy - h / 2], [sx - w / 2, sy - r - 2 - h], [sx - w / 2, sy + r + 2]]
+        .map(function (c) { return [c[0], c[1], c[0] + w, c[1] + h]; })
+        .find(free);
+      if (!box) continue;
+      taken.push(box);
+      var t = document.createElementNS(svgNs, 'text');
+      t.setAttribute('x', ((box[0] + 2 - ctm.e) / k).toFixed(2));
+      t.setAttribute('y', ((box[1] + h / 2 - ctm.f) / k).toFixed(2));
+      t.setAttribute('dominant-baseline', 'central');
+      t.setAttribute('font-size', (labelPx / k).toFixed(3));
+      t.setAttribute('stroke-width', (3 / k).toFixed(3));
+      t.textContent = text;
+      fragment.appendChild(t);
+    }
+    labels.appendChild(fragment);
   }
 
   function viewBox() {
@@ -134,6 +244,20 @@
     groups.textContent = '';
     groups.appendChild(circles);
     groups.appendChild(counts);
+    placeLabels(items, shrink);
+    // The rings' distances keep their size on the screen; a ring too close to the one inside it
+    // for its distance to stand clear goes without.
+    var inner = -Infinity;
+    bandTexts.forEach(function (t) {
+      // As style: the style sheet's sizes for the page without its script would win over
+      // attributes.
+      t.style.fontSize = (11 / scale).toFixed(3) + 'px';
+      t.style.strokeWidth = (3 / scale).toFixed(3) + 'px';
+      var ring = t.previousElementSibling.getBoundingClientRect().height / 2;
+      var clear = ring - inner >= 14;
+      t.style.display = clear ? '' : 'none';
+      if (clear) inner = ring;
+    });
   }
   function apply() {
     view.setAttribute('transform', 'translate(' + dx + ' ' + dy + ') scale(' + scale + ')');
@@ -155,9 +279,16 @@
       return groupText(Number(target.getAttribute('data-group')), Number(target.getAttribute('data-count')));
     if (target.getAttribute('data-place') !== null) return placeText(places[Number(target.getAttribute('data-place'))]);
     if (target.getAttribute('class') === 'row') return placeText(places[Array.prototype.indexOf.call(rows.children, target)]);
+    if (target.getAttribute('data-region') !== null && !svg.classList.contains('circles')) {
+      var count = Number(target.getAttribute('data-count'));
+      return target.getAttribute('data-name') + ': ' + german(count) + (count === 1 ? ' Eintrag' : ' Einträge');
+    }
+    if (target.getAttribute('class') === 'standort') return 'Standort ' + target.getAttribute('data-name');
     return null;
   }
-  function show(target) {
+  // The info stands beside what it tells of: right of a circle, or left of it at the window's
+  // edge; for a region, beside the pointer.
+  function show(target, event) {
     var text = textOf(target);
     if (text === null) {
       info.style.display = 'none';
@@ -165,6 +296,15 @@
     }
     info.textContent = text;
     info.style.display = 'block';
+    var box = target.getAttribute('data-region') !== null && event
+      ? { left: event.clientX, right: event.clientX, top: event.clientY, height: 0 }
+      : target.getBoundingClientRect();
+    var w = info.offsetWidth, h = info.offsetHeight;
+    var left = box.right + 8;
+    if (left + w > window.innerWidth - 4) left = Math.max(4, box.left - 8 - w);
+    var top = Math.min(Math.max(4, box.top + box.height / 2 - h / 2), window.innerHeight - h - 4);
+    info.style.left = left + 'px';
+    info.style.top = Math.max(4, top) + 'px';
   }
   svg.addEventListener('wheel', function (event) {
     event.preventDefault();
@@ -181,7 +321,7 @@
   });
   svg.addEventListener('pointermove', function (event) {
     if (!drag) {
-      show(event.target);
+      show(event.target, event);
       return;
     }
     var p = point(event);
@@ -206,7 +346,7 @@
       legend.classList.toggle('folded');
       return;
     }
-    show(hit);
+    show(hit, event);
   });
   // For the tests and for anyone driving the page: shows a map point in the middle at a scale,
   // drawn at once; and a promise kept once the present drawing is on the screen.
@@ -218,6 +358,7 @@
       view.setAttribute('transform', 'translate(' + dx + ' ' + dy + ') scale(' + scale + ')');
       if (index) draw();
     },
+    mode: setMode,
     drawn: function () {
       return new Promise(function (done) {
         requestAnimationFrame(function () { requestAnimationFrame(done); });

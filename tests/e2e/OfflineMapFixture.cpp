@@ -1,5 +1,6 @@
 // Writes an offline map and prints, as JSON, its path and where each row's circle must stand.
-// Arguments: the program folder (holding borders.txt), the user data folder, and the table:
+// Arguments: the program folder (holding borders.txt), the user data folder, the table, and
+// optionally a Standort ("lat,lon,name"). The tables:
 //   hostile  a few rows whose texts try everything a file from elsewhere could put into a page
 //   tally    a morning's tally at a counter, for the README's screenshot
 //   large    10,000 rows spread over the region
@@ -125,9 +126,17 @@ int main(int argc, char **argv)
                         {QStringLiteral("count"), row.Anzahl.toInt()},
                         {QStringLiteral("lat"), lat}});
     }
-    const auto page = MapPages(session.programFolder())
-                          .writeOfflineMap(session.table().rows(), session.GetProgramDir(true),
-                                           {QStringLiteral("17.12.2026")});
+    // An optional fourth argument "lat,lon,name" sets a Standort.
+    OfflineMapTexts texts{QStringLiteral("17.12.2026")};
+    if (argc > 4) {
+        const QStringList standort = QString::fromLocal8Bit(argv[4]).split(u',');
+        if (standort.size() == 3)
+            texts.standort =
+                MapStandort{standort[2], standort[0].toDouble(), standort[1].toDouble()};
+    }
+    const auto page =
+        MapPages(session.programFolder())
+            .writeOfflineMap(session.table().rows(), session.GetProgramDir(true), texts);
     if (!page)
         return 1;
     const QJsonObject result{{QStringLiteral("page"), *page}, {QStringLiteral("circles"), circles}};

@@ -11,9 +11,10 @@ const fixture = process.env.OFFLINE_MAP_FIXTURE;
 const programFolder = process.env.OFFLINE_MAP_PROGRAM_FOLDER;
 export const outputFolder = process.env.OFFLINE_MAP_OUTPUT;
 
-export async function openMap(browser, table, viewport = { width: 900, height: 1000 }) {
+export async function openMap(browser, table, viewport = { width: 900, height: 1000 }, standort = null) {
   const folder = mkdtempSync(join(tmpdir(), 'brivola-offline-'));
-  const written = JSON.parse(execFileSync(fixture, [programFolder, folder, table], { encoding: 'utf8', maxBuffer: 64 << 20 }));
+  const args = [programFolder, folder, table].concat(standort ? [standort] : []);
+  const written = JSON.parse(execFileSync(fixture, args, { encoding: 'utf8', maxBuffer: 64 << 20, timeout: 60000 }));
   const page = await browser.newPage({ viewport });
   const errors = [];
   const requests = [];

@@ -57,6 +57,7 @@ private slots:
     void pageThatCannotBeOpenedIsReported();
     void mapButtonMenuChoosesTheService();
     void mapKeyIsEditedByItsRules();
+    void offlineMapTitleAndStandortFromTheSettings();
     void tallyComesBackAtStart();
     void dataButtonsSaveAndOpen();
     void damagedAutosaveIsReportedAtStart();
@@ -556,7 +557,8 @@ void MainFormTest::mapButtonMenuChoosesTheService()
         rightClick(*form);
         QCOMPARE(m_platform.menus.size(), std::size_t(2));
         QCOMPARE(m_platform.menus[0].first,
-                 (QStringList{"Google Maps", "Offline-Karte", "Google-Maps-Schlüssel…"}));
+                 (QStringList{"Google Maps", "Offline-Karte", "Google-Maps-Schlüssel…",
+                              "Kartentitel…"}));
         QCOMPARE(m_platform.menus[0].second, 1); // no key, no choice: the offline map
         QCOMPARE(m_platform.openedUrls, QStringList{folder + "karte.htm"});
         QVERIFY(QFile(folder + "karte.htm").size() > 0);
@@ -601,6 +603,63 @@ void MainFormTest::mapKeyIsEditedByItsRules()
     QVERIFY(m_platform.textQuestions.back().text.endsWith(u"|AIza-Key_09"));
     QCOMPARE(editKey(QString()), QString());
     QVERIFY(m_platform.openedUrls.isEmpty());
+}
+
+// The title comes from the map button's menu, the Standort from the settings the Auswertung
+// keeps; both reach the offline map.
+void MainFormTest::offlineMapTitleAndStandortFromTheSettings()
+{
+    QDir().mkpath(m_dir.filePath("program"));
+    for (const auto &[name, bytes] :
+         {std::pair{"de.txt", "1\tBE\tBerlin\tBerlin\t52.5323\t13.3846\tBerlin\t10115,10117\n"},
+          std::pair{"at.txt", "1\tW\tWien\tWien\t48.2064\t16.3707\tWien\t1010\n"},
+          std::pair{"ch.txt", "1\tVD\tLausanne\tLausanne\t46.5160\t6.6328\tVaud\t1010\n"}}) {
+        QFile file(m_dir.filePath(QStringLiteral("program/") + QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    auto form = makeForm();
+    form->addplznow("10115", 3);
+    const auto editTitle = [&](std::optional<QString> answer) {
+        m_platform.menuChoices = {3};
+        if (answer)
+            m_platform.textAnswers = {*answer};
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                form->ShowMapsBtn->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(form->ShowMapsBtn, &event);
+        return FormStorage::mapSettings(m_platform.executable).title;
+    };
+    const auto map = [&] {
+        QTest::mouseClick(form->ShowMapsBtn, Qt::LeftButton);
+        QFile page(m_dir.filePath("data/Quarnet/Brivola/karte.htm"));
+        return page.open(QIODevice::ReadOnly) ? QString::fromUtf8(page.readAll()) : QString();
+    };
+    QCOMPARE(editTitle(QStringLiteral("  Museum \t Nord ")), QStringLiteral("Museum Nord"));
+    QCOMPARE(m_platform.textQuestions.back().title, QStringLiteral("Kartentitel"));
+    QVERIFY(m_platform.textQuestions.back().text.endsWith(u"|Brivola"));
+    QVERIFY(m_platform.openedUrls.isEmpty()); // choosing a title shows no map
+    QVERIFY(map().contains(u">Museum Nord – "));
+    QCOMPARE(editTitle(std::nullopt), QStringLiteral("Museum Nord")); // Cancel keeps it
+    QCOMPARE(editTitle(QStringLiteral(" ")), QStringLiteral("Brivola"));
+
+    // No Standort, one of each country, one that no country file knows.
+    QSettings settings(FormStorage::settingsFile(m_platform.executable), QSettings::IniFormat);
+    QVERIFY(!map().contains(u"id=\"standort\""));
+    for (const auto &[land, expected] :
+         {std::pair{"AT", "1010 Wien"}, std::pair{"CH", "1010 Lausanne"}, std::pair{"XX", ""}}) {
+        settings.setValue("Auswertung/Standort", "1010");
+        settings.setValue("Auswertung/StandortLand", land);
+        settings.sync();
+        const QString page = map();
+        QCOMPARE(page.contains(u"id=\"standort\""), *expected != 0);
+        if (*expected)
+            QVERIFY(
+                page.contains(QStringLiteral("data-name=\"%1\"").arg(QString::fromUtf8(expected))));
+    }
+    settings.setValue("Auswertung/Standort", "99999");
+    settings.setValue("Auswertung/StandortLand", "DE");
+    settings.sync();
+    QVERIFY(!map().contains(u"id=\"standort\""));
 }
 
 void MainFormTest::tallyComesBackAtStart()

@@ -132,8 +132,11 @@ private slots:
         QVERIFY(std::abs(drawn[2].x - small.x) <= 0.05 && std::abs(drawn[2].y - small.y) <= 0.05);
         // Without rows nothing is drawn, in the legend neither.
         QVERIFY(page({}).find("<circle") == std::string::npos);
-        // The legend counts every whole count, with or without a place.
-        QVERIFY(page(rows).find("Gesamt: 140 Einträge") != std::string::npos);
+        // The legend counts every whole count above 0, with or without a place, and says how
+        // many the map leaves out.
+        QVERIFY(page(rows).find("<tspan>126 von 144 Einträgen </tspan><tspan x=\"12\" "
+                                "dy=\"17.0\">auf der Karte </tspan><tspan x=\"12\" "
+                                "dy=\"17.0\">– 18 ohne Koordinaten</tspan>") != std::string::npos);
     }
 
     // However many places, the circles of the whole map cover little of the home countries:

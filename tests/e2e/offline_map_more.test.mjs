@@ -1,0 +1,178 @@
+// The offline map's regions, names, rings, legend and hover info in Chromium. The page must load
+// nothing but itself: every other request fails the test.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openMap } from './offline_map_helpers.mjs';
+
+// Screen boxes that share more than a hair.
+function overlapping(boxes) {
+  const found = [];
+  for (let i = 0; i < boxes.length; ++i) {
+    for (let j = i + 1; j < boxes.length; ++j) {
+      const a = boxes[i], b = boxes[j];
+      if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5)
+        found.push(`${a.text} / ${b.text}`);
+    }
+  }
+  return found;
+}
+
+test('regions are shaded by the entries in them, with a choice of circles, regions or both', async () => {
+  const browser = await launch();
+  const map = await openMap(browser, 'tally');
+  try {
+    const { page } = map;
+    const counts = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#regions path')]
+      .map((p) => [p.getAttribute('data-region'), Number(p.getAttribute('data-count'))])));
+    assert.equal(Object.keys(counts).length, 16 + 9 + 26);
+    // The morning's tally, place by place; Berlin is a hole in Brandenburg.
+    const expected = { 'DE.BE': 14, 'DE.HH': 8, 'DE.BY': 8, 'DE.NW': 6, 'AT.WI': 5, 'DE.HE': 4, 'CH.ZH': 4,
+      'DE.SN': 4, 'DE.BW': 3, 'DE.HB': 1, 'AT.SZ': 1, 'CH.BE': 1, 'DE.SH': 1 };
+    for (const [code, count] of Object.entries(counts)) assert.equal(count, expected[code] || 0, code);
+    const fill = (code) => page.evaluate((c) => getComputedStyle(document.querySelector(`#regions path[data-region="${c}"]`)).fill, code);
+    const shown = (selector) => page.evaluate((s) => getComputedStyle(document.querySelector(s)).display !== 'none', selector);
+    assert.notEqual(await fill('DE.BE'), 'none');
+    assert.equal(await fill('DE.BB'), 'none');
+    assert.notEqual(await fill('DE.BE'), await fill('DE.SH')); // most and least differ
+    assert.equal(await shown('#groups'), true);
+    // The choice, as the user makes it.
+    const choose = async (label) => {
+      const box = await page.evaluate((l) => {
+        const b = [...document.querySelectorAll('#modes label')].find((e) => e.textContent === l).getBoundingClientRect();
+        return [b.x + b.width / 2, b.y + b.height / 2];
+      }, label);
+      await page.mouse.click(box[0], box[1]);
+    };
+    await choose('Kreise');
+    assert.equal(await fill('DE.BE'), 'none');
+    assert.equal(await shown('#groups'), true);
+    await choose('Regionen');
+    assert.notEqual(await fill('DE.BE'), 'none');
+    assert.equal(await shown('#groups'), false);
+    // Hovering a region tells its name and entries, beside the pointer.
+    const berlin = await page.evaluate(() => {
+      const b = document.querySelector('#regions path[data-region="DE.BE"]').getBoundingClientRect();
+      return [b.x + b.width / 2, b.y + b.height / 2];
+    });
+    await page.mouse.move(berlin[0], berlin[1]);
+    assert.equal(await page.textContent('#info'), 'Berlin: 14 Einträge');
+    await choose('Beides');
+    assert.equal(await shown('#groups'), true);
+    assert.notEqual(await fill('DE.BE'), 'none');
+    assert.deepEqual(map.errors, []);
+    assert.deepEqual(map.requests, []);
+  } finally {
+    await browser.close();
+    map.cleanup();
+  }
+});
+
+test('the largest places are named beside their circles, no two names overlapping at any zoom', async () => {
+  const browser = await launch();
+  const map = await openMap(browser, 'places-50');
+  try {
+    const { page } = map;
+    await page.evaluate(() => window.brivolaMap.drawn());
+    for (const scale of [1, 1.5, 2, 3, 4, 8, 16, 32, 60]) {
+      const labels = await page.evaluate((s) => {
+        window.brivolaMap.zoomTo(400, 500, s);
+        return [...document.querySelectorAll('#labels text')].map((t) => {
+          const b = t.getBoundingClientRect();
+          return { text: t.textContent, left: b.left, right: b.right, top: b.top, bottom: b.bottom };
+        });
+      }, scale);
+      if (scale === 1) assert.ok(labels.length >= 5, `${labels.length} names at the first view`);
+      assert.deepEqual(overlapping(labels), [], `at scale ${scale}`);
+      // Names, not codes.
+      for (const label of labels) assert.match(label.text, /^[^0-9, ]/, label.text);
+    }
+    // Each name stands beside the circle it names: the circle's place is the nearest one.
+    const apart = await page.evaluate(() => {
+      window.brivolaMap.zoomTo(400, 500, 1);
+      const circles = [...document.querySelectorAll('#groups circle')].map((c) => c.getBoundingClientRect());
+      return [...document.querySelectorAll('#labels text')].map((t) => {
+        const b = t.getBoundingClientRect();
+        // The gap between the name's box and the nearest circle's box.
+        return Math.min(...circles.map((c) => Math.max(0, c.left - b.right, b.left - c.right) + Math.max(0, c.top - b.bottom, b.top - c.bottom)));
+      });
+    });
+    for (const gap of apart) assert.ok(gap <= 6, `a name ${gap} px from any circle`);
+    assert.deepEqual(map.errors, []);
+    assert.deepEqual(map.requests, []);
+  } finally {
+    await browser.close();
+    map.cleanup();
+  }
+});
+
+test('the legend counts entries honestly and the info stands beside its circle', async () => {
+  const browser = await launch();
+  const map = await openMap(browser, 'hostile');
+  try {
+    const { page } = map;
+    // 30 + 20 + 5 + 12 + 3 + 1 on the map; "nowhere" has no coordinates; "<b …>1</b>" is no count.
+    assert.equal(await page.textContent('#onmap'), '71 von 72 Einträgen auf der Karte – 1 ohne Koordinaten');
+    for (const [x, y] of [[0, 0], [0.5, 0.5]]) {
+      const circle = await page.evaluate(({ x, y }) => {
+        window.brivolaMap.zoomTo(400 + x * 100, 500 + y * 100, 1);
+        const c = document.querySelector('#groups circle');
+        const b = c.getBoundingClientRect();
+        return { left: b.left, right: b.right, top: b.top, bottom: b.bottom };
+      }, { x, y });
+      await page.mouse.move((circle.left + circle.right) / 2, (circle.top + circle.bottom) / 2);
+      const info = await page.evaluate(() => {
+        const b = document.getElementById('info').getBoundingClientRect();
+        return { left: b.left, right: b.right, top: b.top, bottom: b.bottom };
+      });
+      const beside = Math.abs(info.left - circle.right - 8) <= 1 || Math.abs(circle.left - info.right - 8) <= 1;
+      assert.ok(beside, JSON.stringify({ info, circle }));
+      const middle = (circle.top + circle.bottom) / 2;
+      assert.ok(info.top <= middle && info.bottom >= middle, JSON.stringify({ info, circle }));
+    }
+    assert.deepEqual(map.errors, []);
+    assert.deepEqual(map.requests, []);
+  } finally {
+    await browser.close();
+    map.cleanup();
+  }
+});
+
+test('rings at the distance bands stand around the Standort', async () => {
+  const browser = await launch();
+  const map = await openMap(browser, 'tally', { width: 900, height: 1000 }, '51.3127,9.4797,34117 Kassel');
+  try {
+    const { page } = map;
+    const rings = await page.evaluate(() => [...document.querySelectorAll('#standort path.band')].map((p) => {
+      const b = p.getBoundingClientRect();
+      return { km: Number(p.getAttribute('data-km')), width: b.width, height: b.height, x: b.x + b.width / 2, y: b.y + b.height / 2 };
+    }));
+    assert.deepEqual(rings.map((r) => r.km), [10, 25, 50, 100, 250]);
+    // Round, about one centre, their sizes as their distances.
+    for (const ring of rings) {
+      assert.ok(Math.abs(ring.width / ring.height - 1) < 0.03, JSON.stringify(ring));
+      assert.ok(Math.abs(ring.x - rings[0].x) < 2 && Math.abs(ring.y - rings[0].y) < 4, JSON.stringify(ring));
+      assert.ok(Math.abs(ring.width / rings[3].width - ring.km / 100) < 0.02 * ring.km / 100 + 0.01, JSON.stringify(ring));
+    }
+    const texts = await page.evaluate(() => [...document.querySelectorAll('#standort text')].map((t) => t.textContent));
+    assert.deepEqual(texts, ['10 km', '25 km', '50 km', '100 km', '250 km']);
+    // The distances shown never overlap; zoomed in, each ring shows its own.
+    for (const scale of [1, 4, 16]) {
+      const shown = await page.evaluate((s) => {
+        const at = document.querySelector('#standort circle');
+        window.brivolaMap.zoomTo(Number(at.getAttribute('cx')), Number(at.getAttribute('cy')), s);
+        return [...document.querySelectorAll('#standort text')].filter((t) => getComputedStyle(t).display !== 'none').map((t) => {
+          const b = t.getBoundingClientRect();
+          return { text: t.textContent, left: b.left, right: b.right, top: b.top, bottom: b.bottom };
+        });
+      }, scale);
+      assert.ok(shown.length >= 2, `${shown.length} distances at scale ${scale}`);
+      assert.deepEqual(overlapping(shown), [], `at scale ${scale}`);
+      if (scale === 16) assert.ok(shown.some((t) => t.text === '10 km'), 'no 10 km zoomed in');
+    }
+    assert.deepEqual(map.errors, []);
+    assert.deepEqual(map.requests, []);
+  } finally {
+    await browser.close();
+    map.cleanup();
+  }
+});
