@@ -14,7 +14,12 @@ constexpr int liechtenstein = 3;
 
 std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gazetteer &places)
 {
-    const std::vector<TallyRow> &rows = session.table().rows();
+    return workbookPlaces(session.table().rows(), places);
+}
+
+std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows,
+                                          const Gazetteer &places)
+{
     std::vector<WorkbookPlace> result(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto found = places.placeOfRow(rows[i].PLZ, rows[i].Lat, rows[i].Lon);

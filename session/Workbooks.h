@@ -14,6 +14,8 @@ class TallySession;
 
 // The tally's rows with their places from the country files (see Gazetteer::placeOfRow).
 std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gazetteer &places);
+std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows,
+                                          const Gazetteer &places);
 
 // Writes the tally as a workbook with place names, countries and regions (io/WorkbookExport.h),
 // replacing the file safely. Throws FileError.
