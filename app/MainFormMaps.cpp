@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPushButton>
 
+#include "app/EvaluationWindow.h"
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
 #include "geo/MapPage.h"
@@ -63,14 +64,18 @@ void TMainForm::ShowMapsBtnContextPopup(QPoint at)
     const QString executable = m_platform.executablePath();
     MapSettings settings = FormStorage::mapSettings(executable);
     const bool offline = settings.service == MapSettings::Service::Offline;
-    const auto chosen =
-        m_platform.chooseFromMenu({QStringLiteral("Google Maps"), QStringLiteral("Offline-Karte"),
-                                   QStringLiteral("Google-Maps-Schlüssel…")},
-                                  offline ? 1 : 0, at);
+    const auto chosen = m_platform.chooseFromMenu(
+        {QStringLiteral("Google Maps"), QStringLiteral("Offline-Karte"),
+         QStringLiteral("Google-Maps-Schlüssel…"), EvaluationAction->text()},
+        offline ? 1 : 0, at);
     if (!chosen)
         return;
     if (*chosen == 2) {
         editMapKey();
+        return;
+    }
+    if (*chosen == 3) {
+        openEvaluation();
         return;
     }
     settings.service = *chosen == 1 ? MapSettings::Service::Offline : MapSettings::Service::Google;
@@ -101,4 +106,13 @@ void TMainForm::editMapKey()
     }
     FormStorage::storeMapKey(executable, trimmed);
     showMapChoice(FormStorage::mapSettings(executable));
+}
+
+void TMainForm::openEvaluation()
+{
+    if (!m_evaluation)
+        m_evaluation = new EvaluationWindow(m_session, m_platform, this);
+    m_evaluation->show();
+    m_evaluation->raise();
+    m_evaluation->activateWindow();
 }

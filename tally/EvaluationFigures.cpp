@@ -79,6 +79,16 @@ QString bandCaption(int band)
         .arg(bandLimitsKm[static_cast<std::size_t>(band)]);
 }
 
+TimeCounts countsWithoutTime(const std::vector<TallyRow> &rows, QDate from, QDate to)
+{
+    TimeCounts counts;
+    counts.from = from;
+    counts.to = to;
+    for (const TallyRow &row : rows)
+        counts.withoutTime += entriesOfRow(row);
+    return counts;
+}
+
 DayTotals dayTotals(const TimeCounts &counts, QDate today)
 {
     DayTotals totals;

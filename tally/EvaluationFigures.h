@@ -67,6 +67,9 @@ struct DayTotals
     std::int64_t thisMonth = 0;
 };
 
+// The counts of a tally without a journal: every entry is one without time.
+TimeCounts countsWithoutTime(const std::vector<TallyRow> &rows, QDate from, QDate to);
+
 // Sums the counts of every day of the range over the countries; days outside it are left out.
 DayTotals dayTotals(const TimeCounts &counts, QDate today);
 
