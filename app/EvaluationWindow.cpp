@@ -105,9 +105,7 @@ TimeCounts EvaluationWindow::timeCounts() const
 void EvaluationWindow::refresh()
 {
     m_refreshQueued = false;
-    std::optional<Standort> standort;
-    if (const auto setting = readStandortSetting(m_platform.executablePath()))
-        standort = findStandort(*m_places, setting->code, setting->country);
+    const auto standort = findStandort(*m_places, readStandortSetting(m_platform.executablePath()));
     m_times = timeCounts();
     m_evaluation =
         evaluate(m_session.table().rows(), *m_places, standort, m_times, QDate::currentDate());

@@ -14,6 +14,7 @@
 #include "app/CSVFormatFUnit.h"
 #include "app/FormStorage.h"
 #include "app/SheetImportDialog.h"
+#include "app/StandortSetting.h"
 #include "geo/CountryPrefix.h"
 #include "io/SheetReader.h"
 #include "session/Workbooks.h"
@@ -113,7 +114,7 @@ void TMainForm::CSVExportBtnClick()
 {
     const auto path = m_platform.chooseSaveFile(csvFilter + workbookFilter, csvSuffix);
     if (path && path->endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        exportWorkbook(m_session, *path);
+        exportWorkbook(m_session, *path, readStandortSetting(m_platform.executablePath()));
         sayFileWritten(QStringLiteral("Exportiert"), *path);
     } else if (path) {
         ExportToFile(*path);

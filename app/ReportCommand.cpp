@@ -48,11 +48,16 @@ std::vector<TallyRow> currentRows(const QtPlatform &platform)
     return content ? std::move(content->rows) : std::vector<TallyRow>();
 }
 
-void writeExport(const QString &path, const std::vector<TallyRow> &rows, const QtPlatform &platform)
+void writeExport(const ReportRequest &request, const std::vector<TallyRow> &rows,
+                 const QtPlatform &platform)
 {
+    const QString &path = request.exportFile;
     if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         const Gazetteer places(programFolder(platform.executablePath()));
-        writeWorkbook(path, rows, workbookPlaces(rows, places));
+        const TimeCounts times = countsWithoutTime(rows, request.from, request.to);
+        const auto standort = findStandort(places, readStandortSetting(platform.executablePath()));
+        writeWorkbook(path, rows, workbookPlaces(rows, places),
+                      workbookFigures(rows, standort, times, QDate::currentDate()));
         return;
     }
     if (!ExportToFile(path, csvExport(rows, storedCsvSettings(platform.executablePath()))))
@@ -65,9 +70,7 @@ void writeReportFile(const ReportRequest &request, const std::vector<TallyRow> &
 {
     const QString executable = platform.executablePath();
     const Gazetteer places(programFolder(executable));
-    std::optional<Standort> standort;
-    if (const auto setting = readStandortSetting(executable))
-        standort = findStandort(places, setting->code, setting->country);
+    const auto standort = findStandort(places, readStandortSetting(executable));
     const Evaluation evaluation =
         evaluate(rows, places, standort, countsWithoutTime(rows, request.from, request.to),
                  QDate::currentDate());
@@ -86,7 +89,7 @@ int runReportCommand(int &argc, char **argv, const ReportRequest &request, QText
     const std::vector<TallyRow> rows = currentRows(platform);
     try {
         if (!request.exportFile.isEmpty()) {
-            writeExport(request.exportFile, rows, platform);
+            writeExport(request, rows, platform);
             out << "Exportiert: " << QDir::toNativeSeparators(request.exportFile) << '\n';
         }
         if (!request.reportFile.isEmpty()) {

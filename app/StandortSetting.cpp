@@ -16,18 +16,18 @@ const QString countryKey = QStringLiteral("Auswertung/StandortLand");
 
 } // namespace
 
-std::optional<StandortSetting> readStandortSetting(const QString &executablePath)
+std::optional<StandortCode> readStandortSetting(const QString &executablePath)
 {
     const QSettings settings(FormStorage::settingsFile(executablePath), QSettings::IniFormat);
     const QString code = settings.value(codeKey).toString().trimmed();
     const QString country = settings.value(countryKey).toString().trimmed().toUpper();
     for (std::size_t i = 0; i < countryCodes.size(); ++i)
         if (!code.isEmpty() && country == countryCodes[i])
-            return StandortSetting{code, static_cast<int>(i)};
+            return StandortCode{code, static_cast<int>(i)};
     return std::nullopt;
 }
 
-void storeStandortSetting(const QString &executablePath, const StandortSetting &standort)
+void storeStandortSetting(const QString &executablePath, const StandortCode &standort)
 {
     QSettings settings(FormStorage::settingsFile(executablePath), QSettings::IniFormat);
     settings.setValue(codeKey, standort.code);

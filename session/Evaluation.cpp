@@ -84,6 +84,12 @@ std::optional<Standort> findStandort(const Gazetteer &places, const QString &cod
     return Standort{code.trimmed(), country, place->name, *lat, *lon};
 }
 
+std::optional<Standort> findStandort(const Gazetteer &places,
+                                     const std::optional<StandortCode> &code)
+{
+    return code ? findStandort(places, code->code, code->country) : std::nullopt;
+}
+
 QString standortCaption(const Standort &standort)
 {
     return standort.name.isEmpty() ? standort.code : standort.code + u' ' + standort.name;
@@ -99,6 +105,19 @@ std::vector<EntryPoint> entryPoints(const std::vector<TallyRow> &rows)
         points.push_back({lat.value_or(0.0), lon.value_or(0.0), lat && lon, entriesOfRow(row)});
     }
     return points;
+}
+
+WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
+                                const std::optional<Standort> &standort, const TimeCounts &times,
+                                QDate today)
+{
+    WorkbookFigures figures;
+    if (standort) {
+        figures.standort = standortCaption(*standort);
+        figures.distances = distanceTable(entryPoints(rows), standort->lat, standort->lon);
+    }
+    figures.days = dayTotals(times, today);
+    return figures;
 }
 
 Evaluation evaluate(const std::vector<TallyRow> &rows, const Gazetteer &places,

@@ -50,6 +50,13 @@ struct RegionTable
 RegionTable regionTable(const std::vector<TallyRow> &rows,
                         const std::vector<WorkbookPlace> &places);
 
+// The Standort as the user names it: a code and its country (list index).
+struct StandortCode
+{
+    QString code;
+    int country = 0;
+};
+
 // The Standort: a code of a country (list index) and its place.
 struct Standort
 {
@@ -61,11 +68,18 @@ struct Standort
 };
 // The Standort of a code in a country; nothing when the country's file lacks it.
 std::optional<Standort> findStandort(const Gazetteer &places, const QString &code, int country);
+std::optional<Standort> findStandort(const Gazetteer &places,
+                                     const std::optional<StandortCode> &code);
 // "80331 München".
 QString standortCaption(const Standort &standort);
 
 // The rows' entries with their coordinates read from the rows.
 std::vector<EntryPoint> entryPoints(const std::vector<TallyRow> &rows);
+
+// The figures of the workbook's sheets "Entfernung" and "Tage".
+WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
+                                const std::optional<Standort> &standort, const TimeCounts &times,
+                                QDate today);
 
 // Every table of the evaluation at once.
 struct Evaluation

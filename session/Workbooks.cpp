@@ -40,10 +40,17 @@ std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows,
     return result;
 }
 
-void exportWorkbook(const TallySession &session, const QString &path)
+void exportWorkbook(const TallySession &session, const QString &path,
+                    const std::optional<StandortCode> &standort,
+                    const std::optional<TimeCounts> &times)
 {
     const Gazetteer places(session.programFolder());
-    writeWorkbook(path, session.table().rows(), workbookPlaces(session, places));
+    const std::vector<TallyRow> &rows = session.table().rows();
+    const QDate today = QDate::currentDate();
+    const TimeCounts counts =
+        times ? *times : countsWithoutTime(rows, QDate(today.year(), today.month(), 1), today);
+    writeWorkbook(path, rows, workbookPlaces(session, places),
+                  workbookFigures(rows, findStandort(places, standort), counts, today));
 }
 
 namespace {
