@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include <QHash>
+
 #include "geo/Coordinates.h"
 #include "geo/Countries.h"
 #include "geo/Gazetteer.h"
@@ -47,8 +49,8 @@ std::vector<PlaceLine> placeTable(const std::vector<TallyRow> &rows,
 RegionTable regionTable(const std::vector<TallyRow> &rows, const std::vector<WorkbookPlace> &places)
 {
     RegionTable table;
-    // country index → (country name, region → entries); a map keeps both in order.
-    std::map<int, std::pair<QString, std::map<QString, std::int64_t>>> byCountry;
+    // country index → (country name, region → entries); regions are sorted once at the end.
+    std::map<int, std::pair<QString, QHash<QString, std::int64_t>>> byCountry;
     for (std::size_t i = 0; i < rows.size() && i < places.size(); ++i) {
         const std::int64_t entries = entriesOfRow(rows[i]);
         table.total += entries;
@@ -62,7 +64,9 @@ RegionTable regionTable(const std::vector<TallyRow> &rows, const std::vector<Wor
     }
     for (const auto &[index, country] : byCountry) {
         std::int64_t sum = 0;
-        for (const auto &[region, entries] : country.second) {
+        const std::map<QString, std::int64_t> sorted(country.second.keyValueBegin(),
+                                                     country.second.keyValueEnd());
+        for (const auto &[region, entries] : sorted) {
             table.lines.push_back(
                 {country.first, region, entries, percentOf(entries, table.total)});
             sum += entries;
