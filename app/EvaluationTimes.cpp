@@ -47,7 +47,7 @@ QWidget *EvaluationWindow::buildDistances()
     BandsView = new QTableView(part);
     BandsView->setModel(m_bandsModel);
     BandsView->verticalHeader()->hide();
-    BandsView->horizontalHeader()->setStretchLastSection(true);
+    BandsView->verticalHeader()->setDefaultSectionSize(BandsView->fontMetrics().height() + 6);
     BandsView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     RadiiLabel = new QLabel(part);
     RadiiLabel->setWordWrap(true);
@@ -88,7 +88,7 @@ void EvaluationWindow::showDistances()
     RadiiLabel->setText(
         m_evaluation.standort
             ? QStringLiteral("Die Hälfte der Einträge mit Koordinaten liegt innerhalb von %1, "
-                             "80 % innerhalb von %2. %3 Einträge ohne Koordinaten.")
+                             "80 % innerhalb von %2. Ohne Koordinaten: %3.")
                   .arg(kilometres(table.radius50), kilometres(table.radius80),
                        germanNumber(table.unlocated))
             : QString());
@@ -130,8 +130,8 @@ void EvaluationWindow::showTimes()
     const DayTotals &days = m_evaluation.days;
     TimeLabel->setText(
         QStringLiteral("Heute: %1 · diese Woche: %2 · dieser Monat: %3 · im Zeitraum: %4\n"
-                       "%5 Einträge ohne Zeit (vor dem Journal gezählt, geöffnet oder "
-                       "wiederhergestellt) sind nicht auf die Tage verteilt.")
+                       "Ohne Zeit: %5 Einträge (vor dem Journal gezählt, geöffnet oder "
+                       "wiederhergestellt), nicht auf die Tage verteilt.")
             .arg(germanNumber(days.today), germanNumber(days.thisWeek),
                  germanNumber(days.thisMonth), germanNumber(days.withTime),
                  germanNumber(days.withoutTime)));

@@ -37,14 +37,17 @@ Cell percent(double value)
     return {germanNumber(value, 2) + QStringLiteral(" %"), value};
 }
 
-QTableView *figureView(QAbstractItemModel *model, QWidget *parent)
+// A compact table whose name column takes the room left.
+QTableView *figureView(QAbstractItemModel *model, QWidget *parent, int nameColumn)
 {
     auto *view = new QTableView(parent);
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
     view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
     return view;
 }
 
@@ -132,7 +135,7 @@ QWidget *EvaluationWindow::buildPlaces()
     PlacesFind->setClearButtonEnabled(true);
     connect(PlacesFind, &QLineEdit::textChanged, m_placesFilter,
             &QSortFilterProxyModel::setFilterFixedString);
-    PlacesView = figureView(m_placesFilter, part);
+    PlacesView = figureView(m_placesFilter, part, 1);
     PlacesView->setSortingEnabled(true);
     PlacesView->sortByColumn(3, Qt::DescendingOrder);
     auto *layout = new QVBoxLayout(part);
@@ -159,7 +162,7 @@ QWidget *EvaluationWindow::buildRegions()
     m_regionsModel = new FigureTableModel({QStringLiteral("Land"), QStringLiteral("Region"),
                                            QStringLiteral("Anzahl"), QStringLiteral("Anteil")},
                                           this);
-    RegionsView = figureView(m_regionsModel, this);
+    RegionsView = figureView(m_regionsModel, this, 1);
     return RegionsView;
 }
 

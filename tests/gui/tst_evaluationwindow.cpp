@@ -1,4 +1,5 @@
 // The Auswertung window, one test per part, over a small tally and the fixture country files.
+#include <QApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 
 #include "app/EvaluationWindow.h"
 #include "app/FormStorage.h"
+#include "app/MainUnit.h"
 #include "session/TallySession.h"
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
@@ -45,6 +47,7 @@ private slots:
     void standortAskedOnce();
     void distanceBands();
     void timesWithoutAndWithJournal();
+    void opensFromKeyAndMapMenu();
 
 private:
     std::unique_ptr<QTemporaryDir> m_temporary;
@@ -176,14 +179,14 @@ void EvaluationWindowTest::distanceBands()
     // Half of the 20 located entries lie within Berlin's 165.9 km, 80 % within München's.
     const QString radii = m_window->RadiiLabel->text();
     QVERIFY2(radii.contains("165,9 km") && radii.contains("359,3 km") &&
-                 radii.contains("3 Einträge ohne Koordinaten"),
+                 radii.contains("Ohne Koordinaten: 3."),
              qPrintable(radii));
 }
 
 void EvaluationWindowTest::timesWithoutAndWithJournal()
 {
     QCOMPARE(m_window->Parts->tabText(3), "Zeit");
-    QVERIFY2(m_window->TimeLabel->text().contains("23 Einträge ohne Zeit"),
+    QVERIFY2(m_window->TimeLabel->text().contains("Ohne Zeit: 23 Einträge"),
              qPrintable(m_window->TimeLabel->text()));
     QDate askedFrom;
     m_window->setTimeSource([&askedFrom](QDate from, QDate to) {
@@ -196,11 +199,36 @@ void EvaluationWindowTest::timesWithoutAndWithJournal()
         return counts;
     });
     const QString text = m_window->TimeLabel->text();
-    QVERIFY2(text.contains("Heute: 1.500") && text.contains("8 Einträge ohne Zeit"),
+    QVERIFY2(text.contains("Heute: 1.500") && text.contains("Ohne Zeit: 8 Einträge"),
              qPrintable(text));
     m_window->FromEdit->setDate(QDate(2026, 1, 2));
     QCOMPARE(askedFrom, QDate(2026, 1, 2));
     QCOMPARE(m_window->evaluation().days.from, QDate(2026, 1, 2));
+}
+
+void EvaluationWindowTest::opensFromKeyAndMapMenu()
+{
+    m_window.reset();
+    TMainForm form(m_platform);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClicks(form.PlzEd, "101");
+    // Strg+A stays the field's: it selects, and opens nothing.
+    QTest::keyClick(form.PlzEd, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(form.PlzEd->selectedText(), "101");
+    QVERIFY(!form.evaluationWindow());
+    QTest::keyClick(form.PlzEd, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(form.evaluationWindow());
+    QVERIFY(form.evaluationWindow()->isVisible());
+    QVERIFY(!form.evaluationWindow()->isModal());
+    QCOMPARE(form.PlzEd->text(), "101");
+    form.evaluationWindow()->close();
+
+    m_platform.menuChoices.push_back(3);
+    form.ShowMapsBtnContextPopup(QPoint());
+    QCOMPARE(m_platform.menus.back().first.value(3), "Auswertung…");
+    QTRY_VERIFY_WITH_TIMEOUT(form.evaluationWindow()->isVisible(), 5000);
 }
 
 QTEST_MAIN(EvaluationWindowTest)
