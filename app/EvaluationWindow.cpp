@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -74,9 +75,10 @@ EvaluationWindow::EvaluationWindow(TallySession &session, Platform &platform, QW
     layout->addLayout(buttons);
     connect(PrintBtn, &QPushButton::clicked, this, [this] { printReport(); });
     connect(Parts, &QTabWidget::currentChanged, this, [this](int index) { partShown(index); });
-    // Every change of the tally ends in a re-sort or a reset; one refresh follows a burst.
+    // Every change of the tally ends in a re-sort or a reset; one refresh follows a burst. A
+    // closed window computes nothing until it is shown again.
     const auto queue = [this] {
-        if (!m_refreshQueued) {
+        if (isVisible() && !m_refreshQueued) {
             m_refreshQueued = true;
             QTimer::singleShot(0, this, [this] { refresh(); });
         }
@@ -91,6 +93,13 @@ EvaluationWindow::EvaluationWindow(TallySession &session, Platform &platform, QW
 }
 
 EvaluationWindow::~EvaluationWindow() = default;
+
+void EvaluationWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        refresh();
+}
 
 void EvaluationWindow::setTimeSource(TimeSource source)
 {

@@ -63,6 +63,9 @@ public:
     ChartView *HoursChart;
     QPushButton *PrintBtn;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildPlaces();
     QWidget *buildRegions();

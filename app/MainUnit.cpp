@@ -12,6 +12,7 @@
 
 #include "app/AboutBoxUnit.h"
 #include "app/CSVFormatFUnit.h"
+#include "app/EvaluationWindow.h"
 #include "app/FormStorage.h"
 #include "app/SheetImportDialog.h"
 #include "app/StandortSetting.h"
@@ -64,6 +65,8 @@ TMainForm::TMainForm(Platform &platform, QWidget *parent)
 
 TMainForm::~TMainForm()
 {
+    // It shows the session, which goes before the window's children do.
+    delete m_evaluation;
     if (m_storage->hasUnsavedRestore())
         guarded([this] { m_storage->save(); });
 }

@@ -85,6 +85,10 @@ bool readReportRequest(const QCommandLineParser &parser, ReportRequest &request,
         }
         *date = *read;
     }
+    if (request.from > request.to) {
+        out << "--from liegt nach --to\n";
+        return false;
+    }
     return true;
 }
 

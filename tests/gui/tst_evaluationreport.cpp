@@ -167,6 +167,7 @@ void EvaluationReportTest::commandLineWithoutDisplay()
     QVERIFY2(written.contains("\"01067\";\"7\"") && written.contains("\"1010\";\"1\""),
              written.constData());
     QCOMPARE(brivola({"--report", pdf, "--from", "2026-02-30"}), 2);
+    QCOMPARE(brivola({"--report", pdf, "--from", "2026-12-02", "--to", "2026-12-01"}), 2);
 
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), before);

@@ -5,7 +5,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -48,6 +51,7 @@ private slots:
     void distanceBands();
     void timesWithoutAndWithJournal();
     void opensFromKeyAndMapMenu();
+    void printsWithItsTitle();
 
 private:
     std::unique_ptr<QTemporaryDir> m_temporary;
@@ -98,10 +102,19 @@ void EvaluationWindowTest::placesSortAndFindAndFollowChanges()
     QCOMPARE(column(view, 1), QStringList({"Wien"}));
     m_window->PlacesFind->clear();
 
-    // A change of the tally shows without being asked for.
+    // A change of the tally shows without being asked for while the window is open ...
+    m_window->show();
     m_session->enter("80331", 1200);
     QTRY_COMPARE_WITH_TIMEOUT(cell(view, 5, 3), "1.204", 5000);
     QCOMPARE(cell(view, 5, 0), "80331");
+    // ... and when it is opened again after a change made while it was closed.
+    m_window->close();
+    m_session->enter("1010", 2000);
+    QTest::qWait(50);
+    QCOMPARE(cell(view, 5, 0), "80331");
+    m_window->show();
+    QCOMPARE(cell(view, 5, 0), "1010");
+    QCOMPARE(cell(view, 5, 3), "2.001");
 }
 
 void EvaluationWindowTest::regionsWithoutPlace()
@@ -229,6 +242,37 @@ void EvaluationWindowTest::opensFromKeyAndMapMenu()
     form.ShowMapsBtnContextPopup(QPoint());
     QCOMPARE(m_platform.menus.back().first.value(3), "Auswertung…");
     QTRY_VERIFY_WITH_TIMEOUT(form.evaluationWindow()->isVisible(), 5000);
+}
+
+void EvaluationWindowTest::printsWithItsTitle()
+{
+    m_window->FromEdit->setDate(QDate(2026, 12, 1));
+    m_window->ToEdit->setDate(QDate(2026, 12, 17));
+    const QString path = m_temporary->filePath("bericht.pdf");
+    m_platform.textAnswers.push_back("Mein Bericht");
+    m_platform.chosenFiles << path;
+    m_window->PrintBtn->click();
+    // The title asked for, with the default offered.
+    QCOMPARE(m_platform.textQuestions.back().text,
+             "Titel:|Besucherherkunft – ohne Standort – 01.12.2026–17.12.2026");
+    QFile page(path);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QByteArray bytes = page.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    // The title chosen stands on the page.
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        QProcess text;
+        text.start("pdftotext", {path, "-"});
+        QVERIFY(text.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).startsWith("Mein Bericht"));
+    }
+    QVERIFY(m_platform.messages.empty());
+
+    // "Abbrechen" on the title writes nothing.
+    QFile::remove(path);
+    m_platform.chosenFiles << path;
+    m_window->PrintBtn->click();
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_MAIN(EvaluationWindowTest)
