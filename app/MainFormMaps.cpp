@@ -54,7 +54,8 @@ void TMainForm::showMapChoice(const MapSettings &settings)
                                  : QStringLiteral("Postleitzahlen im Google Maps ansehen"));
     ShowMapsBtn->setToolTip(
         QStringLiteral("Zeigt die Postleitzahlen %1. Mit der rechten Maustaste: Google Maps "
-                       "oder Offline-Karte wählen, Google-Maps-Schlüssel eingeben.")
+                       "oder Offline-Karte wählen, Google-Maps-Schlüssel eingeben, die Auswertung "
+                       "öffnen (auch Strg+Umschalt+A).")
             .arg(offline ? QStringLiteral("auf der Offline-Karte, ohne Internet")
                          : QStringLiteral("im Google Maps")));
 }

@@ -555,8 +555,8 @@ void MainFormTest::mapButtonMenuChoosesTheService()
         QVERIFY(m_platform.openedUrls.isEmpty());
         rightClick(*form);
         QCOMPARE(m_platform.menus.size(), std::size_t(2));
-        QCOMPARE(m_platform.menus[0].first,
-                 (QStringList{"Google Maps", "Offline-Karte", "Google-Maps-Schlüssel…"}));
+        QCOMPARE(m_platform.menus[0].first, (QStringList{"Google Maps", "Offline-Karte",
+                                                         "Google-Maps-Schlüssel…", "Auswertung…"}));
         QCOMPARE(m_platform.menus[0].second, 1); // no key, no choice: the offline map
         QCOMPARE(m_platform.openedUrls, QStringList{folder + "karte.htm"});
         QVERIFY(QFile(folder + "karte.htm").size() > 0);
