@@ -78,6 +78,7 @@ EvaluationWindow::EvaluationWindow(TallySession &session, Platform &platform, QW
     // Every change of the tally ends in a re-sort or a reset; one refresh follows a burst. A
     // closed window computes nothing until it is shown again.
     const auto queue = [this] {
+        m_stale = !isVisible();
         if (isVisible() && !m_refreshQueued) {
             m_refreshQueued = true;
             QTimer::singleShot(0, this, [this] { refresh(); });
@@ -97,7 +98,7 @@ EvaluationWindow::~EvaluationWindow() = default;
 void EvaluationWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous())
+    if (m_stale && !event->spontaneous())
         refresh();
 }
 
@@ -117,6 +118,7 @@ TimeCounts EvaluationWindow::timeCounts() const
 void EvaluationWindow::refresh()
 {
     m_refreshQueued = false;
+    m_stale = false;
     const auto standort = findStandort(*m_places, readStandortSetting(m_platform.executablePath()));
     m_times = timeCounts();
     m_evaluation =

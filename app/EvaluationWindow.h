@@ -86,6 +86,8 @@ private:
     Evaluation m_evaluation;
     TimeCounts m_times;
     bool m_refreshQueued = false;
+    // A change came while the window was closed: showing it again computes anew.
+    bool m_stale = false;
     FigureTableModel *m_placesModel;
     QSortFilterProxyModel *m_placesFilter;
     FigureTableModel *m_regionsModel;
