@@ -103,6 +103,10 @@ void TMainForm::buildActions()
     FindAction = addCommand("FindAction", QStringLiteral("Suchen"),
                             keysOf(QKeySequence::Find, {QKeySequence(Qt::CTRL | Qt::Key_F)}),
                             [this] { openFind(); });
+    // Strg+A selects all in the input field, which always has the focus.
+    EvaluationAction =
+        addCommand("EvaluationAction", QStringLiteral("Auswertung…"),
+                   {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)}, [this] { openEvaluation(); });
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
     for (int index = 0; index < LandCombo->count() && index < 3; ++index) {
         const QByteArray name = "CountryAction" + QByteArray::number(index + 1);

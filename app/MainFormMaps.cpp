@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include "app/EvaluationWindow.h"
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
 #include "geo/CoordinateTable.h"
@@ -85,7 +86,7 @@ void TMainForm::showMapChoice(const MapSettings &settings)
     ShowMapsBtn->setToolTip(
         QStringLiteral("Zeigt die Postleitzahlen %1. Mit der rechten Maustaste: Google Maps "
                        "oder Offline-Karte wählen, Google-Maps-Schlüssel eingeben, Kartentitel "
-                       "ändern.")
+                       "ändern, die Auswertung öffnen (auch Strg+Umschalt+A).")
             .arg(offline ? QStringLiteral("auf der Offline-Karte, ohne Internet")
                          : QStringLiteral("im Google Maps")));
 }
@@ -97,7 +98,8 @@ void TMainForm::ShowMapsBtnContextPopup(QPoint at)
     const bool offline = settings.service == MapSettings::Service::Offline;
     const auto chosen = m_platform.chooseFromMenu(
         {QStringLiteral("Google Maps"), QStringLiteral("Offline-Karte"),
-         QStringLiteral("Google-Maps-Schlüssel…"), QStringLiteral("Kartentitel…")},
+         QStringLiteral("Google-Maps-Schlüssel…"), QStringLiteral("Kartentitel…"),
+         EvaluationAction->text()},
         offline ? 1 : 0, at);
     if (!chosen)
         return;
@@ -107,6 +109,10 @@ void TMainForm::ShowMapsBtnContextPopup(QPoint at)
     }
     if (*chosen == 3) {
         editMapTitle();
+        return;
+    }
+    if (*chosen == 4) {
+        openEvaluation();
         return;
     }
     settings.service = *chosen == 1 ? MapSettings::Service::Offline : MapSettings::Service::Google;
@@ -150,4 +156,13 @@ void TMainForm::editMapTitle()
     // An empty title would leave the date alone on the map: the default comes back instead.
     const QString trimmed = title->simplified();
     FormStorage::storeMapTitle(executable, trimmed.isEmpty() ? MapSettings().title : trimmed);
+}
+
+void TMainForm::openEvaluation()
+{
+    if (!m_evaluation)
+        m_evaluation = new EvaluationWindow(m_session, m_platform, this);
+    m_evaluation->show();
+    m_evaluation->raise();
+    m_evaluation->activateWindow();
 }

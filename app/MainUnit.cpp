@@ -12,8 +12,10 @@
 
 #include "app/AboutBoxUnit.h"
 #include "app/CSVFormatFUnit.h"
+#include "app/EvaluationWindow.h"
 #include "app/FormStorage.h"
 #include "app/SheetImportDialog.h"
+#include "app/StandortSetting.h"
 #include "geo/CountryPrefix.h"
 #include "io/SheetReader.h"
 #include "session/Workbooks.h"
@@ -64,6 +66,8 @@ TMainForm::TMainForm(Platform &platform, QWidget *parent)
 
 TMainForm::~TMainForm()
 {
+    // It shows the session, which goes before the window's children do.
+    delete m_evaluation;
     if (m_storage->hasUnsavedRestore())
         guarded([this] { m_storage->save(); });
 }
@@ -114,7 +118,7 @@ void TMainForm::CSVExportBtnClick()
 {
     const auto path = m_platform.chooseSaveFile(csvFilter + workbookFilter, csvSuffix);
     if (path && path->endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        exportWorkbook(m_session, *path);
+        exportWorkbook(m_session, *path, readStandortSetting(m_platform.executablePath()));
         sayFileWritten(QStringLiteral("Exportiert"), *path);
     } else if (path) {
         ExportToFile(*path);

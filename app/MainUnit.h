@@ -15,6 +15,7 @@
 
 class QAction;
 class TAboutBox;
+class EvaluationWindow;
 class FormStorage;
 class Platform;
 class QComboBox;
@@ -76,6 +77,8 @@ public:
     QAction *DelOneAction = nullptr;
     QAction *DelCompletePLZAction = nullptr;
     QAction *FindAction = nullptr;
+    // Strg+Umschalt+A, and "Auswertung…" in the map button's menu: opens the Auswertung.
+    QAction *EvaluationAction = nullptr;
 
     // The program folder, ending in "/".
     QString progpath;
@@ -152,6 +155,12 @@ public:
     bool quitRequested() const { return m_quitRequested; }
     // Writes the whole table to a tally file.
     void SaveFile(const QString &fname);
+
+    // Opens the "Auswertung" window beside this one (made at its first opening), or brings it
+    // to the front.
+    void openEvaluation();
+    // The Auswertung window, or none before its first opening.
+    EvaluationWindow *evaluationWindow() const { return m_evaluation; }
 
     // Strg+F: opens the find field over the list, or puts the focus back into it.
     void openFind();
@@ -235,6 +244,7 @@ private:
     std::unique_ptr<FormStorage> m_storage;
     std::unique_ptr<TCSVFormatForm> m_csvFormatForm;
     std::unique_ptr<TAboutBox> m_aboutBox;
+    EvaluationWindow *m_evaluation = nullptr;
     bool m_wasShown = false;
     bool m_quitRequested = false;
 };

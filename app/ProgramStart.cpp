@@ -56,7 +56,46 @@ int checkProgramFolder(const QString &executablePath, QTextStream &out)
     return complete && script ? 0 : 1;
 }
 
-CommandLineAnswer answerCommandLine(const QStringList &arguments, QTextStream &out)
+namespace {
+
+// A date of --from or --to, or nothing when the text is none.
+std::optional<QDate> isoDate(const QString &text)
+{
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    return date.isValid() ? std::optional(date) : std::nullopt;
+}
+
+// Reads --report, --export, --from and --to; false after saying what is wrong.
+bool readReportRequest(const QCommandLineParser &parser, ReportRequest &request, QTextStream &out)
+{
+    request.reportFile = parser.value(QStringLiteral("report"));
+    request.exportFile = parser.value(QStringLiteral("export"));
+    const QDate today = QDate::currentDate();
+    request.from = QDate(today.year(), today.month(), 1);
+    request.to = today;
+    for (const auto &[name, date] : {std::pair{QStringLiteral("from"), &request.from},
+                                     std::pair{QStringLiteral("to"), &request.to}}) {
+        if (!parser.isSet(name))
+            continue;
+        const auto read = isoDate(parser.value(name));
+        if (!read) {
+            out << "--" << name << ": kein Datum der Form JJJJ-MM-TT: " << parser.value(name)
+                << '\n';
+            return false;
+        }
+        *date = *read;
+    }
+    if (request.from > request.to) {
+        out << "--from liegt nach --to\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CommandLineAnswer answerCommandLine(const QStringList &arguments, QTextStream &out,
+                                    ReportRequest *request)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -72,6 +111,21 @@ CommandLineAnswer answerCommandLine(const QStringList &arguments, QTextStream &o
         QStringLiteral("Nennt die Länderdateien, das Kartenskript und die Ländergrenzen im "
                        "Programmordner und endet; 0, wenn alles da ist."));
     parser.addOption(check);
+    parser.addOption({QStringLiteral("report"),
+                      QStringLiteral("Schreibt die Auswertung der aktuellen Zählung als "
+                                     "A4-Seite in eine PDF-Datei und endet; ändert nichts."),
+                      QStringLiteral("DATEI.pdf")});
+    parser.addOption({QStringLiteral("from"),
+                      QStringLiteral("Erster Tag des Zeitraums im Bericht (Vorgabe: der "
+                                     "Monatserste)."),
+                      QStringLiteral("JJJJ-MM-TT")});
+    parser.addOption({QStringLiteral("to"),
+                      QStringLiteral("Letzter Tag des Zeitraums im Bericht (Vorgabe: heute)."),
+                      QStringLiteral("JJJJ-MM-TT")});
+    parser.addOption({QStringLiteral("export"),
+                      QStringLiteral("Exportiert die aktuelle Zählung als Arbeitsmappe (.xlsx) "
+                                     "oder CSV-Datei und endet; ändert nichts."),
+                      QStringLiteral("DATEI")});
     // Unknown options are Qt's (-platform, -style, …): the application object takes them.
     static_cast<void>(parser.parse(arguments));
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -84,6 +138,14 @@ CommandLineAnswer answerCommandLine(const QStringList &arguments, QTextStream &o
     if (parser.isSet(version)) {
         out << "Brivola " BRIVOLA_VERSION "\n";
         return CommandLineAnswer::Done;
+    }
+    if (parser.isSet(QStringLiteral("report")) || parser.isSet(QStringLiteral("export"))) {
+        ReportRequest read;
+        if (!readReportRequest(parser, read, out))
+            return CommandLineAnswer::Failed;
+        if (request)
+            *request = read;
+        return CommandLineAnswer::Report;
     }
     return parser.isSet(check) ? CommandLineAnswer::CheckProgramFolder
                                : CommandLineAnswer::StartWindow;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include <QDate>
+#include <QString>
 #include <QStringList>
 
 class Platform;
@@ -33,5 +35,15 @@ int checkProgramFolder(const QString &executablePath, QTextStream &out);
 // text to `out` and give the exit code 0, `--check` says that the folder is to be checked (it
 // needs the application object for the executable's path). Nothing for a start of the window;
 // options Qt takes itself (-platform, -style, …) are left to the application object.
-enum class CommandLineAnswer { StartWindow, Done, CheckProgramFolder };
-CommandLineAnswer answerCommandLine(const QStringList &arguments, QTextStream &out);
+// Failed: the command line was wrong, and what is wrong was said.
+enum class CommandLineAnswer { StartWindow, Done, Failed, CheckProgramFolder, Report };
+// What --report and --export ask for; filled when the answer is Report.
+struct ReportRequest
+{
+    QString reportFile; // --report FILE.pdf
+    QString exportFile; // --export FILE.xlsx or FILE.csv
+    QDate from;         // --from, else the first day of this month
+    QDate to;           // --to, else today
+};
+CommandLineAnswer answerCommandLine(const QStringList &arguments, QTextStream &out,
+                                    ReportRequest *request = nullptr);

@@ -6,6 +6,7 @@
 #include "app/MainUnit.h"
 #include "app/ProgramStart.h"
 #include "app/QtPlatform.h"
+#include "app/ReportCommand.h"
 #include "app/SingleInstance.h"
 #include "util/ProcessSetup.h"
 
@@ -28,9 +29,14 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QTextStream out(stdout);
-    switch (answerCommandLine(arguments, out)) {
+    ReportRequest request;
+    switch (answerCommandLine(arguments, out, &request)) {
     case CommandLineAnswer::Done:
         return 0;
+    case CommandLineAnswer::Failed:
+        return 2;
+    case CommandLineAnswer::Report:
+        return runReportCommand(argc, argv, request, out);
     case CommandLineAnswer::CheckProgramFolder: {
         const QCoreApplication core(argc, argv);
         return checkProgramFolder(QtPlatform().executablePath(), out);

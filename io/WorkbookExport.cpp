@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "io/WorkbookFigureSheets.h"
 #include "util/Errors.h"
 #include "util/ReplaceFile.h"
 #include "util/SystemReason.h"
@@ -317,7 +318,7 @@ void writeRegionSheet(Sheet sheet, const std::vector<TallyRow> &rows,
 } // namespace
 
 QByteArray workbookBytes(const std::vector<TallyRow> &rows,
-                         const std::vector<WorkbookPlace> &places)
+                         const std::vector<WorkbookPlace> &places, const WorkbookFigures &figures)
 {
     // libxlsxwriter writes to a named file only: one in a folder of its own, with the library's
     // helper files beside it, read back whole.
@@ -343,6 +344,7 @@ QByteArray workbookBytes(const std::vector<TallyRow> &rows,
         writeCountSheet(Sheet(workbook_add_worksheet(book, "Zählung")), rows, places, bold, percent,
                         degrees);
         writeRegionSheet(Sheet(workbook_add_worksheet(book, "Regionen")), rows, places, bold);
+        writeFigureSheets(book, figures, bold, percent);
     } catch (...) {
         workbook_close(book);
         throw;
@@ -367,7 +369,7 @@ QByteArray workbookBytes(const std::vector<TallyRow> &rows,
 }
 
 void writeWorkbook(const QString &path, const std::vector<TallyRow> &rows,
-                   const std::vector<WorkbookPlace> &places)
+                   const std::vector<WorkbookPlace> &places, const WorkbookFigures &figures)
 {
     const auto failed = [&path](const QString &reason, int error) {
         return FileError(QStringLiteral("Die Arbeitsmappe %1 konnte nicht geschrieben werden: "
@@ -377,7 +379,7 @@ void writeWorkbook(const QString &path, const std::vector<TallyRow> &rows,
     };
     QByteArray bytes;
     try {
-        bytes = workbookBytes(rows, places);
+        bytes = workbookBytes(rows, places, figures);
     } catch (const FileError &error) {
         throw failed(error.text(), error.systemError());
     }

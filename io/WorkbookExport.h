@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "tally/EvaluationFigures.h"
 #include "tally/TallyRow.h"
 
 // What the country files say of a table row's place; every text empty when no place matched.
@@ -16,21 +17,32 @@ struct WorkbookPlace
     QString region;
 };
 
+// The evaluation's figures that the workbook carries beside the counts.
+struct WorkbookFigures
+{
+    QString standort; // "01067 Dresden"; empty when no Standort is set
+    DistanceTable distances;
+    DayTotals days;
+};
+
 // The tally as an .xlsx workbook, for spreadsheets (the CSV export keeps its fixed format for its
 // peers): sheet "Zählung" with PLZ as text (leading zeros stay), Ort, Land, Anzahl (number),
 // Prozent (the exact share of the total, shown with two decimals; where the count is no number,
 // the table's text read with either decimal separator), Lat and Lon (numbers), one row per table
 // row in table order, a bold header and its row frozen; sheet "Regionen" with the entries per
 // country and region, a sum per country, the entries without a place ("ohne Zuordnung") and the
-// total. A value that is no number stays text, an empty one an empty cell. `places` runs beside
-// `rows`. The workbook is put together in the system's temporary folder and read back whole,
-// every part checked. Throws FileError with the German reason (naming that folder) when writing
-// it fails or leaves it incomplete.
+// total; sheet "Entfernung" with the entries per distance band from the Standort, their shares,
+// the radii holding 50 % and 80 % of them and the entries without coordinates; sheet "Tage" with
+// the entries per day (real dates) and those without a time. A value that is no number stays text,
+// an empty one an empty cell. `places` runs beside `rows`. The workbook is put together in the
+// system's temporary folder and read back whole, every part checked. Throws FileError with the
+// German reason (naming that folder) when writing it fails or leaves it incomplete.
 QByteArray workbookBytes(const std::vector<TallyRow> &rows,
-                         const std::vector<WorkbookPlace> &places);
+                         const std::vector<WorkbookPlace> &places,
+                         const WorkbookFigures &figures = {});
 
 // Writes the workbook over a file safely (util/ReplaceFile.h): a workbook that could not be
 // written completely replaces nothing, and an earlier file of that name stays as it was. Throws
 // FileError, in German, naming the file and the reason.
 void writeWorkbook(const QString &path, const std::vector<TallyRow> &rows,
-                   const std::vector<WorkbookPlace> &places);
+                   const std::vector<WorkbookPlace> &places, const WorkbookFigures &figures = {});

@@ -14,7 +14,12 @@ constexpr int liechtenstein = 3;
 
 std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gazetteer &places)
 {
-    const std::vector<TallyRow> &rows = session.table().rows();
+    return workbookPlaces(session.table().rows(), places);
+}
+
+std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows,
+                                          const Gazetteer &places)
+{
     std::vector<WorkbookPlace> result(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto found = places.placeOfRow(rows[i].PLZ, rows[i].Lat, rows[i].Lon);
@@ -35,10 +40,17 @@ std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gaz
     return result;
 }
 
-void exportWorkbook(const TallySession &session, const QString &path)
+void exportWorkbook(const TallySession &session, const QString &path,
+                    const std::optional<StandortCode> &standort,
+                    const std::optional<TimeCounts> &times)
 {
     const Gazetteer places(session.programFolder());
-    writeWorkbook(path, session.table().rows(), workbookPlaces(session, places));
+    const std::vector<TallyRow> &rows = session.table().rows();
+    const QDate today = QDate::currentDate();
+    const TimeCounts counts =
+        times ? *times : countsWithoutTime(rows, QDate(today.year(), today.month(), 1), today);
+    writeWorkbook(path, rows, workbookPlaces(session, places),
+                  workbookFigures(rows, findStandort(places, standort), counts, today));
 }
 
 ImportResult importSheetRows(TallySession &session, const std::vector<SheetRow> &rows,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -8,15 +9,22 @@
 #include "io/SheetReader.h"
 #include "io/WorkbookExport.h"
 #include "session/TallySession.h"
+#include "session/Evaluation.h"
+#include "util/Platform.h"
 
 class Gazetteer;
 
 // The tally's rows with their places from the country files (see Gazetteer::placeOfRow).
 std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gazetteer &places);
+std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows,
+                                          const Gazetteer &places);
 
 // Writes the tally as a workbook with place names, countries and regions (io/WorkbookExport.h),
-// replacing the file safely. Throws FileError.
-void exportWorkbook(const TallySession &session, const QString &path);
+// and the distances from the Standort and the entries per day from `times` (without them: this
+// month so far, every entry without a time), replacing the file safely. Throws FileError.
+void exportWorkbook(const TallySession &session, const QString &path,
+                    const std::optional<StandortCode> &standort = std::nullopt,
+                    const std::optional<TimeCounts> &times = std::nullopt);
 
 // Enters a sheet's rows through the session's import (TallySession::importFrom), each code with
 // its own country's place, as single entries in sheet order with that country chosen would.

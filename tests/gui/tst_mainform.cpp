@@ -558,7 +558,7 @@ void MainFormTest::mapButtonMenuChoosesTheService()
         QCOMPARE(m_platform.menus.size(), std::size_t(2));
         QCOMPARE(m_platform.menus[0].first,
                  (QStringList{"Google Maps", "Offline-Karte", "Google-Maps-Schlüssel…",
-                              "Kartentitel…"}));
+                              "Kartentitel…", "Auswertung…"}));
         QCOMPARE(m_platform.menus[0].second, 1); // no key, no choice: the offline map
         QCOMPARE(m_platform.openedUrls, QStringList{folder + "karte.htm"});
         QVERIFY(QFile(folder + "karte.htm").size() > 0);

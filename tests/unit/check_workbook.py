@@ -1,5 +1,6 @@
 """Reads a workbook exported from a known tally with openpyxl, a peer that shares no code with
 the writer, and checks every cell's type and value. Exit status 0 when all match."""
+import datetime
 import sys
 
 import openpyxl
@@ -30,6 +31,27 @@ REGIONS = [
     (None, "ohne Zuordnung", 3),
     ("Gesamt", None, TOTAL),
 ]
+# From Dresden: Dresden 0 km; Berlin 165.86; Wien 368.42, Köln 475.11, Vaduz 531.90 and
+# Zürich 555.81 km, worked out separately. 25 entries have coordinates.
+DISTANCES = [
+    ("0–10 km", 7, 28.0),
+    ("10–25 km", 0, 0.0),
+    ("25–50 km", 0, 0.0),
+    ("50–100 km", 0, 0.0),
+    ("100–250 km", 6, 24.0),
+    ("über 250 km", 12, 48.0),
+    ("ohne Koordinaten", 3, None),
+    # Half of 25 is passed with Berlin (7 + 6), 80 % (20) with Köln (7 + 6 + 5 + 2).
+    ("50 % innerhalb von km", 165.86, None),
+    ("80 % innerhalb von km", 475.11, None),
+    ("Standort", "01067 Dresden", None),
+]
+DAYS = [
+    (datetime.datetime(2026, 12, 1), 4),
+    (datetime.datetime(2026, 12, 2), 0),
+    (datetime.datetime(2026, 12, 3), 3),
+    ("ohne Zeit", 21),
+]
 errors = []
 
 
@@ -52,7 +74,7 @@ def check(sheet, row, col, expected, number_format=None, tolerance=0.006):
 
 
 book = openpyxl.load_workbook(sys.argv[1])
-if book.sheetnames != ["Zählung", "Regionen"]:
+if book.sheetnames != ["Zählung", "Regionen", "Entfernung", "Tage"]:
     errors.append(f"sheets {book.sheetnames}")
 else:
     counts = book["Zählung"]
@@ -84,6 +106,26 @@ else:
                  enumerate(REGIONS, 2) if values[1] not in ("Summe", None))
     if listed != TOTAL:
         errors.append(f"the regions and the entries without a place add up to {listed}")
+    distances = book["Entfernung"]
+    for col, title in enumerate(("Entfernung", "Anzahl", "Anteil"), 1):
+        check(distances, 1, col, title)
+    if distances.max_row != len(DISTANCES) + 1:
+        errors.append(f"{distances.max_row - 1} distance rows, expected {len(DISTANCES)}")
+    for row, values in enumerate(DISTANCES, 2):
+        for col, value in enumerate(values, 1):
+            check(distances, row, col, value, tolerance=0.01)
+    days = book["Tage"]
+    for col, title in enumerate(("Tag", "Anzahl"), 1):
+        check(days, 1, col, title)
+    if days.max_row != len(DAYS) + 1:
+        errors.append(f"{days.max_row - 1} day rows, expected {len(DAYS)}")
+    for row, (day, count) in enumerate(DAYS, 2):
+        cell = days.cell(row=row, column=1)
+        if isinstance(day, str):
+            check(days, row, 1, day)
+        elif cell.value != day or not cell.is_date:
+            errors.append(f"Tage!A{row}: {cell.value!r}, expected the date {day:%d.%m.%Y}")
+        check(days, row, 2, count)
 
 for error in errors:
     print(error)

@@ -112,7 +112,15 @@ void WorkbookExportTest::peerReadsEveryCell()
     prepareFileWriting();
     const auto session = makeTally();
     const QString path = m_temporary->filePath("tally.xlsx");
-    exportWorkbook(*session, path);
+    // Three days of the journal; the other 21 entries were counted before it.
+    TimeCounts times;
+    times.from = QDate(2026, 12, 1);
+    times.to = QDate(2026, 12, 3);
+    times.perDay = {{QDate(2026, 12, 1), "DE", 4},
+                    {QDate(2026, 12, 3), "AT", 2},
+                    {QDate(2026, 12, 3), "DE", 1}};
+    times.withoutTime = 21;
+    exportWorkbook(*session, path, StandortCode{"01067", 0}, times);
     QProcess peer;
     peer.setProcessChannelMode(QProcess::MergedChannels);
     peer.start(BRIVOLA_PYTHON,
@@ -127,7 +135,7 @@ void WorkbookExportTest::ownReaderReadsTheExport()
     const QString path = m_temporary->filePath("tally.xlsx");
     exportWorkbook(*session, path);
     const SheetReader reader(path);
-    QCOMPARE(reader.sheetNames(), QStringList({"Zählung", "Regionen"}));
+    QCOMPARE(reader.sheetNames(), QStringList({"Zählung", "Regionen", "Entfernung", "Tage"}));
     const std::vector<SheetRow> rows = reader.readRows(0);
     QCOMPARE(rows.size(), session->table().size() + 1);
     QCOMPARE(rows[1][0], (SheetCell{"01067", false}));

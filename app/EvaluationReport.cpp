@@ -1,0 +1,225 @@
+#include "app/EvaluationReport.h"
+
+#include <algorithm>
+
+#include <QBuffer>
+#include <QDir>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "app/EvaluationCharts.h"
+#include "util/Errors.h"
+#include "util/ReplaceFile.h"
+
+namespace {
+
+// The page is laid out in points (1/72 inch): A4 is 595 × 842, with a margin of 40 around.
+constexpr double margin = 40.0;
+constexpr double pageWidth = 595.0 - 2 * margin;
+constexpr double lineHeight = 12.0;
+constexpr int placeLines = 15;
+constexpr int regionLines = 15;
+
+QString period(const DayTotals &days)
+{
+    const QString format = QStringLiteral("dd.MM.yyyy");
+    if (!days.from.isValid() || !days.to.isValid())
+        return QStringLiteral("ohne Zeitraum");
+    return days.from.toString(format) + QStringLiteral("–") + days.to.toString(format);
+}
+
+QString share(double percent)
+{
+    return germanNumber(percent, 1) + QStringLiteral(" %");
+}
+
+// A heading, then lines of columns (x offsets within `width`; numbers set right).
+class Columns
+{
+public:
+    Columns(QPainter &painter, double left, double top, double width)
+        : m_painter(painter), m_left(left), m_top(top), m_width(width)
+    {
+    }
+    void heading(const QString &text)
+    {
+        QFont bold = m_painter.font();
+        bold.setBold(true);
+        m_painter.save();
+        m_painter.setFont(bold);
+        m_painter.drawText(QRectF(m_left, m_top, m_width, lineHeight + 2), Qt::AlignLeft, text);
+        m_painter.restore();
+        m_top += lineHeight + 4;
+    }
+    // Texts at fractions of the width; the last two columns right-aligned.
+    void line(const QStringList &texts, const std::vector<double> &starts)
+    {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const double start = m_left + m_width * starts[static_cast<std::size_t>(i)];
+            const double end = i + 1 < texts.size()
+                                   ? m_left + m_width * starts[static_cast<std::size_t>(i + 1)]
+                                   : m_left + m_width;
+            const bool number = texts.size() >= 3 && i >= texts.size() - 2;
+            m_painter.drawText(QRectF(start, m_top, end - start - 4, lineHeight),
+                               (number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                               m_painter.fontMetrics().elidedText(
+                                   texts[i], Qt::ElideRight, static_cast<int>(end - start - 4)));
+        }
+        m_top += lineHeight;
+    }
+    double top() const { return m_top; }
+
+private:
+    QPainter &m_painter;
+    double m_left;
+    double m_top;
+    double m_width;
+};
+
+double paintPlaces(QPainter &painter, const Evaluation &evaluation, double top)
+{
+    Columns columns(painter, margin, top, pageWidth / 2 - 10);
+    columns.heading(QStringLiteral("Orte (die %1 häufigsten)").arg(placeLines));
+    std::vector<const PlaceLine *> lines;
+    for (const PlaceLine &line : evaluation.places)
+        lines.push_back(&line);
+    const auto shown = std::min<std::size_t>(lines.size(), placeLines);
+    std::partial_sort(
+        lines.begin(), lines.begin() + static_cast<qsizetype>(shown), lines.end(),
+        [](const PlaceLine *a, const PlaceLine *b) { return a->entries > b->entries; });
+    const std::vector<double> starts{0.0, 0.28, 0.72, 0.86};
+    for (std::size_t i = 0; i < shown; ++i)
+        columns.line({lines[i]->codes, lines[i]->name, germanNumber(lines[i]->entries),
+                      share(lines[i]->share)},
+                     starts);
+    return columns.top();
+}
+
+double paintRegions(QPainter &painter, const Evaluation &evaluation, double top)
+{
+    Columns columns(painter, margin + pageWidth / 2 + 10, top, pageWidth / 2 - 10);
+    columns.heading(QStringLiteral("Regionen"));
+    const std::vector<double> starts{0.0, 0.3, 0.72, 0.86};
+    const RegionTable &table = evaluation.regions;
+    int shown = 0;
+    for (const RegionLine &line : table.lines) {
+        // Each country's total always; its regions while there is room.
+        if (!line.region.isEmpty() && shown >= regionLines)
+            continue;
+        columns.line({line.country, line.region.isEmpty() ? QStringLiteral("Summe") : line.region,
+                      germanNumber(line.entries), share(line.share)},
+                     starts);
+        ++shown;
+    }
+    columns.line({QString(), QStringLiteral("ohne Zuordnung"), germanNumber(table.withoutPlace),
+                  share(table.total > 0 ? 100.0 * static_cast<double>(table.withoutPlace) /
+                                              static_cast<double>(table.total)
+                                        : 0.0)},
+                 starts);
+    columns.line({QStringLiteral("Gesamt"), QString(), germanNumber(table.total), QString()},
+                 starts);
+    return columns.top();
+}
+
+double paintDistances(QPainter &painter, const Evaluation &evaluation, double top)
+{
+    Columns columns(painter, margin, top, pageWidth / 2 - 10);
+    const DistanceTable &table = evaluation.distances;
+    if (!evaluation.standort) {
+        columns.heading(QStringLiteral("Entfernung: kein Standort gesetzt"));
+        return columns.top();
+    }
+    columns.heading(QStringLiteral("Entfernung von %1").arg(standortCaption(*evaluation.standort)));
+    std::vector<ChartBar> bars;
+    for (int band = 0; band < bandCount; ++band) {
+        const std::int64_t entries = table.bands[static_cast<std::size_t>(band)];
+        columns.line({bandCaption(band), germanNumber(entries), share(table.share(band))},
+                     {0.0, 0.5, 0.75});
+        bars.push_back({bandCaption(band).remove(QStringLiteral(" km")), entries});
+    }
+    const auto km = [](const std::optional<double> &value) {
+        return value ? germanNumber(*value, 1) + QStringLiteral(" km") : QStringLiteral("–");
+    };
+    columns.line({QStringLiteral("50 % innerhalb von"), QString(), km(table.radius50)},
+                 {0.0, 0.5, 0.75});
+    columns.line({QStringLiteral("80 % innerhalb von"), QString(), km(table.radius80)},
+                 {0.0, 0.5, 0.75});
+    paintBars(painter, QRectF(margin + pageWidth / 2 + 10, top, pageWidth / 2 - 10, 120), bars);
+    return std::max(columns.top(), top + 124);
+}
+
+void paintDays(QPainter &painter, const Evaluation &evaluation, double top)
+{
+    Columns columns(painter, margin, top, pageWidth);
+    const DayTotals &days = evaluation.days;
+    columns.heading(QStringLiteral("Einträge pro Tag, %1").arg(period(days)));
+    paintBars(painter, QRectF(margin, columns.top(), pageWidth, 130), dayBars(days));
+    Columns note(painter, margin, columns.top() + 134, pageWidth);
+    note.line({QStringLiteral("%1 Einträge im Zeitraum; %2 Einträge ohne Zeit (vor dem Journal "
+                              "gezählt, geöffnet oder wiederhergestellt)")
+                   .arg(germanNumber(days.withTime), germanNumber(days.withoutTime))},
+              {0.0});
+}
+
+void paintPage(QPainter &painter, const Evaluation &evaluation, const QString &title)
+{
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSizeF(8);
+    painter.setFont(font);
+    QFont large = font;
+    large.setPointSizeF(15);
+    large.setBold(true);
+    painter.save();
+    painter.setFont(large);
+    painter.drawText(QRectF(margin, margin, pageWidth, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                     title);
+    painter.restore();
+    painter.drawText(QRectF(margin, margin + 24, pageWidth, lineHeight), Qt::AlignLeft,
+                     QStringLiteral("%1 Einträge · Stand %2")
+                         .arg(germanNumber(evaluation.regions.total),
+                              QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    double top = margin + 50;
+    top = std::max(paintPlaces(painter, evaluation, top), paintRegions(painter, evaluation, top));
+    top = paintDistances(painter, evaluation, top + 14);
+    paintDays(painter, evaluation, top + 14);
+}
+
+} // namespace
+
+QString defaultReportTitle(const Evaluation &evaluation)
+{
+    return QStringLiteral("Besucherherkunft – %1 – %2")
+        .arg(evaluation.standort ? standortCaption(*evaluation.standort)
+                                 : QStringLiteral("ohne Standort"),
+             period(evaluation.days));
+}
+
+QByteArray reportBytes(const Evaluation &evaluation, const QString &title)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Brivola"));
+        QPainter painter(&writer);
+        paintPage(painter, evaluation, title);
+    }
+    return bytes;
+}
+
+void writeReport(const QString &path, const Evaluation &evaluation, const QString &title)
+{
+    try {
+        replaceFileContent(path, reportBytes(evaluation, title));
+    } catch (const FileError &error) {
+        throw FileError(QStringLiteral("Der Bericht %1 konnte nicht geschrieben werden: %2")
+                            .arg(QDir::toNativeSeparators(path), error.text()),
+                        error.systemError());
+    }
+}

@@ -1,0 +1,201 @@
+#include "app/EvaluationWindow.h"
+
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSortFilterProxyModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/EvaluationCharts.h"
+#include "app/FigureTableModel.h"
+#include "app/StandortSetting.h"
+#include "geo/Countries.h"
+#include "geo/CountryPrefix.h"
+#include "geo/Gazetteer.h"
+#include "session/TallySession.h"
+#include "util/Platform.h"
+
+namespace {
+
+using Cell = FigureTableModel::Cell;
+
+Cell count(std::int64_t value)
+{
+    return {germanNumber(value), QVariant::fromValue<qlonglong>(value)};
+}
+
+Cell percent(double value)
+{
+    return {germanNumber(value, 2) + QStringLiteral(" %"), value};
+}
+
+// A compact table whose name column takes the room left.
+QTableView *figureView(QAbstractItemModel *model, QWidget *parent, int nameColumn)
+{
+    auto *view = new QTableView(parent);
+    view->setModel(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->horizontalHeader()->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
+    return view;
+}
+
+} // namespace
+
+EvaluationWindow::EvaluationWindow(TallySession &session, Platform &platform, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_session(session), m_platform(platform),
+      m_places(std::make_unique<Gazetteer>(session.programFolder()))
+{
+    setObjectName(QStringLiteral("EvaluationWindow"));
+    setWindowTitle(QStringLiteral("Auswertung"));
+    resize(720, 560);
+    Parts = new QTabWidget(this);
+    Parts->addTab(buildPlaces(), QStringLiteral("Orte"));
+    Parts->addTab(buildRegions(), QStringLiteral("Regionen"));
+    Parts->addTab(buildDistances(), QStringLiteral("Entfernung"));
+    Parts->addTab(buildTimes(), QStringLiteral("Zeit"));
+    PrintBtn = new QPushButton(QStringLiteral("Drucken / PDF…"), this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Parts);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(PrintBtn);
+    layout->addLayout(buttons);
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { printReport(); });
+    connect(Parts, &QTabWidget::currentChanged, this, [this](int index) { partShown(index); });
+    // Every change of the tally ends in a re-sort or a reset; one refresh follows a burst. A
+    // closed window computes nothing until it is shown again.
+    const auto queue = [this] {
+        m_stale = !isVisible();
+        if (isVisible() && !m_refreshQueued) {
+            m_refreshQueued = true;
+            QTimer::singleShot(0, this, [this] { refresh(); });
+        }
+    };
+    const TallyTable &table = m_session.table();
+    connect(&table, &QAbstractItemModel::layoutChanged, this, queue);
+    connect(&table, &QAbstractItemModel::modelReset, this, queue);
+    connect(&table, &QAbstractItemModel::dataChanged, this, queue);
+    connect(&table, &QAbstractItemModel::rowsInserted, this, queue);
+    connect(&table, &QAbstractItemModel::rowsRemoved, this, queue);
+    refresh();
+}
+
+EvaluationWindow::~EvaluationWindow() = default;
+
+void EvaluationWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale && !event->spontaneous())
+        refresh();
+}
+
+void EvaluationWindow::setTimeSource(TimeSource source)
+{
+    m_timeSource = std::move(source);
+    refresh();
+}
+
+TimeCounts EvaluationWindow::timeCounts() const
+{
+    if (m_timeSource)
+        return m_timeSource(FromEdit->date(), ToEdit->date());
+    return countsWithoutTime(m_session.table().rows(), FromEdit->date(), ToEdit->date());
+}
+
+void EvaluationWindow::refresh()
+{
+    m_refreshQueued = false;
+    m_stale = false;
+    const auto standort = findStandort(*m_places, readStandortSetting(m_platform.executablePath()));
+    m_times = timeCounts();
+    m_evaluation =
+        evaluate(m_session.table().rows(), *m_places, standort, m_times, QDate::currentDate());
+    showPlaces();
+    showRegions();
+    showDistances();
+    showTimes();
+}
+
+QWidget *EvaluationWindow::buildPlaces()
+{
+    auto *part = new QWidget(this);
+    m_placesModel =
+        new FigureTableModel({QStringLiteral("PLZ"), QStringLiteral("Ort"), QStringLiteral("Land"),
+                              QStringLiteral("Anzahl"), QStringLiteral("Anteil")},
+                             this);
+    m_placesFilter = new QSortFilterProxyModel(this);
+    m_placesFilter->setSourceModel(m_placesModel);
+    m_placesFilter->setSortRole(Qt::UserRole);
+    m_placesFilter->setFilterKeyColumn(-1);
+    m_placesFilter->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    PlacesFind = new QLineEdit(part);
+    PlacesFind->setPlaceholderText(QStringLiteral("Suchen (PLZ, Ort oder Land)"));
+    PlacesFind->setClearButtonEnabled(true);
+    connect(PlacesFind, &QLineEdit::textChanged, m_placesFilter,
+            &QSortFilterProxyModel::setFilterFixedString);
+    PlacesView = figureView(m_placesFilter, part, 1);
+    PlacesView->setSortingEnabled(true);
+    PlacesView->sortByColumn(3, Qt::DescendingOrder);
+    auto *layout = new QVBoxLayout(part);
+    layout->addWidget(PlacesFind);
+    layout->addWidget(PlacesView);
+    return part;
+}
+
+void EvaluationWindow::showPlaces()
+{
+    std::vector<FigureTableModel::Row> rows;
+    rows.reserve(m_evaluation.places.size());
+    for (const PlaceLine &line : m_evaluation.places)
+        rows.push_back({{line.codes, {}},
+                        {line.name, {}},
+                        {line.country, {}},
+                        count(line.entries),
+                        percent(line.share)});
+    m_placesModel->setRows(std::move(rows));
+}
+
+QWidget *EvaluationWindow::buildRegions()
+{
+    m_regionsModel = new FigureTableModel({QStringLiteral("Land"), QStringLiteral("Region"),
+                                           QStringLiteral("Anzahl"), QStringLiteral("Anteil")},
+                                          this);
+    RegionsView = figureView(m_regionsModel, this, 1);
+    return RegionsView;
+}
+
+void EvaluationWindow::showRegions()
+{
+    const RegionTable &table = m_evaluation.regions;
+    std::vector<FigureTableModel::Row> rows;
+    for (const RegionLine &line : table.lines)
+        rows.push_back({{line.country, {}},
+                        {line.region.isEmpty() ? QStringLiteral("Summe") : line.region, {}},
+                        count(line.entries),
+                        percent(line.share)});
+    const double unplacedShare = table.total > 0 ? 100.0 * static_cast<double>(table.withoutPlace) /
+                                                       static_cast<double>(table.total)
+                                                 : 0.0;
+    rows.push_back({{QString(), {}},
+                    {QStringLiteral("ohne Zuordnung"), {}},
+                    count(table.withoutPlace),
+                    percent(unplacedShare)});
+    rows.push_back({{QStringLiteral("Gesamt"), {}},
+                    {QString(), {}},
+                    count(table.total),
+                    percent(table.total > 0 ? 100.0 : 0.0)});
+    m_regionsModel->setRows(std::move(rows));
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDate>
+#include <QWidget>
+
+#include "session/Evaluation.h"
+#include "tally/TimeCounts.h"
+
+class ChartView;
+class FigureTableModel;
+class Gazetteer;
+class Platform;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSortFilterProxyModel;
+class QTabWidget;
+class QTableView;
+class TallySession;
+
+// The "Auswertung" window: where the entries come from (Orte, Regionen), how far they travelled
+// (Entfernung, from the Standort) and when they were counted (Zeit). Not modal; it follows every
+// change of the tally. It only shows what session/Evaluation computes.
+class EvaluationWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The per-day counts of a date range; until there is a journal there are none, and every
+    // entry counts as one without time.
+    using TimeSource = std::function<TimeCounts(QDate from, QDate to)>;
+
+    EvaluationWindow(TallySession &session, Platform &platform, QWidget *parent = nullptr);
+    ~EvaluationWindow() override;
+
+    void setTimeSource(TimeSource source);
+    // Computes every table again and shows it.
+    void refresh();
+    const Evaluation &evaluation() const { return m_evaluation; }
+    // Asks for the Standort and keeps it in the settings; false when none was set.
+    bool askStandort();
+    // "Drucken / PDF…": asks for the title and the file, writes the page.
+    void printReport();
+
+    QTabWidget *Parts;
+    QLineEdit *PlacesFind;
+    QTableView *PlacesView;
+    QTableView *RegionsView;
+    QLabel *StandortLabel;
+    QPushButton *StandortBtn;
+    QTableView *BandsView;
+    QLabel *RadiiLabel;
+    ChartView *BandsChart;
+    QDateEdit *FromEdit;
+    QDateEdit *ToEdit;
+    QLabel *TimeLabel;
+    ChartView *DaysChart;
+    ChartView *HoursChart;
+    QPushButton *PrintBtn;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildPlaces();
+    QWidget *buildRegions();
+    QWidget *buildDistances();
+    QWidget *buildTimes();
+    void showPlaces();
+    void showRegions();
+    void showDistances();
+    void showTimes();
+    // The Entfernung part asks for the Standort the first time it is shown without one.
+    void partShown(int index);
+    TimeCounts timeCounts() const;
+
+    TallySession &m_session;
+    Platform &m_platform;
+    std::unique_ptr<Gazetteer> m_places;
+    TimeSource m_timeSource;
+    Evaluation m_evaluation;
+    TimeCounts m_times;
+    bool m_refreshQueued = false;
+    // A change came while the window was closed: showing it again computes anew.
+    bool m_stale = false;
+    FigureTableModel *m_placesModel;
+    QSortFilterProxyModel *m_placesFilter;
+    FigureTableModel *m_regionsModel;
+    FigureTableModel *m_bandsModel;
+};

@@ -1,0 +1,104 @@
+#include "app/ReportCommand.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QTextStream>
+
+#include "app/EvaluationReport.h"
+#include "app/FormStorage.h"
+#include "app/ProgramStart.h"
+#include "app/QtPlatform.h"
+#include "app/StandortSetting.h"
+#include "geo/Gazetteer.h"
+#include "io/CsvExport.h"
+#include "io/TallyFile.h"
+#include "session/Evaluation.h"
+#include "session/Workbooks.h"
+#include "util/AppFolders.h"
+#include "util/Errors.h"
+#include "util/ProcessSetup.h"
+
+namespace {
+
+// The CSV format dialog's settings as it stores them, without making the dialog.
+CsvSettings storedCsvSettings(const QString &executablePath)
+{
+    const QSettings stored(FormStorage::settingsFile(executablePath), QSettings::IniFormat);
+    CsvSettings settings;
+    const auto flag = [&stored](const char *key, bool otherwise) {
+        const QString value =
+            stored.value(QStringLiteral("TCSVFormatForm/") + QLatin1String(key)).toString();
+        return value.isEmpty() ? otherwise : value.compare(u"True", Qt::CaseInsensitive) == 0;
+    };
+    settings.separator =
+        stored.value(QStringLiteral("TCSVFormatForm/Edit1_Text"), settings.separator).toString();
+    settings.delimiter =
+        stored.value(QStringLiteral("TCSVFormatForm/Edit2_Text"), settings.delimiter).toString();
+    settings.exportColumns = flag("ExportColumnsCheck_Checked", settings.exportColumns);
+    settings.utf8 = flag("UTF8ImportExportCheck_Checked", settings.utf8);
+    return settings;
+}
+
+std::vector<TallyRow> currentRows(const QtPlatform &platform)
+{
+    const QString folder = applicationDataFolder(platform.userDataFolder(),
+                                                 programFolder(platform.executablePath()), false);
+    auto content = openTallyFile(folder + QStringLiteral("plzsave2.dat"));
+    return content ? std::move(content->rows) : std::vector<TallyRow>();
+}
+
+void writeExport(const ReportRequest &request, const std::vector<TallyRow> &rows,
+                 const QtPlatform &platform)
+{
+    const QString &path = request.exportFile;
+    if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        const Gazetteer places(programFolder(platform.executablePath()));
+        const TimeCounts times = countsWithoutTime(rows, request.from, request.to);
+        const auto standort = findStandort(places, readStandortSetting(platform.executablePath()));
+        writeWorkbook(path, rows, workbookPlaces(rows, places),
+                      workbookFigures(rows, standort, times, QDate::currentDate()));
+        return;
+    }
+    if (!ExportToFile(path, csvExport(rows, storedCsvSettings(platform.executablePath()))))
+        throw FileError(QStringLiteral("Konnte die Datei nicht erstellen. (%1)")
+                            .arg(QDir::toNativeSeparators(path)));
+}
+
+void writeReportFile(const ReportRequest &request, const std::vector<TallyRow> &rows,
+                     const QtPlatform &platform)
+{
+    const QString executable = platform.executablePath();
+    const Gazetteer places(programFolder(executable));
+    const auto standort = findStandort(places, readStandortSetting(executable));
+    const Evaluation evaluation =
+        evaluate(rows, places, standort, countsWithoutTime(rows, request.from, request.to),
+                 QDate::currentDate());
+    writeReport(request.reportFile, evaluation, defaultReportTitle(evaluation));
+}
+
+} // namespace
+
+int runReportCommand(int &argc, char **argv, const ReportRequest &request, QTextStream &out)
+{
+    // Fonts for the page, but no display: a timer or a shell without one runs it too.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QGuiApplication application(argc, argv);
+    prepareFileWriting();
+    const QtPlatform platform;
+    const std::vector<TallyRow> rows = currentRows(platform);
+    try {
+        if (!request.exportFile.isEmpty()) {
+            writeExport(request, rows, platform);
+            out << "Exportiert: " << QDir::toNativeSeparators(request.exportFile) << '\n';
+        }
+        if (!request.reportFile.isEmpty()) {
+            writeReportFile(request, rows, platform);
+            out << "Bericht: " << QDir::toNativeSeparators(request.reportFile) << '\n';
+        }
+    } catch (const BrivolaError &error) {
+        out << error.text() << '\n';
+        return 1;
+    }
+    return 0;
+}

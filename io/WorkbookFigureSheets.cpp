@@ -1,0 +1,89 @@
+#include "io/WorkbookFigureSheets.h"
+
+#include "util/Errors.h"
+
+namespace {
+
+void check(lxw_error error)
+{
+    if (error != LXW_NO_ERROR)
+        throw FileError(QStringLiteral("die Bibliothek libxlsxwriter meldet: %1")
+                            .arg(QString::fromUtf8(lxw_strerror(error))));
+}
+
+void text(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QString &value,
+          lxw_format *format = nullptr)
+{
+    check(worksheet_write_string(sheet, row, col, value.toUtf8().constData(), format));
+}
+
+void number(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, double value,
+            lxw_format *format = nullptr)
+{
+    check(worksheet_write_number(sheet, row, col, value, format));
+}
+
+void header(lxw_worksheet *sheet, const QStringList &titles, lxw_format *bold, double width)
+{
+    for (qsizetype col = 0; col < titles.size(); ++col)
+        text(sheet, 0, static_cast<lxw_col_t>(col), titles[col], bold);
+    check(worksheet_set_column(sheet, 0, 0, width, nullptr));
+    worksheet_freeze_panes(sheet, 1, 0);
+}
+
+// Bands, their shares of the located entries, then the figures below them, each named in the
+// first column.
+void writeDistanceSheet(lxw_worksheet *sheet, const WorkbookFigures &figures, lxw_format *bold,
+                        lxw_format *percent)
+{
+    const DistanceTable &table = figures.distances;
+    header(sheet,
+           {QStringLiteral("Entfernung"), QStringLiteral("Anzahl"), QStringLiteral("Anteil")}, bold,
+           24);
+    lxw_row_t row = 1;
+    for (int band = 0; band < bandCount; ++band, ++row) {
+        text(sheet, row, 0, bandCaption(band));
+        number(sheet, row, 1, static_cast<double>(table.bands[static_cast<std::size_t>(band)]));
+        number(sheet, row, 2, table.share(band), percent);
+    }
+    text(sheet, row, 0, QStringLiteral("ohne Koordinaten"));
+    number(sheet, row++, 1, static_cast<double>(table.unlocated));
+    for (const auto &[caption, radius] :
+         {std::pair{QStringLiteral("50 % innerhalb von km"), table.radius50},
+          std::pair{QStringLiteral("80 % innerhalb von km"), table.radius80}}) {
+        text(sheet, row, 0, caption);
+        if (radius)
+            number(sheet, row, 1, *radius, percent);
+        ++row;
+    }
+    text(sheet, row, 0, QStringLiteral("Standort"), bold);
+    text(sheet, row, 1,
+         figures.standort.isEmpty() ? QStringLiteral("kein Standort gesetzt") : figures.standort);
+}
+
+// A row per day of the range as a date, then the entries without a time.
+void writeDaySheet(lxw_workbook *book, lxw_worksheet *sheet, const DayTotals &days,
+                   lxw_format *bold)
+{
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "dd.mm.yyyy");
+    header(sheet, {QStringLiteral("Tag"), QStringLiteral("Anzahl")}, bold, 14);
+    lxw_row_t row = 1;
+    for (std::size_t i = 0; i < days.perDay.size(); ++i, ++row) {
+        const QDate day = days.from.addDays(static_cast<qint64>(i));
+        lxw_datetime when{day.year(), day.month(), day.day(), 0, 0, 0.0};
+        check(worksheet_write_datetime(sheet, row, 0, &when, dateFormat));
+        number(sheet, row, 1, static_cast<double>(days.perDay[i]));
+    }
+    text(sheet, row, 0, QStringLiteral("ohne Zeit"));
+    number(sheet, row, 1, static_cast<double>(days.withoutTime));
+}
+
+} // namespace
+
+void writeFigureSheets(lxw_workbook *book, const WorkbookFigures &figures, lxw_format *bold,
+                       lxw_format *percent)
+{
+    writeDistanceSheet(workbook_add_worksheet(book, "Entfernung"), figures, bold, percent);
+    writeDaySheet(book, workbook_add_worksheet(book, "Tage"), figures.days, bold);
+}

@@ -1,0 +1,139 @@
+#include "session/Evaluation.h"
+
+#include <algorithm>
+#include <map>
+
+#include <QHash>
+
+#include "geo/Coordinates.h"
+#include "geo/Countries.h"
+#include "geo/Gazetteer.h"
+#include "session/Workbooks.h"
+
+std::vector<WorkbookPlace> placesOfRows(const std::vector<TallyRow> &rows, const Gazetteer &places)
+{
+    return workbookPlaces(rows, places);
+}
+
+namespace {
+
+double percentOf(std::int64_t part, std::int64_t total)
+{
+    return total > 0 ? 100.0 * static_cast<double>(part) / static_cast<double>(total) : 0.0;
+}
+
+std::int64_t totalEntries(const std::vector<TallyRow> &rows)
+{
+    std::int64_t total = 0;
+    for (const TallyRow &row : rows)
+        total += entriesOfRow(row);
+    return total;
+}
+
+} // namespace
+
+std::vector<PlaceLine> placeTable(const std::vector<TallyRow> &rows,
+                                  const std::vector<WorkbookPlace> &places)
+{
+    const std::int64_t total = totalEntries(rows);
+    std::vector<PlaceLine> lines;
+    lines.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size() && i < places.size(); ++i) {
+        const std::int64_t entries = entriesOfRow(rows[i]);
+        lines.push_back({rows[i].PLZ, places[i].name, places[i].countryName, entries,
+                         percentOf(entries, total)});
+    }
+    return lines;
+}
+
+RegionTable regionTable(const std::vector<TallyRow> &rows, const std::vector<WorkbookPlace> &places)
+{
+    RegionTable table;
+    // country index → (country name, region → entries); regions are sorted once at the end.
+    std::map<int, std::pair<QString, QHash<QString, std::int64_t>>> byCountry;
+    for (std::size_t i = 0; i < rows.size() && i < places.size(); ++i) {
+        const std::int64_t entries = entriesOfRow(rows[i]);
+        table.total += entries;
+        if (places[i].country < 0) {
+            table.withoutPlace += entries;
+            continue;
+        }
+        auto &country = byCountry[places[i].country];
+        country.first = places[i].countryName;
+        country.second[places[i].region] += entries;
+    }
+    for (const auto &[index, country] : byCountry) {
+        std::int64_t sum = 0;
+        const std::map<QString, std::int64_t> sorted(country.second.keyValueBegin(),
+                                                     country.second.keyValueEnd());
+        for (const auto &[region, entries] : sorted) {
+            table.lines.push_back(
+                {country.first, region, entries, percentOf(entries, table.total)});
+            sum += entries;
+        }
+        table.lines.push_back({country.first, QString(), sum, percentOf(sum, table.total)});
+    }
+    return table;
+}
+
+std::optional<Standort> findStandort(const Gazetteer &places, const QString &code, int country)
+{
+    const auto *place = places.place(code.trimmed(), country);
+    if (!place)
+        return std::nullopt;
+    const auto lat = decimalValue(place->lat);
+    const auto lon = decimalValue(place->lon);
+    if (!lat || !lon)
+        return std::nullopt;
+    return Standort{code.trimmed(), country, place->name, *lat, *lon};
+}
+
+std::optional<Standort> findStandort(const Gazetteer &places,
+                                     const std::optional<StandortCode> &code)
+{
+    return code ? findStandort(places, code->code, code->country) : std::nullopt;
+}
+
+QString standortCaption(const Standort &standort)
+{
+    return standort.name.isEmpty() ? standort.code : standort.code + u' ' + standort.name;
+}
+
+std::vector<EntryPoint> entryPoints(const std::vector<TallyRow> &rows)
+{
+    std::vector<EntryPoint> points;
+    points.reserve(rows.size());
+    for (const TallyRow &row : rows) {
+        const auto lat = decimalValue(row.Lat);
+        const auto lon = decimalValue(row.Lon);
+        points.push_back({lat.value_or(0.0), lon.value_or(0.0), lat && lon, entriesOfRow(row)});
+    }
+    return points;
+}
+
+WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
+                                const std::optional<Standort> &standort, const TimeCounts &times,
+                                QDate today)
+{
+    WorkbookFigures figures;
+    if (standort) {
+        figures.standort = standortCaption(*standort);
+        figures.distances = distanceTable(entryPoints(rows), standort->lat, standort->lon);
+    }
+    figures.days = dayTotals(times, today);
+    return figures;
+}
+
+Evaluation evaluate(const std::vector<TallyRow> &rows, const Gazetteer &places,
+                    const std::optional<Standort> &standort, const TimeCounts &times, QDate today)
+{
+    Evaluation evaluation;
+    const std::vector<WorkbookPlace> rowPlaces = placesOfRows(rows, places);
+    evaluation.places = placeTable(rows, rowPlaces);
+    evaluation.regions = regionTable(rows, rowPlaces);
+    evaluation.standort = standort;
+    if (standort)
+        evaluation.distances = distanceTable(entryPoints(rows), standort->lat, standort->lon);
+    evaluation.days = dayTotals(times, today);
+    return evaluation;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "io/WorkbookExport.h"
+#include "tally/EvaluationFigures.h"
+#include "tally/TallyRow.h"
+
+class Gazetteer;
+
+// The evaluation's tables over the tally's rows: where the entries come from (places, regions)
+// and how far they travelled. The window, the printed page and the workbook render the same.
+
+// The place of every row from the country files, beside `rows` (an empty place where none
+// matched). Every lookup of the evaluation and the workbook goes through here.
+std::vector<WorkbookPlace> placesOfRows(const std::vector<TallyRow> &rows, const Gazetteer &places);
+
+// One line of "Orte": a row with its place, its entries and their share of all entries.
+struct PlaceLine
+{
+    QString codes;
+    QString name;    // empty without a place
+    QString country; // country name, empty without a place
+    std::int64_t entries = 0;
+    double share = 0.0; // percent of all entries
+};
+std::vector<PlaceLine> placeTable(const std::vector<TallyRow> &rows,
+                                  const std::vector<WorkbookPlace> &places);
+
+// One line of "Regionen": the entries of a region, or a country's total (`region` empty).
+struct RegionLine
+{
+    QString country;
+    QString region;
+    std::int64_t entries = 0;
+    double share = 0.0; // percent of all entries
+};
+struct RegionTable
+{
+    // By country (list order, Liechtenstein last), each country's regions by name, then its
+    // total.
+    std::vector<RegionLine> lines;
+    std::int64_t withoutPlace = 0; // "ohne Zuordnung"
+    std::int64_t total = 0;
+};
+RegionTable regionTable(const std::vector<TallyRow> &rows,
+                        const std::vector<WorkbookPlace> &places);
+
+// The Standort as the user names it: a code and its country (list index).
+struct StandortCode
+{
+    QString code;
+    int country = 0;
+};
+
+// The Standort: a code of a country (list index) and its place.
+struct Standort
+{
+    QString code;
+    int country = 0;
+    QString name;
+    double lat = 0.0;
+    double lon = 0.0;
+};
+// The Standort of a code in a country; nothing when the country's file lacks it.
+std::optional<Standort> findStandort(const Gazetteer &places, const QString &code, int country);
+std::optional<Standort> findStandort(const Gazetteer &places,
+                                     const std::optional<StandortCode> &code);
+// "80331 München".
+QString standortCaption(const Standort &standort);
+
+// The rows' entries with their coordinates read from the rows.
+std::vector<EntryPoint> entryPoints(const std::vector<TallyRow> &rows);
+
+// The figures of the workbook's sheets "Entfernung" and "Tage".
+WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
+                                const std::optional<Standort> &standort, const TimeCounts &times,
+                                QDate today);
+
+// Every table of the evaluation at once.
+struct Evaluation
+{
+    std::vector<PlaceLine> places;
+    RegionTable regions;
+    std::optional<Standort> standort;
+    DistanceTable distances; // empty without a Standort
+    DayTotals days;
+};
+Evaluation evaluate(const std::vector<TallyRow> &rows, const Gazetteer &places,
+                    const std::optional<Standort> &standort, const TimeCounts &times, QDate today);

@@ -1,0 +1,279 @@
+// The Auswertung window, one test per part, over a small tally and the fixture country files.
+#include <QApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/EvaluationWindow.h"
+#include "app/FormStorage.h"
+#include "app/MainUnit.h"
+#include "session/TallySession.h"
+#include "support/CountryFixtures.h"
+#include "support/FakePlatform.h"
+
+namespace {
+
+QString cell(const QTableView *view, int row, int column)
+{
+    return view->model()->index(row, column).data().toString();
+}
+
+QStringList column(const QTableView *view, int col)
+{
+    QStringList texts;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        texts << cell(view, row, col);
+    return texts;
+}
+
+} // namespace
+
+class EvaluationWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void placesSortAndFindAndFollowChanges();
+    void regionsWithoutPlace();
+    void standortAskedOnce_data();
+    void standortAskedOnce();
+    void distanceBands();
+    void timesWithoutAndWithJournal();
+    void opensFromKeyAndMapMenu();
+    void printsWithItsTitle();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temporary;
+    FakePlatform m_platform;
+    std::unique_ptr<TallySession> m_session;
+    std::unique_ptr<EvaluationWindow> m_window;
+};
+
+// 23 entries: Dresden 7, Berlin 6, München 4, 99999 (no place) 3, Köln 2, Wien 1.
+void EvaluationWindowTest::init()
+{
+    m_window.reset();
+    m_session.reset();
+    m_temporary = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_temporary->isValid());
+    m_platform = FakePlatform::inFolder(m_temporary->path());
+    QFile::remove(FormStorage::settingsFile(m_platform.executable));
+    QVERIFY(writeCountryFixtures(m_temporary->filePath("program/")));
+    m_session = std::make_unique<TallySession>(m_temporary->filePath("program/"), m_platform);
+    const struct
+    {
+        int country;
+        const char *code;
+        qint32 count;
+    } entries[] = {{0, "01067", 7}, {0, "10115", 6}, {0, "80331", 4},
+                   {0, "99999", 3}, {0, "50667", 2}, {1, "1010", 1}};
+    for (const auto &entry : entries) {
+        m_session->setCountry(entry.country);
+        m_session->ReadInFiles();
+        m_session->enter(QString::fromLatin1(entry.code), entry.count);
+    }
+    m_session->setCountry(0);
+    m_window = std::make_unique<EvaluationWindow>(*m_session, m_platform);
+}
+
+void EvaluationWindowTest::placesSortAndFindAndFollowChanges()
+{
+    const QTableView *view = m_window->PlacesView;
+    QCOMPARE(m_window->Parts->tabText(0), "Orte");
+    QCOMPARE(column(view, 0), QStringList({"01067", "10115", "80331", "99999", "50667", "1010"}));
+    QCOMPARE(column(view, 1), QStringList({"Dresden", "Berlin", "München", "", "Köln", "Wien"}));
+    QCOMPARE(cell(view, 0, 2), "Deutschland");
+    QCOMPARE(cell(view, 0, 4), "30,43 %");
+    // Sorted by value, not by text: 7 > 6 > … > 1 ascending is 1, 2, 3, 4, 6, 7.
+    m_window->PlacesView->sortByColumn(3, Qt::AscendingOrder);
+    QCOMPARE(column(view, 3), QStringList({"1", "2", "3", "4", "6", "7"}));
+    m_window->PlacesFind->setText("österr");
+    QCOMPARE(column(view, 1), QStringList({"Wien"}));
+    m_window->PlacesFind->clear();
+
+    // A change of the tally shows without being asked for while the window is open ...
+    m_window->show();
+    m_session->enter("80331", 1200);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(view, 5, 3), "1.204", 5000);
+    QCOMPARE(cell(view, 5, 0), "80331");
+    // ... and when it is opened again after a change made while it was closed.
+    m_window->close();
+    m_session->enter("1010", 2000);
+    QTest::qWait(50);
+    QCOMPARE(cell(view, 5, 0), "80331");
+    m_window->show();
+    QCOMPARE(cell(view, 5, 0), "1010");
+    QCOMPARE(cell(view, 5, 3), "2.001");
+}
+
+void EvaluationWindowTest::regionsWithoutPlace()
+{
+    QCOMPARE(m_window->Parts->tabText(1), "Regionen");
+    const QTableView *view = m_window->RegionsView;
+    QStringList lines;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        lines << QStringList{cell(view, row, 0), cell(view, row, 1), cell(view, row, 2),
+                             cell(view, row, 3)}
+                     .join('/');
+    const QStringList expected{
+        "Deutschland/Bayern/4/17,39 %",
+        "Deutschland/Berlin/6/26,09 %",
+        "Deutschland/Nordrhein-Westfalen/2/8,70 %",
+        "Deutschland/Sachsen/7/30,43 %",
+        "Deutschland/Summe/19/82,61 %",
+        "Österreich/Wien/1/4,35 %",
+        "Österreich/Summe/1/4,35 %",
+        "/ohne Zuordnung/3/13,04 %",
+        "Gesamt//23/100,00 %",
+    };
+    QCOMPARE(lines, expected);
+}
+
+void EvaluationWindowTest::standortAskedOnce_data()
+{
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("country");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("the list's country") << QStringList{"01067"} << "01067"
+                                        << "DE" << 0;
+    QTest::newRow("a prefix names the country") << QStringList{"A-1010"} << "1010"
+                                                << "AT" << 0;
+    QTest::newRow("unknown code: nothing kept") << QStringList{"12345"} << ""
+                                                << "" << 1;
+    QTest::newRow("cancelled") << QStringList{} << ""
+                               << "" << 0;
+}
+
+void EvaluationWindowTest::standortAskedOnce()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QString, code);
+    QFETCH(QString, country);
+    QFETCH(int, messages);
+    for (const QString &answer : answers)
+        m_platform.textAnswers.push_back(answer);
+    m_window->Parts->setCurrentIndex(2);
+    QCOMPARE(m_platform.textQuestions.size(), 1u);
+    QCOMPARE(m_platform.messages.size(), static_cast<std::size_t>(messages));
+    const QSettings settings(FormStorage::settingsFile(m_platform.executable),
+                             QSettings::IniFormat);
+    QCOMPARE(settings.value("Auswertung/Standort").toString(), code);
+    QCOMPARE(settings.value("Auswertung/StandortLand").toString(), country);
+    // Once set, coming back to the part asks nothing more.
+    m_window->Parts->setCurrentIndex(0);
+    m_window->Parts->setCurrentIndex(2);
+    QCOMPARE(m_platform.textQuestions.size(), code.isEmpty() ? 2u : 1u);
+}
+
+void EvaluationWindowTest::distanceBands()
+{
+    m_platform.textAnswers.push_back("01067");
+    m_window->Parts->setCurrentIndex(2);
+    QCOMPARE(m_window->Parts->tabText(2), "Entfernung");
+    QVERIFY2(m_window->StandortLabel->text().contains("01067 Dresden"),
+             qPrintable(m_window->StandortLabel->text()));
+    const QTableView *view = m_window->BandsView;
+    QCOMPARE(column(view, 0), QStringList({"0–10 km", "10–25 km", "25–50 km", "50–100 km",
+                                           "100–250 km", "über 250 km"}));
+    QCOMPARE(column(view, 1), QStringList({"7", "0", "0", "0", "6", "7"}));
+    QCOMPARE(cell(view, 0, 2), "35,00 %");
+    // Half of the 20 located entries lie within Berlin's 165.9 km, 80 % within München's.
+    const QString radii = m_window->RadiiLabel->text();
+    QVERIFY2(radii.contains("165,9 km") && radii.contains("359,3 km") &&
+                 radii.contains("Ohne Koordinaten: 3."),
+             qPrintable(radii));
+}
+
+void EvaluationWindowTest::timesWithoutAndWithJournal()
+{
+    QCOMPARE(m_window->Parts->tabText(3), "Zeit");
+    QVERIFY2(m_window->TimeLabel->text().contains("Ohne Zeit: 23 Einträge"),
+             qPrintable(m_window->TimeLabel->text()));
+    QDate askedFrom;
+    m_window->setTimeSource([&askedFrom](QDate from, QDate to) {
+        askedFrom = from;
+        TimeCounts counts;
+        counts.from = from;
+        counts.to = to;
+        counts.perDay = {{QDate::currentDate(), "DE", 1500}};
+        counts.withoutTime = 8;
+        return counts;
+    });
+    const QString text = m_window->TimeLabel->text();
+    QVERIFY2(text.contains("Heute: 1.500") && text.contains("Ohne Zeit: 8 Einträge"),
+             qPrintable(text));
+    m_window->FromEdit->setDate(QDate(2026, 1, 2));
+    QCOMPARE(askedFrom, QDate(2026, 1, 2));
+    QCOMPARE(m_window->evaluation().days.from, QDate(2026, 1, 2));
+}
+
+void EvaluationWindowTest::opensFromKeyAndMapMenu()
+{
+    m_window.reset();
+    TMainForm form(m_platform);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::keyClicks(form.PlzEd, "101");
+    // Strg+A stays the field's: it selects, and opens nothing.
+    QTest::keyClick(form.PlzEd, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(form.PlzEd->selectedText(), "101");
+    QVERIFY(!form.evaluationWindow());
+    QTest::keyClick(form.PlzEd, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(form.evaluationWindow());
+    QVERIFY(form.evaluationWindow()->isVisible());
+    QVERIFY(!form.evaluationWindow()->isModal());
+    QCOMPARE(form.PlzEd->text(), "101");
+    form.evaluationWindow()->close();
+
+    m_platform.menuChoices.push_back(4);
+    form.ShowMapsBtnContextPopup(QPoint());
+    QCOMPARE(m_platform.menus.back().first.value(4), "Auswertung…");
+    QTRY_VERIFY_WITH_TIMEOUT(form.evaluationWindow()->isVisible(), 5000);
+}
+
+void EvaluationWindowTest::printsWithItsTitle()
+{
+    m_window->FromEdit->setDate(QDate(2026, 12, 1));
+    m_window->ToEdit->setDate(QDate(2026, 12, 17));
+    const QString path = m_temporary->filePath("bericht.pdf");
+    m_platform.textAnswers.push_back("Mein Bericht");
+    m_platform.chosenFiles << path;
+    m_window->PrintBtn->click();
+    // The title asked for, with the default offered.
+    QCOMPARE(m_platform.textQuestions.back().text,
+             "Titel:|Besucherherkunft – ohne Standort – 01.12.2026–17.12.2026");
+    QFile page(path);
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QByteArray bytes = page.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    // The title chosen stands on the page.
+    if (!QStandardPaths::findExecutable("pdftotext").isEmpty()) {
+        QProcess text;
+        text.start("pdftotext", {path, "-"});
+        QVERIFY(text.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).startsWith("Mein Bericht"));
+    }
+    QVERIFY(m_platform.messages.empty());
+
+    // "Abbrechen" on the title writes nothing.
+    QFile::remove(path);
+    m_platform.chosenFiles << path;
+    m_window->PrintBtn->click();
+    QVERIFY(!QFile::exists(path));
+}
+
+QTEST_MAIN(EvaluationWindowTest)
+#include "tst_evaluationwindow.moc"

@@ -1,0 +1,235 @@
+// The evaluation's tables for a small tally, against figures worked out by hand.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "geo/Gazetteer.h"
+#include "session/Evaluation.h"
+#include "support/CountryFixtures.h"
+
+namespace {
+
+// Great-circle distances from Dresden (51.0493, 13.7381), worked out separately.
+constexpr double berlinKm = 165.862;
+constexpr double muenchenKm = 359.336;
+
+// 25 entries: 22 with coordinates, 3 without; 5 of them in no known place.
+std::vector<TallyRow> fixtureRows()
+{
+    return {
+        {"01067", "7", "", "51.0493", "13.7381"},
+        {"10115,10117", "6", "", "52.5244", "13.3800"},
+        {"80331", "4", "", "48.1372", "11.5755"},
+        {"99999", "3", "", "", ""},
+        // A code no file holds, with coordinates: located, but in no region.
+        {"12345", "2", "", "51.0493", "13.7381"},
+        {"50667", "2", "", "50.9333", "6.9500"},
+        {"1010", "1", "", "48.2085", "16.3721"},
+        // Neither a count that is no number nor one below zero adds to any share.
+        {"20095", "x", "", "53.5511", "9.9937"},
+        {"20095", "-4", "", "53.5511", "9.9937"},
+    };
+}
+
+} // namespace
+
+class EvaluationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void distanceBandsAndRadii();
+    void bandOfOnePoint_data();
+    void bandOfOnePoint();
+    void regionsWithoutPlace();
+    void placesWithShares();
+    void standortFromItsCountry_data();
+    void standortFromItsCountry();
+    void dayTotalsWithEntriesWithoutTime();
+    void germanNumbers_data();
+    void germanNumbers();
+
+private:
+    QTemporaryDir m_temporary;
+    std::unique_ptr<Gazetteer> m_places;
+};
+
+void EvaluationTest::initTestCase()
+{
+    QVERIFY(m_temporary.isValid());
+    const QString folder = m_temporary.filePath("program/");
+    QVERIFY(writeCountryFixtures(folder));
+    m_places = std::make_unique<Gazetteer>(folder);
+}
+
+void EvaluationTest::distanceBandsAndRadii()
+{
+    const auto standort = findStandort(*m_places, "01067", 0);
+    QVERIFY(standort);
+    const DistanceTable table =
+        distanceTable(entryPoints(fixtureRows()), standort->lat, standort->lon);
+    const std::array<std::int64_t, bandCount> bands{9, 0, 0, 0, 6, 7};
+    QCOMPARE(table.bands, bands);
+    QCOMPARE(table.located, 22);
+    QCOMPARE(table.unlocated, 3);
+    QVERIFY(qAbs(table.share(0) - 900.0 / 22) < 1e-9);
+    QVERIFY(qAbs(table.share(5) - 700.0 / 22) < 1e-9);
+    // Half of 22 is reached with Berlin's 6 (9 + 6 = 15), 80 % (17.6) with München's 4 (19).
+    QVERIFY(table.radius50);
+    QVERIFY2(qAbs(*table.radius50 - berlinKm) < 0.01, qPrintable(QString::number(*table.radius50)));
+    QVERIFY(table.radius80);
+    QVERIFY2(qAbs(*table.radius80 - muenchenKm) < 0.01,
+             qPrintable(QString::number(*table.radius80)));
+
+    const DistanceTable none = distanceTable({{0, 0, false, 5}}, standort->lat, standort->lon);
+    QCOMPARE(none.unlocated, 5);
+    QVERIFY(!none.radius50);
+    QCOMPARE(none.share(0), 0.0);
+}
+
+void EvaluationTest::bandOfOnePoint_data()
+{
+    QTest::addColumn<double>("km");
+    QTest::addColumn<int>("band");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("at the Standort") << 0.0 << 0 << "0–10 km";
+    QTest::newRow("9.9 km") << 9.9 << 0 << "0–10 km";
+    QTest::newRow("10.1 km") << 10.1 << 1 << "10–25 km";
+    QTest::newRow("30 km") << 30.0 << 2 << "25–50 km";
+    QTest::newRow("99 km") << 99.0 << 3 << "50–100 km";
+    QTest::newRow("101 km") << 101.0 << 4 << "100–250 km";
+    QTest::newRow("600 km") << 600.0 << 5 << "über 250 km";
+}
+
+void EvaluationTest::bandOfOnePoint()
+{
+    QFETCH(double, km);
+    QFETCH(int, band);
+    QFETCH(QString, caption);
+    // Due north along a meridian: one degree of latitude is 6371.0088 * pi / 180 km.
+    const double degrees = km / (6371.0088 * M_PI / 180.0);
+    const DistanceTable table = distanceTable({{50.0 + degrees, 10.0, true, 3}}, 50.0, 10.0);
+    for (int i = 0; i < bandCount; ++i)
+        QCOMPARE(table.bands[static_cast<std::size_t>(i)], i == band ? 3 : 0);
+    QCOMPARE(bandCaption(band), caption);
+    QVERIFY(qAbs(*table.radius50 - km) < 1e-6);
+}
+
+void EvaluationTest::regionsWithoutPlace()
+{
+    const auto rows = fixtureRows();
+    const RegionTable table = regionTable(rows, placesOfRows(rows, *m_places));
+    QCOMPARE(table.total, 25);
+    QCOMPARE(table.withoutPlace, 5);
+    QStringList lines;
+    for (const RegionLine &line : table.lines)
+        lines << QStringLiteral("%1/%2/%3/%4")
+                     .arg(line.country, line.region)
+                     .arg(line.entries)
+                     .arg(line.share, 0, 'f', 1);
+    const QStringList expected{
+        "Deutschland/Bayern/4/16.0",
+        "Deutschland/Berlin/6/24.0",
+        "Deutschland/Nordrhein-Westfalen/2/8.0",
+        "Deutschland/Sachsen/7/28.0",
+        "Deutschland//19/76.0",
+        "Österreich/Wien/1/4.0",
+        "Österreich//1/4.0",
+    };
+    QCOMPARE(lines, expected);
+}
+
+void EvaluationTest::placesWithShares()
+{
+    const auto rows = fixtureRows();
+    const auto lines = placeTable(rows, placesOfRows(rows, *m_places));
+    QCOMPARE(lines.size(), rows.size());
+    QCOMPARE(lines[1].codes, "10115,10117");
+    QCOMPARE(lines[1].name, "Berlin");
+    QCOMPARE(lines[1].country, "Deutschland");
+    QCOMPARE(lines[1].entries, 6);
+    QCOMPARE(lines[1].share, 24.0);
+    QCOMPARE(lines[6].country, "Österreich");
+    QVERIFY(lines[3].name.isEmpty());
+    QCOMPARE(lines[3].share, 12.0);
+    QCOMPARE(lines[8].entries, 0);
+}
+
+void EvaluationTest::standortFromItsCountry_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("country");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Dresden") << " 01067 " << 0 << "01067 Dresden";
+    // 1010 is Wien in Austria and Lausanne in Switzerland.
+    QTest::newRow("Wien") << "1010" << 1 << "1010 Wien";
+    QTest::newRow("Lausanne") << "1010" << 2 << "1010 Lausanne";
+    QTest::newRow("not in the file") << "1010" << 0 << "";
+    QTest::newRow("no country") << "01067" << 5 << "";
+}
+
+void EvaluationTest::standortFromItsCountry()
+{
+    QFETCH(QString, code);
+    QFETCH(int, country);
+    QFETCH(QString, caption);
+    const auto standort = findStandort(*m_places, code, country);
+    QCOMPARE(standort.has_value(), !caption.isEmpty());
+    if (standort)
+        QCOMPARE(standortCaption(*standort), caption);
+}
+
+void EvaluationTest::dayTotalsWithEntriesWithoutTime()
+{
+    TimeCounts counts;
+    counts.from = QDate(2026, 12, 1);
+    counts.to = QDate(2026, 12, 17);
+    counts.perDay = {
+        {QDate(2026, 11, 30), "DE", 5}, // before the range: left out
+        {QDate(2026, 12, 1), "DE", 3},
+        {QDate(2026, 12, 14), "DE", 2}, // the Monday of the week of the 17th
+        {QDate(2026, 12, 14), "AT", 1},
+        {QDate(2026, 12, 17), "", 4},
+    };
+    counts.withoutTime = 25;
+    const DayTotals totals = dayTotals(counts, QDate(2026, 12, 17));
+    QCOMPARE(totals.perDay.size(), 17u);
+    QCOMPARE(totals.perDay[0], 3);
+    QCOMPARE(totals.perDay[13], 3);
+    QCOMPARE(totals.perDay[16], 4);
+    QCOMPARE(std::accumulate(totals.perDay.begin(), totals.perDay.end(), std::int64_t{0}), 10);
+    QCOMPARE(totals.withTime, 10);
+    QCOMPARE(totals.withoutTime, 25);
+    QCOMPARE(totals.today, 4);
+    QCOMPARE(totals.thisWeek, 7);
+    QCOMPARE(totals.thisMonth, 10);
+
+    // Nothing from the journal: every entry is one without time.
+    const DayTotals empty = dayTotals(TimeCounts{{}, {}, {}, {}, 25}, QDate(2026, 12, 17));
+    QVERIFY(empty.perDay.empty());
+    QCOMPARE(empty.withTime, 0);
+    QCOMPARE(empty.withoutTime, 25);
+}
+
+void EvaluationTest::germanNumbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("thousands") << 12345.0 << -1 << "12.345";
+    QTest::newRow("decimal comma") << 1234.5 << 1 << "1.234,5";
+    QTest::newRow("rounded") << 24.996 << 2 << "25,00";
+}
+
+void EvaluationTest::germanNumbers()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    const QString written = decimals < 0 ? germanNumber(static_cast<std::int64_t>(value))
+                                         : germanNumber(value, decimals);
+    QCOMPARE(written, text);
+}
+
+QTEST_GUILESS_MAIN(EvaluationTest)
+#include "tst_evaluation.moc"
