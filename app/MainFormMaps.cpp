@@ -3,11 +3,11 @@
 #include <QDate>
 #include <QDir>
 #include <QPushButton>
-#include <QSettings>
 
 #include "app/EvaluationWindow.h"
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
+#include "app/StandortSetting.h"
 #include "geo/CoordinateTable.h"
 #include "geo/Coordinates.h"
 #include "geo/MapPage.h"
@@ -19,14 +19,11 @@ namespace {
 // its place from the country file; nothing when none is set or its code is not known there.
 std::optional<MapStandort> standortOnMap(const QString &executable, const QString &programFolder)
 {
-    const QSettings settings(FormStorage::settingsFile(executable), QSettings::IniFormat);
-    const QString code = settings.value(QStringLiteral("Auswertung/Standort")).toString().trimmed();
-    const QString land = settings.value(QStringLiteral("Auswertung/StandortLand")).toString();
-    const int country =
-        QStringList{QStringLiteral("DE"), QStringLiteral("AT"), QStringLiteral("CH")}.indexOf(
-            land.trimmed().toUpper());
-    if (code.isEmpty() || country < 0)
+    const auto standort = readStandortSetting(executable);
+    if (!standort)
         return std::nullopt;
+    const QString &code = standort->code;
+    const int country = standort->country;
     CoordinateTable table(programFolder);
     const auto place = table.findPlace(code, country);
     if (!place)
@@ -96,11 +93,11 @@ void TMainForm::ShowMapsBtnContextPopup(QPoint at)
     const QString executable = m_platform.executablePath();
     MapSettings settings = FormStorage::mapSettings(executable);
     const bool offline = settings.service == MapSettings::Service::Offline;
-    const auto chosen = m_platform.chooseFromMenu(
-        {QStringLiteral("Google Maps"), QStringLiteral("Offline-Karte"),
-         QStringLiteral("Google-Maps-Schlüssel…"), QStringLiteral("Kartentitel…"),
-         EvaluationAction->text()},
-        offline ? 1 : 0, at);
+    const auto chosen =
+        m_platform.chooseFromMenu({QStringLiteral("Google Maps"), QStringLiteral("Offline-Karte"),
+                                   QStringLiteral("Google-Maps-Schlüssel…"),
+                                   QStringLiteral("Kartentitel…"), EvaluationAction->text()},
+                                  offline ? 1 : 0, at);
     if (!chosen)
         return;
     if (*chosen == 2) {
