@@ -184,7 +184,7 @@ int main(int argc, char **argv)
     reporter.printRatios({
         {"BM_EntryWithJournal", "BM_SafeSaveWrite",
          "entry with save, undo record and journal / safe write of the save file", 3},
-        {"BM_TimeCounts", "BM_BareRead",
+        {"BM_TimeCounts/iterations:3", "BM_BareRead/iterations:3",
          "per-day counts of 1,000,000 entries / bare read of their rows", 2},
     });
     benchmark::Shutdown();

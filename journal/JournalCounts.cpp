@@ -1,6 +1,8 @@
 // Per-day and per-hour counts from the journal.
+#include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <QSqlQuery>
 
@@ -27,24 +29,35 @@ TimeCounts Journal::timeCounts(QDate from, QDate to) const
     query.addBindValue(to.toString(Qt::ISODate));
     if (!query.exec())
         return counts;
-    std::map<std::pair<qint64, QString>, qint64> perDay;
+    // Rows come in the order of their changes, so mostly day by day: the current day's few
+    // countries are found without a lookup in the map (the per-day counts target).
+    std::map<qint64, std::vector<std::pair<QString, qint64>>> perDay;
+    std::vector<std::pair<QString, qint64>> *day = nullptr;
     QString lastDayText;
-    qint64 lastDay = 0;
     while (query.next()) {
         const QString dayText = query.value(0).toString();
-        if (dayText != lastDayText) {
+        if (!day || dayText != lastDayText) {
             lastDayText = dayText;
-            lastDay = QDate::fromString(dayText, Qt::ISODate).toJulianDay();
+            day = &perDay[QDate::fromString(dayText, Qt::ISODate).toJulianDay()];
         }
         const int weekday = query.value(1).toInt();
         const int hour = query.value(2).toInt();
+        const QString country = query.value(3).toString();
         const qint64 delta = query.value(4).toLongLong();
-        perDay[{lastDay, query.value(3).toString()}] += delta;
+        auto entry = std::find_if(day->begin(), day->end(),
+                                  [&country](const auto &each) { return each.first == country; });
+        if (entry == day->end())
+            day->emplace_back(country, delta);
+        else
+            entry->second += delta;
         if (weekday >= 0 && weekday < 7 && hour >= 0 && hour < 24)
             counts.perWeekdayHour[std::size_t(weekday)][std::size_t(hour)] += delta;
     }
-    for (const auto &[key, entries] : perDay)
-        if (entries != 0)
-            counts.perDay.push_back({QDate::fromJulianDay(key.first), key.second, entries});
+    for (auto &[julianDay, countries] : perDay) {
+        std::sort(countries.begin(), countries.end());
+        for (const auto &[country, entries] : countries)
+            if (entries != 0)
+                counts.perDay.push_back({QDate::fromJulianDay(julianDay), country, entries});
+    }
     return counts;
 }
