@@ -33,6 +33,9 @@ inline QStringList journalSchema()
                        " lat TEXT NOT NULL,"
                        " lon TEXT NOT NULL,"
                        " delta INTEGER NOT NULL)"),
+        // The start looks for changes a kill left pending without reading the whole journal.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS pending_changes ON changes (id)"
+                       " WHERE state = 'pending'"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS counts_by_change ON counts (change_id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS counts_by_code ON counts (code)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS undo_steps ("
