@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QWidget>
 
 #include "geo/MapPage.h"
@@ -70,6 +71,13 @@ QString FormStorage::settingsFile(const QString &executablePath)
 {
     return QStandardPaths::writableLocation(QStandardPaths::ConfigLocation) + u'/' +
            QFileInfo(executablePath).completeBaseName() + u".ini";
+}
+
+QString FormStorage::journalStation(const QString &executablePath)
+{
+    const QSettings settings(settingsFile(executablePath), QSettings::IniFormat);
+    const QString station = settings.value(QStringLiteral("Journal/Station")).toString().trimmed();
+    return station.isEmpty() ? QSysInfo::machineHostName() : station;
 }
 
 MapSettings FormStorage::mapSettings(const QString &executablePath, bool writeDefaults)

@@ -42,6 +42,8 @@ public:
     // offline map, or the Google page when a key is set.
     // Without `writeDefaults` the file is only read.
     static MapSettings mapSettings(const QString &executablePath, bool writeDefaults = true);
+    // This counter's name in the journal: "Journal/Station", the host name when none is set.
+    static QString journalStation(const QString &executablePath);
     // Stores what a plain click on the map button shows, and the map service's key. Both throw
     // FileError when the settings file cannot be written.
     // The folder last used for a kind of file (its default extension), or the user's documents

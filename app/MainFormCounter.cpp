@@ -43,6 +43,18 @@ void TMainForm::undoTally()
     PlzEd->setFocus();
 }
 
+void TMainForm::mergeTally()
+{
+    const auto path = m_platform.chooseOpenFile(
+        QStringLiteral("PLZ-Dateien und Journale (*.plz *.sqlite);;Alle Dateien (*)"),
+        QStringLiteral("plz"));
+    if (!path)
+        return;
+    guarded([this, &path] { m_session.merge(*path); }); // one undo step, saved
+    showNote();
+    PlzEd->setFocus();
+}
+
 void TMainForm::redoTally()
 {
     if (!PlzEd->text().isEmpty()) {
@@ -100,6 +112,8 @@ void TMainForm::buildActions()
         addCommand("DelOneAction", DelOneBtn->text(), {}, [this] { DelOneBtn->click(); });
     DelCompletePLZAction = addCommand("DelCompletePLZAction", DelCompletePLZBtn->text(), {},
                                       [this] { DelCompletePLZBtn->click(); });
+    MergeAction = addCommand("MergeAction", QStringLiteral("Daten zusammenführen…"), {},
+                             [this] { mergeTally(); });
     FindAction = addCommand("FindAction", QStringLiteral("Suchen"),
                             keysOf(QKeySequence::Find, {QKeySequence(Qt::CTRL | Qt::Key_F)}),
                             [this] { openFind(); });
@@ -117,7 +131,10 @@ void TMainForm::buildActions()
     ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *separator = new QAction(ListView1);
     separator->setSeparator(true);
-    ListView1->addActions({UndoAction, RedoAction, separator, DelOneAction, DelCompletePLZAction});
+    auto *mergeSeparator = new QAction(ListView1);
+    mergeSeparator->setSeparator(true);
+    ListView1->addActions({UndoAction, RedoAction, separator, DelOneAction, DelCompletePLZAction,
+                           mergeSeparator, MergeAction});
     connect(PlzEd, &QLineEdit::textChanged, this, &TMainForm::updateCommands);
     connect(&tally(), &TallyTable::modelReset, this, &TMainForm::updateCommands);
     connect(&tally(), &TallyTable::batchFinished, this, &TMainForm::updateCommands);
@@ -129,6 +146,6 @@ void TMainForm::updateCommands()
     if (!UndoAction)
         return; // a handler ran while the window was being built
     const bool inField = !PlzEd->text().isEmpty();
-    UndoAction->setEnabled(inField || m_session.history().canUndo());
-    RedoAction->setEnabled(inField || m_session.history().canRedo());
+    UndoAction->setEnabled(inField || m_session.canUndo());
+    RedoAction->setEnabled(inField || m_session.canRedo());
 }

@@ -80,6 +80,10 @@ void TMainForm::FormCreate()
     // Nothing is written before the window is shown: the settings are only read here.
     guarded(
         [this] { showMapChoice(FormStorage::mapSettings(m_platform.executablePath(), false)); });
+    // The journal first: the restore checks the save file against it.
+    guarded([this] {
+        m_session.openJournal(FormStorage::journalStation(m_platform.executablePath()));
+    });
     guarded([this] { restoreTally(); });
     showNote();
 }

@@ -79,6 +79,8 @@ public:
     QAction *FindAction = nullptr;
     // Strg+Umschalt+A, and "Auswertung…" in the map button's menu: opens the Auswertung.
     QAction *EvaluationAction = nullptr;
+    // "Daten zusammenführen…" in the list's context menu: adds another station's tally.
+    QAction *MergeAction = nullptr;
 
     // The program folder, ending in "/".
     QString progpath;
@@ -229,6 +231,8 @@ private:
     bool isUndoOrRedoKey(const QKeyEvent &key) const;
     void undoTally();
     void redoTally();
+    // Asks for another station's tally file or journal and adds it to this tally.
+    void mergeTally();
     void chooseCountry(int index);
     // Before a file replaces a tally that no file holds: asks whether to save it first, and
     // does. False when nothing is to be opened.

@@ -12,7 +12,7 @@ root=${1:-.}
 doc=${2:-$root/docs/architecture.md}
 
 headers=()
-for folder in util tally io geo session app tools bench tests/support; do
+for folder in util tally io geo journal session app tools bench tests/support; do
     [ -d "$root/$folder" ] || continue
     while IFS= read -r file; do headers+=("$file"); done \
         < <(find "$root/$folder" -type f \( -name '*.h' -o -name '*.h.in' \) | sort)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a file includes a folder above its own layer. The layers, lowest first:
-#   util <- tally <- io, geo <- session <- app
-# io and geo stand side by side: neither includes the other. tools/ (build-time programs) may
+#   util <- tally <- io, geo, journal <- session <- app
+# io, geo and journal stand side by side: none includes another. tools/ (build-time programs) may
 # use util/ only. Tests and benchmarks may include anything and are not checked.
 # Usage: check-layers.sh [source folder]
 set -euo pipefail
@@ -12,14 +12,15 @@ declare -A allowed=(
     [tally]="util tally"
     [io]="util tally io"
     [geo]="util tally geo"
-    [session]="util tally io geo session"
-    [app]="util tally io geo session app"
+    [journal]="util tally journal"
+    [session]="util tally io geo journal session"
+    [app]="util tally io geo journal session app"
     [tools]="util tools"
 )
 
 status=0
 checked=0
-for folder in util tally io geo session app tools; do
+for folder in util tally io geo journal session app tools; do
     [ -d "$root/$folder" ] || continue
     while IFS= read -r file; do
         checked=$((checked + 1))

@@ -112,13 +112,20 @@ EntryOutcome TallySession::enter(const QString &code, qint32 count, std::optiona
         EntryOutcome outcome;
         // Follows the counted row through the re-sort.
         QPersistentModelIndex counted;
+        // The one row counted, as the journal keeps it.
+        std::vector<CodeChange> counts;
         change(
             [&] {
                 outcome = countCode(m_table, code, lookup());
-                if (outcome.countedRow >= 0)
-                    counted = m_table.index(outcome.countedRow, 0);
+                if (outcome.countedRow < 0)
+                    return;
+                counted = m_table.index(outcome.countedRow, 0);
+                const TallyRow &row = m_table.row(outcome.countedRow);
+                counts.push_back({row.PLZ, countryCode(placedIn),
+                                  m_entryPlace->place ? m_entryPlace->place->name : QString(),
+                                  row.Lat, row.Lon, 1});
             },
-            notCounted, QStringLiteral("Eingabe ") + code);
+            notCounted, QStringLiteral("Eingabe ") + code, Step::New, ChangeKind::Entry, &counts);
         noteEntry(code, counted.isValid() ? counted.row() : -1);
         outcome.placedIn = placedIn;
         return outcome;
@@ -127,6 +134,7 @@ EntryOutcome TallySession::enter(const QString &code, qint32 count, std::optiona
     beginImport(std::chrono::milliseconds::max());
     m_import->undone = notCounted;
     m_import->what = QStringLiteral("Eingabe ") + code;
+    m_import->kind = ChangeKind::Entry;
     try {
         const EntryOutcome outcome = enterInImport(code, count);
         endImport();
@@ -177,9 +185,17 @@ void TallySession::saveImportNow()
     try {
         // The file holds what the last single entry would have saved: the rows before its
         // re-sort.
-        encodeTallyFile(m_import->entries->rowsToSave(), m_saveBuffer);
+        const std::vector<TallyRow> rows = m_import->entries->rowsToSave();
+        encodeTallyFile(rows, m_saveBuffer);
+        const std::vector<CodeChange> counts = countChanges(m_import->saved, rows);
+        const bool journalled = journalBegin(m_import->kind, m_import->what, m_import->saved,
+                                             &counts, m_import->journalled);
+        m_import->journalled = m_import->journalled || journalled;
         writeAutosave();
+        if (journalled)
+            journalEnd(true);
     } catch (const FileError &error) {
+        journalEnd(false);
         m_table.replaceRows(m_import->saved);
         m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
         m_import->unsaved = false;
@@ -226,7 +242,7 @@ void TallySession::takeOneCount(int row)
                 m_table.takeOneCount(row);
             m_table.updatePercentages();
         },
-        notChanged, QStringLiteral("1 abgezogen bei ") + caption);
+        notChanged, QStringLiteral("1 abgezogen bei ") + caption, Step::New, ChangeKind::RemoveOne);
     m_note =
         isRow ? notes::countTaken(caption, left, m_table.totalCount()) : notes::nothingRemoved();
 }
@@ -241,7 +257,7 @@ void TallySession::removeRow(int row)
                 m_table.removeRowAt(row);
             m_table.updatePercentages();
         },
-        notChanged, removed.PLZ + QStringLiteral(" entfernt"));
+        notChanged, removed.PLZ + QStringLiteral(" entfernt"), Step::New, ChangeKind::RemoveRow);
     m_note = isRow ? notes::rowRemoved(removed.PLZ, removed.Anzahl, m_table.totalCount())
                    : notes::nothingRemoved();
 }
@@ -249,14 +265,15 @@ void TallySession::removeRow(int row)
 void TallySession::clear()
 {
     const qint64 before = m_table.totalCount();
-    change([&] { m_table.removeAllRows(); }, notChanged, QStringLiteral("Daten neu"));
+    change([&] { m_table.removeAllRows(); }, notChanged, QStringLiteral("Daten neu"), Step::New,
+           ChangeKind::Clear);
     m_note = notes::cleared(before);
 }
 
 void TallySession::updatePercentages()
 {
     change([&] { m_table.updatePercentages(); }, notChanged,
-           QStringLiteral("Anteile neu berechnet"));
+           QStringLiteral("Anteile neu berechnet"), Step::New, ChangeKind::Percentages);
 }
 
 void TallySession::undo()
@@ -272,6 +289,8 @@ void TallySession::redo()
 void TallySession::takeStep(Step step)
 {
     const bool isUndo = step == Step::Undo;
+    if (takeEarlierStep(isUndo))
+        return;
     if (!(isUndo ? m_history.canUndo() : m_history.canRedo())) {
         m_note = isUndo ? notes::nothingToUndo() : notes::nothingToRedo();
         return;
@@ -282,7 +301,7 @@ void TallySession::takeStep(Step step)
             m_table.replaceRows(isUndo ? m_history.undoTarget(m_table.rows())
                                        : m_history.redoTarget(m_table.rows()));
         },
-        notChanged, what, step);
+        notChanged, what, step, isUndo ? ChangeKind::Undo : ChangeKind::Redo);
     m_note = isUndo ? notes::undone(what, m_table.totalCount())
                     : notes::redone(what, m_table.totalCount());
 }
@@ -324,7 +343,8 @@ QString TallySession::describeRow(int row) const
 }
 
 void TallySession::change(const std::function<void()> &apply, const QString &undone,
-                          const QString &what, Step step)
+                          const QString &what, Step step, ChangeKind kind,
+                          const std::vector<CodeChange> *known)
 {
     // Kept until the save went through: the texts are shared, so the copy costs little. The
     // undo history keeps what of it the change touched.
@@ -333,8 +353,13 @@ void TallySession::change(const std::function<void()> &apply, const QString &und
     m_keptCopy.clear();
     apply();
     try {
-        autosave();
+        encodeTallyFile(m_table.rows(), m_saveBuffer);
+        const bool journalled = journalBegin(kind, what, before, known);
+        writeAutosave();
+        if (journalled)
+            journalEnd(true);
     } catch (const FileError &error) {
+        journalEnd(false);
         m_table.replaceRows(std::move(before));
         throw FileError(error.text() + QStringLiteral(". ") + undone);
     }
@@ -353,15 +378,25 @@ void TallySession::change(const std::function<void()> &apply, const QString &und
         m_history.redone(before, m_table.rows());
         m_tallyUnsaved = true;
         break;
+    case Step::EarlierUndo:
+    case Step::EarlierRedo:
+        m_tallyUnsaved = true;
+        break;
     }
 }
 
 ChangeNote TallySession::lastNote() const
 {
-    if (m_keptCopy.isEmpty())
-        return m_note;
-    const QString kept = QStringLiteral("ungelesene Bytes der alten Sicherung aufbewahrt als ") +
-                         QFileInfo(m_keptCopy).fileName();
-    return {m_note.text.isEmpty() ? kept : m_note.text + QStringLiteral(" – ") + kept,
-            m_note.isWarning};
+    ChangeNote note = m_note;
+    const auto add = [&note](const QString &text) {
+        note.text = note.text.isEmpty() ? text : note.text + QStringLiteral(" – ") + text;
+    };
+    if (!m_keptCopy.isEmpty())
+        add(QStringLiteral("ungelesene Bytes der alten Sicherung aufbewahrt als ") +
+            QFileInfo(m_keptCopy).fileName());
+    if (!m_journalNotice.isEmpty()) {
+        add(m_journalNotice);
+        note.isWarning = true;
+    }
+    return note;
 }

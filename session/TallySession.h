@@ -14,6 +14,8 @@
 #include "io/CsvSettings.h"
 #include "io/ImportSource.h"
 #include "io/ImportSummary.h"
+#include "journal/CodeChange.h"
+#include "journal/Journal.h"
 #include "session/EntryPlace.h"
 #include "session/SessionListener.h"
 #include "session/TallyFileResults.h"
@@ -158,15 +160,29 @@ public:
     QString setAsideUnreadable();
     // Refuses every change from now on, as a failed save with this reason would.
     void refuseChanges(const QString &reason);
+    // Adds another station's tally to this one, as one undo step: a tally file (counts added
+    // code by code at each code's place) or that station's journal (its own changes not taken
+    // yet). A file or journal changes merged before adds nothing, and the line says so.
+    // Throws FileError when the file cannot be read whole, or when the save fails.
+    void merge(const QString &path);
     // Writes the whole table to a tally file; throws FileError when that fails.
     void saveFile(const QString &path);
 
+    // Opens the journal in the data folder, before restore() checks the save file against it;
+    // `station` names this counter in it. Without a journal nothing is recorded.
+    void openJournal(const QString &station, Journal::Clock clock = {});
+    const Journal *journal() const { return m_journal.get(); }
+
     // Takes the last change back (an entry, a removal, a clear, an open, a whole import), or
-    // does the last change taken back again. Each is a change like any other: saved and
+    // does the last change taken back again; when this run has none left, a step of an earlier
+    // run from the journal. Each is a change like any other: saved and
     // re-sorted, or, when the save fails, not done (FileError), the history as it was.
     void undo();
     void redo();
     const UndoHistory &history() const { return m_history; }
+    // Whether undo or redo has a step, of this run or (from the journal) of an earlier one.
+    bool canUndo() const;
+    bool canRedo() const;
 
     // What the last change did, for the line under the controls.
     // With the name of a copy that the last save kept of bytes never read, when it kept one.
@@ -208,14 +224,25 @@ private:
     // save fails the table goes back to how it was, and FileError says why and `undone`.
     // `what` names the change in the undo history; `step` says whether it is a new change or
     // the undo or redo of one.
-    enum class Step { New, Undo, Redo };
+    // `kind` is the journal's word for it; `known` its count changes when the change site knows
+    // them (else they are the difference of the tables).
+    enum class Step { New, Undo, Redo, EarlierUndo, EarlierRedo };
     void change(const std::function<void()> &apply, const QString &undone, const QString &what,
-                Step step = Step::New);
+                Step step, ChangeKind kind, const std::vector<CodeChange> *known = nullptr);
     // An undo or a redo.
     void takeStep(Step step);
+    // An undo or redo of an earlier run's step; false when there is none to take.
+    bool takeEarlierStep(bool isUndo);
+    // Tells the journal of a change before its save (false: nothing told), then whether the
+    // save went through.
+    bool journalBegin(ChangeKind kind, const QString &what, const std::vector<TallyRow> &before,
+                      const std::vector<CodeChange> *known, bool continuesStep = false);
+    void journalEnd(bool saved);
     // The line after an entry of `code` that `row` counted (-1: none).
     void noteEntry(const QString &code, int row);
-    void autosave();
+    // At start: the journal told what the save file at `path` holds (unless changes are
+    // refused: then the file was not read).
+    void checkJournal(const QString &path);
     // Writes m_saveBuffer to the automatic save file, unless changes are refused; keeps the
     // old file first when it holds bytes that were never read.
     void writeAutosave();
@@ -268,6 +295,9 @@ private:
         std::vector<TallyRow> start;
         qint64 startTotal = 0;
         QString what;
+        ChangeKind kind = ChangeKind::Import;
+        // The import's first save began its step in the journal; later saves continue it.
+        bool journalled = false;
         // Codes whose leading zero this import has looked for: each is looked up once.
         QHash<QString, bool> hasPlace;
         QHash<QString, QString> restored;
@@ -288,4 +318,7 @@ private:
     // The copy that the last change's save kept of the save file's unread bytes, or empty.
     QString m_keptCopy;
     bool m_tallyUnsaved = false;
+    std::unique_ptr<Journal> m_journal;
+    // What the journal said at the last change, for the line under the controls.
+    QString m_journalNotice;
 };

@@ -1,5 +1,7 @@
 // The session's files: where the tally is kept, opening and saving tally files, the start's
 // restore and what is kept of a damaged or unreadable save file.
+#include <utility>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -74,7 +76,7 @@ OpenResult TallySession::openFile(const QString &path, bool readable)
             if (partly)
                 m_table.updatePercentages();
         },
-        notChanged, QStringLiteral("Öffnen von ") + file.fileName());
+        notChanged, QStringLiteral("Öffnen von ") + file.fileName(), Step::New, ChangeKind::Open);
     // A file read in part is no file's tally.
     m_tallyUnsaved = partly;
     m_note = notes::opened(file.fileName(), m_table.size(), m_table.totalCount());
@@ -86,9 +88,10 @@ RestoreResult TallySession::restore()
 {
     const QString path = autosavePath(false);
     // Whatever it brings back is in no tally file the user chose.
-    const auto restored = qScopeGuard([this] {
+    const auto restored = qScopeGuard([this, path] {
         m_tallyUnsaved = true;
         m_note = notes::restored(m_table.size(), m_table.totalCount());
+        checkJournal(path);
     });
     RestoreResult result;
     QString whyNot;
@@ -141,8 +144,10 @@ QString TallySession::setAsideUnreadable()
     if (aside.isEmpty() || !QFile::rename(m_unreadable, aside))
         throw FileError(QStringLiteral("Die Datei %1 konnte nicht umbenannt werden")
                             .arg(QDir::toNativeSeparators(m_unreadable)));
-    m_unreadable.clear();
+    const QString path = std::exchange(m_unreadable, QString());
     m_refusal.reset();
+    // The journal learns that the tally starts anew without the file it could not read.
+    checkJournal(path);
     return aside;
 }
 
@@ -197,11 +202,4 @@ void TallySession::writeAutosave()
         m_keptCopy = copy;
     }
     writeTallyBytes(path, m_saveBuffer, privateFilePermissions);
-}
-
-void TallySession::autosave()
-{
-    // Not through saveFile: the automatic save file is no tally file of the user's.
-    encodeTallyFile(m_table.rows(), m_saveBuffer);
-    writeAutosave();
 }

@@ -1,0 +1,358 @@
+#include "journal/Journal.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include "journal/JournalSchema.h"
+
+const QString Journal::fileName = QStringLiteral("journal.sqlite");
+
+namespace {
+
+int connectionNumber = 0;
+
+QString asideName(const QString &path)
+{
+    const QString stem = path + QStringLiteral(".beschädigt-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmm"));
+    for (int number = 1; number < 1000; ++number) {
+        const QString name = number == 1 ? stem : stem + u'-' + QString::number(number);
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+    return QString();
+}
+
+// An empty text that SQL keeps as '' (a null QString would be NULL).
+QVariant text(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+} // namespace
+
+Journal::Journal(const QString &path, const QString &station, Clock clock)
+    : m_path(path), m_station(station), m_clock(std::move(clock)),
+      m_connection(QStringLiteral("journal-%1").arg(++connectionNumber))
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentDateTime(); };
+    const QFileInfo file(path);
+    // The owner's write bit, not access(): the user's "read-only" holds for root too.
+    if (file.exists() && !(file.permissions() & QFile::WriteOwner)) {
+        // Read, never written: counting goes on, the user hears of it once.
+        m_notice = QStringLiteral("Das Journal %1 ist schreibgeschützt; Änderungen werden nicht "
+                                  "aufgezeichnet, gezählt wird weiter")
+                       .arg(QDir::toNativeSeparators(path));
+        openDatabase(true);
+        loadUndoSteps();
+        return;
+    }
+    if (openDatabase(false) && createSchema()) {
+        m_writing = true;
+    } else {
+        // No journal, or a damaged one: kept for a look, and a new one started.
+        setAside();
+        m_writing = openDatabase(false) && createSchema();
+    }
+    if (!m_writing && m_notice.isEmpty())
+        m_notice = QStringLiteral("Das Journal %1 konnte nicht angelegt werden; Änderungen werden "
+                                  "nicht aufgezeichnet, gezählt wird weiter")
+                       .arg(QDir::toNativeSeparators(path));
+    loadUndoSteps();
+}
+
+Journal::~Journal()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool Journal::openDatabase(bool readOnly)
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_connection);
+    }
+    if (!readOnly && !QFileInfo::exists(m_path)) {
+        // Made before SQLite makes it: it holds visitors' codes, and its side files take its mode.
+        QFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(m_path);
+    if (readOnly)
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    return m_db.open();
+}
+
+bool Journal::createSchema()
+{
+    QSqlQuery query(m_db);
+    for (const QString &statement : journalSchema())
+        if (!query.exec(statement))
+            return false;
+    if (!query.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM changes")) || !query.next())
+        return false;
+    m_lastIdAtOpen = query.value(0).toLongLong();
+    return true;
+}
+
+void Journal::setAside()
+{
+    m_db.close();
+    const QString aside = asideName(m_path);
+    bool kept = !aside.isEmpty() && QFile::rename(m_path, aside);
+    // A write-ahead log left beside would be read into the new journal: it goes with its file.
+    for (const QString &side : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(m_path + side) &&
+            !(kept && QFile::rename(m_path + side, aside + side)))
+            QFile::remove(m_path + side);
+    }
+    if (!kept)
+        QFile::remove(m_path);
+    m_notice = kept ? QStringLiteral("Das Journal war beschädigt; es wurde als %1 aufbewahrt und "
+                                     "ein neues begonnen")
+                          .arg(QFileInfo(aside).fileName())
+                    : QStringLiteral("Das Journal war beschädigt und wurde neu begonnen");
+}
+
+void Journal::loadUndoSteps()
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SELECT step FROM undo_steps ORDER BY pos")))
+        return;
+    while (query.next())
+        m_undo.push_back(query.value(0).toLongLong());
+}
+
+QString Journal::takeNotice()
+{
+    if (m_told)
+        return QString();
+    if (!m_notice.isEmpty())
+        m_told = true;
+    return m_notice;
+}
+
+void Journal::fail(const QString &reason)
+{
+    if (m_db.isOpen())
+        m_db.rollback();
+    m_writing = false;
+    m_pending.reset();
+    if (m_notice.isEmpty() || m_told) {
+        m_notice = QStringLiteral("Das Journal kann nicht geschrieben werden (%1); Änderungen "
+                                  "werden nicht mehr aufgezeichnet, gezählt wird weiter")
+                       .arg(reason);
+        m_told = false;
+    }
+}
+
+bool Journal::exec(const QString &sql)
+{
+    QSqlQuery query(m_db);
+    if (query.exec(sql))
+        return true;
+    fail(query.lastError().text());
+    return false;
+}
+
+QString Journal::digest(QByteArrayView bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+void Journal::fillPlaces(std::vector<CodeChange> &changes)
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT country, place FROM counts WHERE code = ? AND "
+                                 "country <> '' ORDER BY rowid DESC LIMIT 1"));
+    for (CodeChange &change : changes) {
+        if (!change.country.isEmpty()) {
+            m_places.insert(change.code, {change.country, change.place});
+            continue;
+        }
+        auto known = m_places.constFind(change.code);
+        if (known == m_places.cend()) {
+            query.addBindValue(change.code);
+            const bool found = query.exec() && query.next();
+            known = m_places.insert(
+                change.code, found ? qMakePair(query.value(0).toString(), query.value(1).toString())
+                                   : qMakePair(QString(), QString()));
+        }
+        change.country = known->first;
+        if (change.place.isEmpty())
+            change.place = known->second;
+    }
+}
+
+qint64 Journal::insertChange(ChangeKind kind, const std::vector<CodeChange> &changes,
+                             const QString &expected, const QString &what, qint64 step,
+                             std::optional<qint64> reverts, const QString &state)
+{
+    const QDateTime local = m_clock();
+    // The offset written with the time: a reader never guesses the zone.
+    const QDateTime at = local.toOffsetFromUtc(local.offsetFromUtc());
+    QSqlQuery insert(m_db);
+    insert.prepare(QStringLiteral(
+        "INSERT INTO changes (uid, step, kind, at, day, hour, weekday, timed, station, what, "
+        "reverts, expected, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    insert.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    insert.addBindValue(step);
+    insert.addBindValue(kindName(kind));
+    insert.addBindValue(at.toString(Qt::ISODate));
+    insert.addBindValue(at.date().toString(Qt::ISODate));
+    insert.addBindValue(at.time().hour());
+    insert.addBindValue(at.date().dayOfWeek() - 1);
+    // Opened files and the save file's own counts have no time of their own.
+    insert.addBindValue(kind == ChangeKind::Open || kind == ChangeKind::FromSaveFile ? 0 : 1);
+    insert.addBindValue(m_station);
+    insert.addBindValue(text(what));
+    insert.addBindValue(reverts ? QVariant(*reverts) : QVariant());
+    insert.addBindValue(expected);
+    insert.addBindValue(state);
+    if (!insert.exec()) {
+        m_error = insert.lastError().text();
+        return -1;
+    }
+    const qint64 id = insert.lastInsertId().toLongLong();
+    QSqlQuery count(m_db);
+    count.prepare(QStringLiteral("INSERT INTO counts (change_id, code, country, place, lat, lon, "
+                                 "delta) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    for (const CodeChange &change : changes) {
+        for (const QVariant &value :
+             {QVariant(id), text(change.code), text(change.country), text(change.place),
+              text(change.lat), text(change.lon), QVariant(change.delta)})
+            count.addBindValue(value);
+        if (!count.exec()) {
+            m_error = count.lastError().text();
+            return -1;
+        }
+    }
+    return id;
+}
+
+void Journal::begin(ChangeKind kind, std::vector<CodeChange> changes, QByteArrayView saveBytes,
+                    const QString &what, bool continuesStep)
+{
+    if (!m_writing) {
+        m_pendingSources.clear();
+        return;
+    }
+    std::optional<qint64> reverts;
+    if (kind == ChangeKind::Undo && !m_undo.empty())
+        reverts = m_undo.back();
+    if (kind == ChangeKind::Redo && !m_redo.empty())
+        reverts = m_redo.back();
+    fillPlaces(changes);
+    if (!m_db.transaction())
+        return fail(m_db.lastError().text());
+    const qint64 id =
+        insertChange(kind, changes, digest(saveBytes), what, continuesStep ? m_lastStep : 0,
+                     reverts, QStringLiteral("pending"));
+    if (id < 0)
+        return fail(m_error);
+    const qint64 step = continuesStep && m_lastStep > 0 ? m_lastStep : id;
+    QSqlQuery setStep(m_db);
+    setStep.prepare(QStringLiteral("UPDATE changes SET step = ? WHERE id = ?"));
+    setStep.addBindValue(step);
+    setStep.addBindValue(id);
+    if (!setStep.exec() || !m_db.commit())
+        return fail(m_db.lastError().text());
+    m_lastStep = step;
+    m_pending = Pending{id, step, kind, reverts};
+}
+
+void Journal::applyToSteps(ChangeKind kind, qint64 id, qint64 step, std::optional<qint64> reverts)
+{
+    QSqlQuery query(m_db);
+    const auto push = [&](qint64 pushed) {
+        m_undo.push_back(pushed);
+        query.prepare(QStringLiteral("INSERT INTO undo_steps (step) VALUES (?)"));
+        query.addBindValue(pushed);
+        query.exec();
+    };
+    switch (kind) {
+    case ChangeKind::Undo:
+        if (reverts && !m_undo.empty() && m_undo.back() == *reverts) {
+            m_undo.pop_back();
+            m_redo.push_back(*reverts);
+            query.prepare(QStringLiteral("DELETE FROM undo_steps WHERE step = ?"));
+            query.addBindValue(*reverts);
+            query.exec();
+        }
+        return;
+    case ChangeKind::Redo:
+        if (reverts && !m_redo.empty() && m_redo.back() == *reverts) {
+            m_redo.pop_back();
+            push(*reverts);
+        }
+        return;
+    case ChangeKind::FromSaveFile:
+        // The steps before no longer lead to the table the save file holds.
+        m_undo.clear();
+        m_redo.clear();
+        query.exec(QStringLiteral("DELETE FROM undo_steps"));
+        return;
+    default:
+        if (step != id)
+            return; // a later part of a step already kept
+        m_redo.clear();
+        push(step);
+        if (m_undo.size() > 1000) {
+            m_undo.erase(m_undo.begin(), m_undo.end() - 1000);
+            query.exec(QStringLiteral("DELETE FROM undo_steps WHERE pos <= "
+                                      "(SELECT MAX(pos) - 1000 FROM undo_steps)"));
+        }
+    }
+}
+
+void Journal::saved()
+{
+    if (!m_pending || !m_writing)
+        return;
+    const Pending pending = *m_pending;
+    m_pending.reset();
+    if (!m_db.transaction())
+        return fail(m_db.lastError().text());
+    QSqlQuery done(m_db);
+    done.prepare(QStringLiteral("UPDATE changes SET state = 'done' WHERE id = ?"));
+    done.addBindValue(pending.id);
+    if (!done.exec())
+        return fail(done.lastError().text());
+    applyToSteps(pending.kind, pending.id, pending.step, pending.reverts);
+    QSqlQuery source(m_db);
+    source.prepare(
+        QStringLiteral("INSERT OR IGNORE INTO merged (source, change_id) VALUES (?, ?)"));
+    for (const QString &merged : std::exchange(m_pendingSources, {})) {
+        source.addBindValue(merged);
+        source.addBindValue(pending.id);
+        source.exec();
+    }
+    if (!m_db.commit())
+        return fail(m_db.lastError().text());
+}
+
+void Journal::notSaved()
+{
+    if (!m_pending || !m_writing)
+        return;
+    const qint64 id = m_pending->id;
+    if (m_pending->step == id)
+        m_lastStep = 0;
+    m_pending.reset();
+    m_pendingSources.clear();
+    // The save file still holds what the last done change expects.
+    exec(QStringLiteral("DELETE FROM counts WHERE change_id = %1").arg(id)) &&
+        exec(QStringLiteral("DELETE FROM changes WHERE id = %1").arg(id));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QStringList>
+
+// The journal's tables and its view for other tools (README, "Das Journal", names every column).
+// Written ahead (WAL) and flushed to disk only at checkpoints: a kill loses nothing that was
+// committed, and what a power cut may lose is found by the start's digest check.
+inline QStringList journalSchema()
+{
+    return {
+        QStringLiteral("PRAGMA journal_mode = WAL"),
+        QStringLiteral("PRAGMA synchronous = NORMAL"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS changes ("
+                       " id INTEGER PRIMARY KEY,"
+                       " uid TEXT NOT NULL UNIQUE,"
+                       " step INTEGER NOT NULL,"
+                       " kind TEXT NOT NULL,"
+                       " at TEXT NOT NULL,"
+                       " day TEXT NOT NULL,"
+                       " hour INTEGER NOT NULL,"
+                       " weekday INTEGER NOT NULL,"
+                       " timed INTEGER NOT NULL,"
+                       " station TEXT NOT NULL,"
+                       " what TEXT NOT NULL,"
+                       " reverts INTEGER,"
+                       " expected TEXT NOT NULL,"
+                       " state TEXT NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS counts ("
+                       " change_id INTEGER NOT NULL,"
+                       " code TEXT NOT NULL,"
+                       " country TEXT NOT NULL,"
+                       " place TEXT NOT NULL,"
+                       " lat TEXT NOT NULL,"
+                       " lon TEXT NOT NULL,"
+                       " delta INTEGER NOT NULL)"),
+        // The start looks for changes a kill left pending without reading the whole journal.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS pending_changes ON changes (id)"
+                       " WHERE state = 'pending'"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS counts_by_change ON counts (change_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS counts_by_code ON counts (code)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS undo_steps ("
+                       " pos INTEGER PRIMARY KEY AUTOINCREMENT, step INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS merged ("
+                       " source TEXT PRIMARY KEY, change_id INTEGER NOT NULL)"),
+        QStringLiteral("CREATE VIEW IF NOT EXISTS journal_lines AS"
+                       " SELECT c.at AS time, n.code AS code, n.place AS place,"
+                       " n.country AS country, n.delta AS count_change, c.station AS station,"
+                       " c.kind AS kind, c.id AS change_id"
+                       " FROM changes c JOIN counts n ON n.change_id = c.id"
+                       " WHERE c.state = 'done'"),
+    };
+}

@@ -1,0 +1,121 @@
+// The journal at start: the save file checked against the journal's expectation, and the steps
+// of earlier runs that undo can still take back.
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "journal/Journal.h"
+
+namespace {
+
+std::vector<CodeChange> readChanges(QSqlQuery &query)
+{
+    std::vector<CodeChange> changes;
+    while (query.next())
+        changes.push_back({query.value(0).toString(), query.value(1).toString(),
+                           query.value(2).toString(), query.value(3).toString(),
+                           query.value(4).toString(), query.value(5).toLongLong()});
+    return changes;
+}
+
+} // namespace
+
+void Journal::checkSaveFile(const std::vector<TallyRow> &rows, QByteArrayView bytes)
+{
+    if (!m_writing)
+        return;
+    const QString found = digest(bytes);
+    QSqlQuery last(m_db);
+    // A change whose save never happened is dropped; one whose save did is finished.
+    if (last.exec(QStringLiteral("SELECT id, step, kind, reverts, expected FROM changes "
+                                 "WHERE state = 'pending' ORDER BY id")))
+        while (last.next()) {
+            const qint64 id = last.value(0).toLongLong();
+            if (last.value(4).toString() == found) {
+                const QString kind = last.value(2).toString();
+                ChangeKind known = ChangeKind::Entry;
+                for (ChangeKind each :
+                     {ChangeKind::Undo, ChangeKind::Redo, ChangeKind::FromSaveFile})
+                    if (kindName(each) == kind)
+                        known = each;
+                const QVariant reverts = last.value(3);
+                exec(QStringLiteral("UPDATE changes SET state = 'done' WHERE id = %1").arg(id));
+                applyToSteps(known, id, last.value(1).toLongLong(),
+                             reverts.isNull() ? std::nullopt : std::optional(reverts.toLongLong()));
+            } else {
+                exec(QStringLiteral("DELETE FROM counts WHERE change_id = %1").arg(id));
+                exec(QStringLiteral("DELETE FROM changes WHERE id = %1").arg(id));
+            }
+        }
+    QSqlQuery expected(m_db);
+    if (expected.exec(QStringLiteral(
+            "SELECT expected FROM changes WHERE state = 'done' ORDER BY id DESC LIMIT 1")) &&
+        expected.next() && expected.value(0).toString() == found)
+        return;
+    // Another file than the journal expects (an older copy put back, a crash before the journal
+    // was written, another program): taken as it is, its difference recorded.
+    std::vector<TallyRow> journalRows;
+    for (const CodeChange &sum : sums())
+        journalRows.push_back({sum.code, QString::number(sum.delta), QString(), sum.lat, sum.lon});
+    const std::vector<CodeChange> difference = countChanges(journalRows, rows);
+    begin(ChangeKind::FromSaveFile, difference, bytes,
+          QStringLiteral("Übernahme der Sicherungsdatei"));
+    if (difference.empty() && m_pending) {
+        // Same counts: only the expectation moves; earlier steps still lead to this table.
+        exec(QStringLiteral("UPDATE changes SET state = 'done' WHERE id = %1").arg(m_pending->id));
+        m_pending.reset();
+        return;
+    }
+    saved();
+}
+
+std::vector<CodeChange> Journal::sums() const
+{
+    QSqlQuery query(m_db);
+    query.exec(QStringLiteral(
+        "SELECT n.code, MAX(n.country), MAX(n.place), n.lat, n.lon, SUM(n.delta) FROM counts n "
+        "JOIN changes c ON c.id = n.change_id WHERE c.state = 'done' "
+        "GROUP BY n.code, n.lat, n.lon HAVING SUM(n.delta) <> 0 ORDER BY MIN(n.rowid)"));
+    return readChanges(query);
+}
+
+std::vector<CodeChange> Journal::stepChanges(qint64 step) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral(
+        "SELECT n.code, n.country, n.place, n.lat, n.lon, SUM(n.delta) FROM counts n "
+        "JOIN changes c ON c.id = n.change_id WHERE c.step = ? AND c.state = 'done' "
+        "GROUP BY n.code, n.lat, n.lon HAVING SUM(n.delta) <> 0 ORDER BY MIN(n.rowid)"));
+    query.addBindValue(step);
+    query.exec();
+    return readChanges(query);
+}
+
+QString Journal::stepName(qint64 step) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT what FROM changes WHERE id = ?"));
+    query.addBindValue(step);
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
+}
+
+std::optional<Journal::EarlierStep> Journal::earlierUndo() const
+{
+    if (!m_writing || m_undo.empty() || !isEarlier(m_undo.back()))
+        return std::nullopt;
+    return EarlierStep{stepName(m_undo.back()), stepChanges(m_undo.back())};
+}
+
+std::optional<Journal::EarlierStep> Journal::earlierRedo() const
+{
+    if (!m_writing || m_redo.empty() || !isEarlier(m_redo.back()))
+        return std::nullopt;
+    return EarlierStep{stepName(m_redo.back()), stepChanges(m_redo.back())};
+}
+
+bool Journal::hasMerged(const QString &source) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT 1 FROM merged WHERE source = ?"));
+    query.addBindValue(source);
+    return query.exec() && query.next();
+}

@@ -1,0 +1,122 @@
+// Kills a process that keeps counting with its journal, at random moments after its first save,
+// and checks at every restart that the journal explains the save file: the start finished or
+// dropped the change that the kill cut short, so no entry is counted twice or lost, and it never
+// had to take the save file over blindly.
+#include <csignal>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "io/TallyFile.h"
+#include "session/TallySession.h"
+#include "support/FakePlatform.h"
+#include "support/OpenedRows.h"
+
+namespace {
+
+QMap<QString, qint64> countsOf(const std::vector<TallyRow> &rows)
+{
+    QMap<QString, qint64> counts;
+    for (const TallyRow &each : rows)
+        counts[each.PLZ + '|' + each.Lat + '|' + each.Lon] += each.Anzahl.toLongLong();
+    return counts;
+}
+
+QMap<QString, qint64> countsOf(const std::vector<CodeChange> &sums)
+{
+    QMap<QString, qint64> counts;
+    for (const CodeChange &each : sums)
+        counts[each.code + '|' + each.lat + '|' + each.lon] += each.delta;
+    return counts;
+}
+
+// How many times a start took counts over from the save file, and how many entries or import
+// parts were done.
+std::pair<int, int> takeoversAndEntries(const QString &journal)
+{
+    std::pair<int, int> found{-1, -1};
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "reader");
+        db.setDatabaseName(journal);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec("SELECT (SELECT COUNT(*) FROM changes c WHERE kind = 'from-save-file' AND "
+                       "EXISTS (SELECT 1 FROM counts WHERE change_id = c.id)), (SELECT COUNT(*) "
+                       "FROM changes WHERE kind IN ('entry', 'import') AND state = 'done')");
+            if (query.next())
+                found = {query.value(0).toInt(), query.value(1).toInt()};
+        }
+    }
+    QSqlDatabase::removeDatabase("reader");
+    return found;
+}
+
+} // namespace
+
+class JournalCrashTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedAtAnyMomentTheJournalStillExplainsTheSaveFile_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("typing") << "type";
+        QTest::newRow("typing and undoing across restarts") << "undo";
+        QTest::newRow("importing") << "import";
+    }
+
+    void killedAtAnyMomentTheJournalStillExplainsTheSaveFile()
+    {
+        QFETCH(QString, mode);
+        QTemporaryDir folder;
+        const QString data = folder.filePath("Quarnet/Brivola/");
+        QVERIFY(QDir().mkpath(data));
+        std::vector<TallyRow> start;
+        for (int i = 0; i < 10000; ++i)
+            start.push_back({QString::number(10000 + i), QString::number(1 + i % 40), "", "", ""});
+        saveTallyFile(data + "plzsave2.dat", start);
+        QRandomGenerator random(815);
+        const int kills = 20;
+        for (int kill = 0; kill < kills; ++kill) {
+            const QDateTime before = QFileInfo(data + "plzsave2.dat").lastModified();
+            QProcess child;
+            child.start(JOURNAL_CRASH_CHILD, {folder.path(), mode});
+            QVERIFY(child.waitForStarted());
+            // After its first save (bounded: a slow start is killed anyway), then at random.
+            for (int waited = 0;
+                 waited < 3000 && QFileInfo(data + "plzsave2.dat").lastModified() == before;
+                 waited += 5)
+                QTest::qWait(5);
+            // An import saves every quarter second: kills land in its later parts too.
+            QTest::qWait(random.bounded(0, mode == "import" ? 1000 : 150));
+            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished(10000));
+
+            // The next start, as the program makes it.
+            FakePlatform platform;
+            platform.dataFolder = folder.path();
+            TallySession session("/nonexistent/", platform);
+            session.openJournal("Kasse");
+            session.restore();
+            QVERIFY(session.journal()->isWriting());
+            QVERIFY2(countsOf(session.journal()->sums()) ==
+                         countsOf(openedRows(data + "plzsave2.dat")),
+                     qPrintable(QStringLiteral("kill %1").arg(kill)));
+        }
+        const auto [takeovers, entries] = takeoversAndEntries(data + "journal.sqlite");
+        // Only the first start took the tally that was there before the journal.
+        QCOMPARE(takeovers, 1);
+        qInfo("%d entries or import parts journalled between %d kills", entries, kills);
+        QVERIFY(entries > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(JournalCrashTest)
+#include "tst_journalcrash.moc"

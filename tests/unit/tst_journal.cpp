@@ -1,0 +1,293 @@
+// The journal on its own: count changes between tables, the order of its writes around the save,
+// the start's check of the save file, a damaged or read-only journal, per-day counts and the view
+// that other tools read.
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "io/TallyFile.h"
+#include "journal/CodeChange.h"
+#include "journal/Journal.h"
+
+namespace {
+
+using Rows = std::vector<TallyRow>;
+
+TallyRow row(const QString &code, int count, const QString &lat = {}, const QString &lon = {})
+{
+    return {code, QString::number(count), "1", lat, lon};
+}
+
+// Counts by row key, for comparing tables whatever their order and percentages.
+QMap<QString, qint64> countsOf(const Rows &rows)
+{
+    QMap<QString, qint64> counts;
+    for (const TallyRow &each : rows)
+        counts[each.PLZ + '|' + each.Lat + '|' + each.Lon] += each.Anzahl.toLongLong();
+    counts.removeIf([](auto entry) { return entry.value() == 0; });
+    return counts;
+}
+
+QMap<QString, qint64> countsOf(const std::vector<CodeChange> &sums)
+{
+    QMap<QString, qint64> counts;
+    for (const CodeChange &each : sums)
+        counts[each.code + '|' + each.lat + '|' + each.lon] += each.delta;
+    return counts;
+}
+
+// A clock the test moves by hand.
+struct Clock
+{
+    QDateTime now = QDateTime(QDate(2026, 12, 14), QTime(9, 30)); // a Monday
+    Journal::Clock function()
+    {
+        return [this] { return now; };
+    }
+};
+
+} // namespace
+
+class JournalTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void changesLeadFromOneTableToTheOther_data()
+    {
+        QTest::addColumn<Rows>("before");
+        QTest::addColumn<Rows>("after");
+        QTest::addColumn<int>("changed");
+        QTest::newRow("entry in a row")
+            << Rows{row("1010", 2), row("8000", 1)} << Rows{row("1010", 3), row("8000", 1)} << 1;
+        QTest::newRow("new row") << Rows{row("1010", 2)} << Rows{row("1010", 2), row("8000", 1)}
+                                 << 1;
+        QTest::newRow("row removed")
+            << Rows{row("1010", 2), row("8000", 4)} << Rows{row("1010", 2)} << 1;
+        QTest::newRow("cleared") << Rows{row("1010", 2), row("8000", 4)} << Rows{} << 2;
+        QTest::newRow("same code, two places")
+            << Rows{row("1,2", 1, "47.1", "9.1"), row("1,2", 1, "47.2", "9.2")}
+            << Rows{row("1,2", 1, "47.1", "9.1"), row("1,2", 5, "47.2", "9.2")} << 1;
+        QTest::newRow("resorted, percentages new")
+            << Rows{row("1010", 2), row("8000", 4)}
+            << Rows{{"8000", "4", "66.7", "", ""}, {"1010", "2", "33.3", "", ""}} << 0;
+        QTest::newRow("count no number")
+            << Rows{{"1010", "x", "", "", ""}} << Rows{{"1010", "1", "", "", ""}} << 1;
+    }
+
+    void changesLeadFromOneTableToTheOther()
+    {
+        QFETCH(Rows, before);
+        QFETCH(Rows, after);
+        QFETCH(int, changed);
+        const auto changes = countChanges(before, after);
+        QCOMPARE(int(changes.size()), changed);
+        QCOMPARE(countsOf(applyChanges(before, changes, 1)), countsOf(after));
+        QCOMPARE(countsOf(applyChanges(after, changes, -1)), countsOf(before));
+    }
+
+    void aChangeCountsOnlyOnceItsSaveWentThrough()
+    {
+        QTemporaryDir folder;
+        Journal journal(folder.filePath("j.sqlite"), "Kasse 1");
+        QVERIFY(journal.isWriting());
+        QCOMPARE(journal.takeNotice(), QString());
+        journal.begin(ChangeKind::Entry, {{"1010", "AT", "Wien", "48.2", "16.3", 1}}, "a", "E");
+        journal.saved();
+        journal.begin(ChangeKind::Entry, {{"8000", "CH", "Zürich", "", "", 1}}, "b", "E");
+        journal.notSaved();
+        QCOMPARE(countsOf(journal.sums()), (QMap<QString, qint64>{{"1010|48.2|16.3", 1}}));
+        QCOMPARE(QFile::permissions(folder.filePath("j.sqlite")),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
+
+    // A kill between the journal's two writes: the save file decides which side the change is on.
+    void startFinishesOrDropsAPendingChange_data()
+    {
+        QTest::addColumn<bool>("fileWritten");
+        QTest::newRow("killed after the save") << true;
+        QTest::newRow("killed before the save") << false;
+    }
+
+    void startFinishesOrDropsAPendingChange()
+    {
+        QFETCH(bool, fileWritten);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("j.sqlite");
+        const Rows first{row("1010", 1)};
+        const Rows second{row("1010", 2)};
+        {
+            Journal journal(path, "Kasse");
+            journal.checkSaveFile({}, {});
+            journal.begin(ChangeKind::Entry, countChanges({}, first), encodeTallyFile(first), "E");
+            journal.saved();
+            journal.begin(ChangeKind::Entry, countChanges(first, second), encodeTallyFile(second),
+                          "E");
+            // killed here
+        }
+        const Rows &file = fileWritten ? second : first;
+        Journal journal(path, "Kasse");
+        journal.checkSaveFile(file, encodeTallyFile(file));
+        QCOMPARE(countsOf(journal.sums()), countsOf(file));
+        const QStringList kinds = fileWritten ? QStringList{"from-save-file", "entry", "entry"}
+                                              : QStringList{"from-save-file", "entry"};
+        QCOMPARE(kindsIn(path), kinds);
+        // The step taken stays one undo can take back after the restart.
+        QVERIFY(journal.earlierUndo().has_value());
+    }
+
+    void aSaveFileOtherThanExpectedIsTakenAsItIs()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("j.sqlite");
+        const Rows saved{row("1010", 3), row("8000", 1)};
+        {
+            Journal journal(path, "Kasse");
+            journal.checkSaveFile({}, {});
+            journal.begin(ChangeKind::Entry, countChanges({}, saved), encodeTallyFile(saved), "E");
+            journal.saved();
+        }
+        // An older copy put back by hand.
+        const Rows older{row("1010", 1), row("9999", 2)};
+        Journal journal(path, "Kasse");
+        journal.checkSaveFile(older, encodeTallyFile(older));
+        QCOMPARE(countsOf(journal.sums()), countsOf(older));
+        QCOMPARE(kindsIn(path).last(), "from-save-file");
+        // The steps before lead to another table: undo does not reach them.
+        QVERIFY(!journal.earlierUndo());
+        // The same file at the next start is what the journal expects: nothing new.
+        const int changes = kindsIn(path).size();
+        Journal again(path, "Kasse");
+        again.checkSaveFile(older, encodeTallyFile(older));
+        QCOMPARE(kindsIn(path).size(), changes);
+    }
+
+    void aDamagedJournalIsKeptAsideAndANewOneStarted()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("j.sqlite");
+        QFile garbage(path);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(8192, 'x'));
+        garbage.close();
+        Journal journal(path, "Kasse");
+        QVERIFY(journal.isWriting());
+        const QString notice = journal.takeNotice();
+        QVERIFY2(notice.contains("beschädigt"), qPrintable(notice));
+        QCOMPARE(journal.takeNotice(), QString()); // said once
+        const QStringList aside =
+            QDir(folder.path()).entryList({"j.sqlite.beschädigt-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(QFileInfo(folder.filePath(aside[0])).size(), 8192);
+        journal.begin(ChangeKind::Entry, {{"1010", "AT", "", "", "", 1}}, "a", "E");
+        journal.saved();
+        QCOMPARE(journal.sums().size(), std::size_t(1));
+    }
+
+    void aReadOnlyJournalRecordsNothingAndSaysSoOnce()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("j.sqlite");
+        {
+            Journal journal(path, "Kasse");
+            journal.begin(ChangeKind::Entry, {{"1010", "AT", "", "", "", 1}}, "a", "E");
+            journal.saved();
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+        Journal journal(path, "Kasse");
+        QVERIFY(!journal.isWriting());
+        QVERIFY(journal.takeNotice().contains("schreibgeschützt"));
+        QCOMPARE(journal.takeNotice(), QString());
+        journal.begin(ChangeKind::Entry, {{"8000", "CH", "", "", "", 1}}, "b", "E");
+        journal.saved();
+        QCOMPARE(journal.sums().size(), std::size_t(1)); // still readable
+        QCOMPARE(journal.takeNotice(), QString());
+    }
+
+    void countsPerDayHourAndCountry()
+    {
+        QTemporaryDir folder;
+        Clock clock;
+        Journal journal(folder.filePath("j.sqlite"), "Kasse", clock.function());
+        const auto record = [&](ChangeKind kind, const QString &code, const QString &country,
+                                qint64 delta) {
+            journal.begin(kind, {{code, country, "", "", "", delta}}, code.toUtf8(), "x");
+            journal.saved();
+        };
+        journal.checkSaveFile({row("5000", 7)}, "start"); // counted before the journal: no time
+        record(ChangeKind::Entry, "1010", "AT", 1);       // Mon 09:30
+        record(ChangeKind::Entry, "8000", "CH", 1);
+        clock.now = clock.now.addSecs(3600 * 5); // Mon 14:30
+        record(ChangeKind::Import, "1010", "AT", 10);
+        record(ChangeKind::Open, "4000", "DE", 50); // an opened file has no time either
+        clock.now = clock.now.addDays(2);           // Wed 14:30
+        record(ChangeKind::RemoveOne, "1010", "AT", -1);
+        clock.now = clock.now.addDays(7); // outside the range
+        record(ChangeKind::Entry, "1010", "AT", 1);
+
+        const TimeCounts counts = journal.timeCounts(QDate(2026, 12, 14), QDate(2026, 12, 20));
+        const QDate monday(2026, 12, 14);
+        const std::vector<DayCount> expected{
+            {monday, "AT", 11}, {monday, "CH", 1}, {monday.addDays(2), "AT", -1}};
+        QCOMPARE(counts.perDay, expected);
+        QCOMPARE(counts.perWeekdayHour[0][9], 2);
+        QCOMPARE(counts.perWeekdayHour[0][14], 10);
+        QCOMPARE(counts.perWeekdayHour[2][14], -1);
+        QCOMPARE(counts.withoutTime, 57);
+        QCOMPARE(counts.from, monday);
+    }
+
+    void otherToolsReadTheView()
+    {
+        QTemporaryDir folder;
+        Clock clock;
+        {
+            Journal journal(folder.filePath("j.sqlite"), "Kasse 2", clock.function());
+            journal.begin(ChangeKind::Entry, {{"1010", "AT", "Wien", "48.2", "16.3", 1}}, "a", "E");
+            journal.saved();
+            journal.begin(ChangeKind::Entry, {{"8000", "CH", "Zürich", "", "", 1}}, "b", "E");
+            // never saved: not in the view
+        }
+        QStringList lines;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "reader");
+            db.setDatabaseName(folder.filePath("j.sqlite"));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec("SELECT time, code, place, country, count_change, station, kind "
+                               "FROM journal_lines"));
+            while (query.next()) {
+                QStringList fields;
+                for (int i = 0; i < 7; ++i)
+                    fields << query.value(i).toString();
+                lines << fields.join(';');
+            }
+        }
+        QSqlDatabase::removeDatabase("reader");
+        const QString offset =
+            clock.now.toOffsetFromUtc(clock.now.offsetFromUtc()).toString(Qt::ISODate).mid(19);
+        QCOMPARE(lines,
+                 QStringList{"2026-12-14T09:30:00" + offset + ";1010;Wien;AT;1;Kasse 2;entry"});
+    }
+
+private:
+    static QStringList kindsIn(const QString &path)
+    {
+        QStringList kinds;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "kinds");
+            db.setDatabaseName(path);
+            db.open();
+            QSqlQuery query("SELECT kind FROM changes WHERE state = 'done' ORDER BY id", db);
+            while (query.next())
+                kinds << query.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("kinds");
+        return kinds;
+    }
+};
+
+QTEST_GUILESS_MAIN(JournalTest)
+#include "tst_journal.moc"

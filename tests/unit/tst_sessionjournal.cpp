@@ -1,0 +1,310 @@
+// The session with its journal: after every kind of change the journal explains the save file,
+// undo reaches back into earlier runs, and a journal that cannot be written never stops counting.
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "io/TallyFile.h"
+#include "session/TallySession.h"
+#include "support/FakePlatform.h"
+#include "support/OpenedRows.h"
+#include "util/Errors.h"
+
+namespace {
+
+// Counts by row key, whatever the order and percentages.
+QMap<QString, qint64> countsOf(const std::vector<TallyRow> &rows)
+{
+    QMap<QString, qint64> counts;
+    for (const TallyRow &each : rows)
+        counts[each.PLZ + '|' + each.Lat + '|' + each.Lon] += each.Anzahl.toLongLong();
+    return counts;
+}
+
+QMap<QString, qint64> countsOf(const std::vector<CodeChange> &sums)
+{
+    QMap<QString, qint64> counts;
+    for (const CodeChange &each : sums)
+        counts[each.code + '|' + each.lat + '|' + each.lon] += each.delta;
+    return counts;
+}
+
+} // namespace
+
+class SessionJournalTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    FakePlatform m_platform;
+
+    // A run of the program: its session, the journal opened and the tally restored.
+    std::unique_ptr<TallySession> start()
+    {
+        auto session = std::make_unique<TallySession>("/nonexistent/", m_platform);
+        session->openJournal("Kasse");
+        try {
+            session->restore();
+        } catch (const FileError &) {
+        }
+        return session;
+    }
+
+    QString savePath() const { return m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat"); }
+
+    // The journal explains the save file: its sums are the file's counts.
+    void checkAgrees(const TallySession &session, const char *after)
+    {
+        QVERIFY2(session.journal()->isWriting(), after);
+        QCOMPARE(countsOf(session.journal()->sums()), countsOf(openedRows(savePath())));
+    }
+
+    // The journal's connection, as other code of this process opened it.
+    static QSqlDatabase journalConnection()
+    {
+        QStringList names = QSqlDatabase::connectionNames().filter("journal-");
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+            return a.mid(8).toInt() < b.mid(8).toInt();
+        });
+        return QSqlDatabase::database(names.last(), false);
+    }
+
+private slots:
+    void init()
+    {
+        QDir(m_dir.filePath("data")).removeRecursively();
+        m_platform = FakePlatform();
+        m_platform.dataFolder = m_dir.filePath("data");
+    }
+
+    void theJournalExplainsTheSaveFileAfterEveryChange()
+    {
+        auto session = start();
+        for (const QString &code : QStringList{"1010", "8000", "1010", "4000"})
+            session->enter(code);
+        checkAgrees(*session, "entries");
+        session->enter("5000", 3); // many entries of one code are saved as an import is
+        checkAgrees(*session, "entry of three");
+        session->takeOneCount(0);
+        checkAgrees(*session, "one taken");
+        session->removeRow(1);
+        checkAgrees(*session, "row removed");
+        session->undo();
+        checkAgrees(*session, "undo");
+        session->redo();
+        checkAgrees(*session, "redo");
+        const QString opened = m_dir.filePath("other.plz");
+        saveTallyFile(opened, {{"9000", "7", "", "", ""}, {"1010", "2", "", "", ""}});
+        session->openFile(opened);
+        checkAgrees(*session, "open");
+        session->clear();
+        checkAgrees(*session, "clear");
+        session->undo();
+        checkAgrees(*session, "undo of clear");
+        session->updatePercentages();
+        QCOMPARE(countsOf(openedRows(savePath())),
+                 (QMap<QString, qint64>{{"9000||", 7}, {"1010||", 2}}));
+        checkAgrees(*session, "percentages");
+    }
+
+    void undoTakesBackTheStepsOfEarlierRuns_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("undos");
+        QTest::addColumn<QStringList>("left"); // "code|lat|lon|count" after the undos
+        QTest::newRow("entries") << QStringList{"1010", "8000", "1010"} << 2
+                                 << QStringList{"1010|||1"};
+        QTest::newRow("clear") << QStringList{"1010", "8000", "clear"} << 1
+                               << QStringList{"1010|||1", "8000|||1"};
+        QTest::newRow("entry of three")
+            << QStringList{"1010", "8000*3"} << 1 << QStringList{"1010|||1"};
+        QTest::newRow("removal") << QStringList{"1010", "1010", "remove"} << 1
+                                 << QStringList{"1010|||2"};
+        QTest::newRow("everything") << QStringList{"1010", "8000"} << 5 << QStringList{};
+    }
+
+    void undoTakesBackTheStepsOfEarlierRuns()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, undos);
+        QFETCH(QStringList, left);
+        {
+            auto session = start();
+            for (const QString &step : steps) {
+                if (step == "clear")
+                    session->clear();
+                else if (step == "remove")
+                    session->removeRow(0);
+                else if (step.contains('*'))
+                    session->enter(step.section('*', 0, 0), step.section('*', 1).toInt());
+                else
+                    session->enter(step);
+            }
+        }
+        // Each undo in a run of its own: a restart between undos takes the next step back.
+        for (int undo = 0; undo < undos; ++undo) {
+            auto session = start();
+            QCOMPARE(session->canUndo(), undo < steps.size());
+            session->undo();
+            checkAgrees(*session, "undo after restart");
+        }
+        QStringList counts;
+        const auto saved = countsOf(openedRows(savePath()));
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            counts << it.key() + '|' + QString::number(it.value());
+        QCOMPARE(counts, left);
+        // Redo in the same run does the last one again.
+        auto session = start();
+        session->undo();
+        QVERIFY(session->canRedo() || undos >= steps.size());
+        session->redo();
+        checkAgrees(*session, "redo");
+        if (undos < steps.size())
+            QCOMPARE(countsOf(session->table().rows()), saved);
+    }
+
+    void anUndoWhoseSaveFailsIsNotDone()
+    {
+        {
+            auto session = start();
+            session->enter("1010");
+            session->enter("8000");
+        }
+        auto session = start();
+        session->refuseChanges("gesperrt");
+        QVERIFY_THROWS_EXCEPTION(FileError, session->undo());
+        QCOMPARE(session->table().size(), 2);
+        QVERIFY(session->canUndo());
+        auto again = start();
+        again->undo();
+        QCOMPARE(again->table().size(), 1);
+        checkAgrees(*again, "undo after the failed one");
+    }
+
+    void aFullJournalNeverStopsCountingAndSaysSoOnce()
+    {
+        auto session = start();
+        session->enter("1010");
+        // The disk fills up: the journal may not grow by another page.
+        QSqlQuery full(journalConnection());
+        QVERIFY(full.exec("PRAGMA page_count"));
+        QVERIFY(full.next());
+        const int pages = full.value(0).toInt();
+        QVERIFY(full.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)));
+        int told = 0;
+        for (int i = 0; i < 300; ++i) {
+            session->enter(QString::number(20000 + i));
+            told += session->lastNote().text.contains("Journal") ? 1 : 0;
+        }
+        QCOMPARE(told, 1);
+        QCOMPARE(session->table().size(), 301);
+        QCOMPARE(int(openedRows(savePath()).size()), 301);
+        QVERIFY(!session->journal()->isWriting());
+        // The next start records what the journal missed, taken from the save file.
+        QSqlQuery(journalConnection()).exec("PRAGMA max_page_count = 1000000");
+        session.reset();
+        auto next = start();
+        checkAgrees(*next, "restart after a full journal");
+    }
+
+    void aTallyFileIsMergedOnceAtEachCodesPlace()
+    {
+        auto session = start();
+        session->enter("1010");
+        session->enter("8000");
+        const QString other = m_dir.filePath("kasse2.plz");
+        // 1010 at the same place counts on; 8000 elsewhere is a row of its own.
+        saveTallyFile(other, {{"1010", "4", "", "", ""},
+                              {"8000", "2", "", "47.3", "8.5"},
+                              {"3000", "1", "", "", ""}});
+        session->merge(other);
+        const QMap<QString, qint64> merged{
+            {"1010||", 5}, {"8000||", 1}, {"8000|47.3|8.5", 2}, {"3000||", 1}};
+        QCOMPARE(countsOf(session->table().rows()), merged);
+        QVERIFY(session->lastNote().text.contains("7 hinzugefügt"));
+        checkAgrees(*session, "merge");
+        session->merge(other);
+        QCOMPARE(countsOf(session->table().rows()), merged);
+        QVERIFY(session->lastNote().text.contains("bereits zusammengeführt"));
+        // One step: one undo takes it all back, and after a restart too.
+        session->undo();
+        QCOMPARE(countsOf(session->table().rows()),
+                 (QMap<QString, qint64>{{"1010||", 1}, {"8000||", 1}}));
+        session->redo();
+        session.reset();
+        auto next = start();
+        next->undo();
+        QCOMPARE(next->table().size(), 2);
+        checkAgrees(*next, "undo of a merge after a restart");
+    }
+
+    void anotherStationsJournalAddsOnlyWhatWasNotMerged()
+    {
+        FakePlatform otherPlatform;
+        QTemporaryDir otherFolder;
+        otherPlatform.dataFolder = otherFolder.path();
+        TallySession other("/nonexistent/", otherPlatform);
+        other.openJournal("Kasse 2");
+        other.restore();
+        other.enter("1010");
+        other.enter("1010");
+        other.enter("9000");
+        other.takeOneCount(1); // 9000 goes again
+        const QString otherJournal = other.journal()->path();
+
+        auto session = start();
+        session->enter("1010");
+        session->merge(otherJournal);
+        QCOMPARE(countsOf(session->table().rows()), (QMap<QString, qint64>{{"1010||", 3}}));
+        session->merge(otherJournal);
+        QVERIFY(session->lastNote().text.contains("bereits zusammengeführt"));
+        other.enter("4000");
+        session->merge(otherJournal);
+        QCOMPARE(countsOf(session->table().rows()),
+                 (QMap<QString, qint64>{{"1010||", 3}, {"4000||", 1}}));
+        checkAgrees(*session, "merges");
+        // Its own journal adds nothing.
+        session->merge(session->journal()->path());
+        QVERIFY(session->lastNote().text.contains("bereits zusammengeführt"));
+        // The other station gets only what was counted here, not its own entries back.
+        other.merge(session->journal()->path());
+        QCOMPARE(countsOf(other.table().rows()),
+                 (QMap<QString, qint64>{{"1010||", 3}, {"4000||", 1}}));
+    }
+
+    void aSaveFileSetAsideStartsTheJournalAnew()
+    {
+        {
+            auto session = start();
+            session->enter("1010");
+        }
+        // Something else than a file stands where the save file was.
+        QVERIFY(QFile::remove(savePath()));
+        QVERIFY(QDir().mkpath(savePath()));
+        auto session = start();
+        QVERIFY(!session->setAsideUnreadable().isEmpty());
+        session->enter("8000");
+        checkAgrees(*session, "after setting the save file aside");
+    }
+
+    void aDamagedJournalIsToldOnTheLineOnce()
+    {
+        QVERIFY(QDir().mkpath(m_dir.filePath("data/Quarnet/Brivola")));
+        QFile journal(m_dir.filePath("data/Quarnet/Brivola/journal.sqlite"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write("SQLite format 3\0 but nothing after it");
+        journal.close();
+        auto session = start();
+        QVERIFY(session->lastNote().text.contains("beschädigt"));
+        QVERIFY(session->lastNote().isWarning);
+        session->enter("1010");
+        QVERIFY(!session->lastNote().text.contains("beschädigt"));
+        checkAgrees(*session, "new journal");
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionJournalTest)
+#include "tst_sessionjournal.moc"
