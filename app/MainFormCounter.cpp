@@ -9,6 +9,8 @@
 #include <QTreeView>
 
 #include "app/MainUnit.h"
+#include "app/SheetImportDialog.h"
+#include "io/SheetReader.h"
 #include "tally/TallyTable.h"
 
 bool TMainForm::isUndoOrRedoKey(const QKeyEvent &key) const
@@ -46,11 +48,15 @@ void TMainForm::undoTally()
 void TMainForm::mergeTally()
 {
     const auto path = m_platform.chooseOpenFile(
-        QStringLiteral("PLZ-Dateien und Journale (*.plz *.sqlite);;Alle Dateien (*)"),
+        QStringLiteral("PLZ-Dateien, Arbeitsmappen und Journale (*.plz *.xlsx *.ods *.sqlite);;"
+                       "Alle Dateien (*)"),
         QStringLiteral("plz"));
     if (!path)
         return;
-    guarded([this, &path] { m_session.merge(*path); }); // one undo step, saved
+    if (SheetReader::isWorkbookFile(*path)) // its columns chosen as the import chooses them
+        guarded([this, &path] { mergeWorkbookFile(m_platform, m_session, *path, this); });
+    else
+        guarded([this, &path] { m_session.merge(*path); }); // one undo step, saved
     showNote();
     PlzEd->setFocus();
 }

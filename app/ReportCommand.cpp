@@ -13,6 +13,7 @@
 #include "geo/Gazetteer.h"
 #include "io/CsvExport.h"
 #include "io/TallyFile.h"
+#include "journal/Journal.h"
 #include "session/Evaluation.h"
 #include "session/Workbooks.h"
 #include "util/AppFolders.h"
@@ -40,12 +41,26 @@ CsvSettings storedCsvSettings(const QString &executablePath)
     return settings;
 }
 
+QString dataFolder(const QtPlatform &platform)
+{
+    return applicationDataFolder(platform.userDataFolder(),
+                                 programFolder(platform.executablePath()), false);
+}
+
 std::vector<TallyRow> currentRows(const QtPlatform &platform)
 {
-    const QString folder = applicationDataFolder(platform.userDataFolder(),
-                                                 programFolder(platform.executablePath()), false);
-    auto content = openTallyFile(folder + QStringLiteral("plzsave2.dat"));
+    auto content = openTallyFile(dataFolder(platform) + QStringLiteral("plzsave2.dat"));
     return content ? std::move(content->rows) : std::vector<TallyRow>();
+}
+
+// The journal's per-day counts, read while the program may be counting: opened read-only, so
+// nothing is repaired or written. Without a journal every entry counts without a time.
+TimeCounts currentTimes(const ReportRequest &request, const std::vector<TallyRow> &rows,
+                        const QtPlatform &platform)
+{
+    const auto journal = Journal::openReadOnly(dataFolder(platform) + Journal::fileName);
+    return journal ? journal->timeCounts(request.from, request.to)
+                   : countsWithoutTime(rows, request.from, request.to);
 }
 
 void writeExport(const ReportRequest &request, const std::vector<TallyRow> &rows,
@@ -54,7 +69,7 @@ void writeExport(const ReportRequest &request, const std::vector<TallyRow> &rows
     const QString &path = request.exportFile;
     if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         const Gazetteer places(programFolder(platform.executablePath()));
-        const TimeCounts times = countsWithoutTime(rows, request.from, request.to);
+        const TimeCounts times = currentTimes(request, rows, platform);
         const auto standort = findStandort(places, readStandortSetting(platform.executablePath()));
         writeWorkbook(path, rows, workbookPlaces(rows, places),
                       workbookFigures(rows, standort, times, QDate::currentDate()));
@@ -71,9 +86,8 @@ void writeReportFile(const ReportRequest &request, const std::vector<TallyRow> &
     const QString executable = platform.executablePath();
     const Gazetteer places(programFolder(executable));
     const auto standort = findStandort(places, readStandortSetting(executable));
-    const Evaluation evaluation =
-        evaluate(rows, places, standort, countsWithoutTime(rows, request.from, request.to),
-                 QDate::currentDate());
+    const Evaluation evaluation = evaluate(
+        rows, places, standort, currentTimes(request, rows, platform), QDate::currentDate());
     writeReport(request.reportFile, evaluation, defaultReportTitle(evaluation));
 }
 

@@ -199,12 +199,20 @@ void SheetImportDialog::showPreview()
     PreviewView->resizeColumnsToContents();
 }
 
-void importWorkbookFile(Platform &platform, TallySession &session, const QString &path,
-                        QWidget *parent)
+namespace {
+
+struct ChosenRows
 {
-    SheetReadProgress progress(parent);
     std::vector<SheetRow> rows;
     SheetImportChoice choice;
+};
+
+// Reads the workbook and asks for its columns; none when the user stopped or it could not be
+// read (said).
+std::optional<ChosenRows> chooseSheetRows(Platform &platform, const TallySession &session,
+                                          const QString &path, QWidget *parent,
+                                          SheetReadProgress &progress)
+{
     try {
         std::optional<SheetReader> reader;
         {
@@ -213,28 +221,59 @@ void importWorkbookFile(Platform &platform, TallySession &session, const QString
         }
         SheetImportDialog dialog(*reader, session.country(), parent, &progress);
         if (dialog.exec() != QDialog::Accepted)
-            return;
-        choice = dialog.choice();
+            return std::nullopt;
+        ChosenRows chosen{{}, dialog.choice()};
         const SheetReadProgress::Reading reading(progress);
-        rows = reader->readRows(choice.sheet);
+        chosen.rows = reader->readRows(chosen.choice.sheet);
+        return chosen;
     } catch (const SheetCancelled &) {
-        return; // the user stopped it: nothing was entered, nothing to say
+        return std::nullopt; // the user stopped it: nothing was entered, nothing to say
     } catch (const SheetError &error) {
         platform.showError(error.text());
-        return;
     } catch (const std::bad_alloc &) {
         platform.showError(QStringLiteral("Für die Arbeitsmappe %1 reicht der Arbeitsspeicher "
                                           "nicht; nichts wurde eingelesen")
                                .arg(QDir::toNativeSeparators(path)));
-        return;
     }
-    const ImportResult result = importSheetRows(session, rows, choice);
+    return std::nullopt;
+}
+
+void sayImportResult(Platform &platform, const ImportResult &result, const QString &summary)
+{
     if (result.failure == ImportResult::Failure::SaveFailed)
         platform.showError(result.text);
     else if (result.failure == ImportResult::Failure::CannotOpen)
         platform.showMessage(QStringLiteral("Konnte die Datei nicht öffnen."), QString(),
                              Platform::Icon::Error);
     else
-        platform.showMessage(summaryText(result.summary), QStringLiteral("Brivola"),
-                             Platform::Icon::None);
+        platform.showMessage(summary, QStringLiteral("Brivola"), Platform::Icon::None);
+}
+
+} // namespace
+
+void importWorkbookFile(Platform &platform, TallySession &session, const QString &path,
+                        QWidget *parent)
+{
+    SheetReadProgress progress(parent);
+    const auto chosen = chooseSheetRows(platform, session, path, parent, progress);
+    if (!chosen)
+        return;
+    const ImportResult result = importSheetRows(session, chosen->rows, chosen->choice);
+    sayImportResult(platform, result, summaryText(result.summary));
+}
+
+void mergeWorkbookFile(Platform &platform, TallySession &session, const QString &path,
+                       QWidget *parent)
+{
+    if (session.wasMerged(path)) {
+        session.merge(path); // says it was merged before, without asking for columns
+        return;
+    }
+    SheetReadProgress progress(parent);
+    const auto chosen = chooseSheetRows(platform, session, path, parent, progress);
+    if (!chosen)
+        return;
+    SheetImportSource source(chosen->rows, chosen->choice, session.country());
+    const ImportResult result = session.mergeSheet(path, source);
+    sayImportResult(platform, result, session.lastNote().text);
 }

@@ -67,3 +67,9 @@ private:
 // summary. A workbook that cannot be read is said in German and changes nothing.
 void importWorkbookFile(Platform &platform, TallySession &session, const QString &path,
                         QWidget *parent);
+
+// The workbook road of "Daten zusammenführen…": the same reading and dialog, its rows added as
+// one merge step (TallySession::mergeSheet). A workbook merged before is said so without a
+// question.
+void mergeWorkbookFile(Platform &platform, TallySession &session, const QString &path,
+                       QWidget *parent);

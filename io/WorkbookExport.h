@@ -7,6 +7,7 @@
 
 #include "tally/EvaluationFigures.h"
 #include "tally/TallyRow.h"
+#include "tally/TimeCounts.h"
 
 // What the country files say of a table row's place; every text empty when no place matched.
 struct WorkbookPlace
@@ -23,6 +24,8 @@ struct WorkbookFigures
     QString standort; // "01067 Dresden"; empty when no Standort is set
     DistanceTable distances;
     DayTotals days;
+    // The days' entries per country ("" for entries without one), beside the days' totals.
+    std::vector<DayCount> dayCountries;
 };
 
 // The tally as an .xlsx workbook, for spreadsheets (the CSV export keeps its fixed format for its

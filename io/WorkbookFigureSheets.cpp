@@ -1,5 +1,7 @@
 #include "io/WorkbookFigureSheets.h"
 
+#include <algorithm>
+
 #include "util/Errors.h"
 
 namespace {
@@ -61,19 +63,50 @@ void writeDistanceSheet(lxw_worksheet *sheet, const WorkbookFigures &figures, lx
          figures.standort.isEmpty() ? QStringLiteral("kein Standort gesetzt") : figures.standort);
 }
 
-// A row per day of the range as a date, then the entries without a time.
-void writeDaySheet(lxw_workbook *book, lxw_worksheet *sheet, const DayTotals &days,
+// The countries of the days' entries, in the order of their columns: DE, AT, CH as the
+// country list has them, any other after them, those without a country last.
+QStringList dayColumns(const std::vector<DayCount> &counts)
+{
+    QStringList countries;
+    for (const DayCount &count : counts)
+        if (!countries.contains(count.country))
+            countries << count.country;
+    const QStringList order{QStringLiteral("DE"), QStringLiteral("AT"), QStringLiteral("CH")};
+    const auto rank = [&order](const QString &country) {
+        const qsizetype known = order.indexOf(country);
+        return country.isEmpty() ? 5 : known >= 0 ? known : 4;
+    };
+    std::stable_sort(countries.begin(), countries.end(),
+                     [&rank](const QString &a, const QString &b) { return rank(a) < rank(b); });
+    return countries;
+}
+
+// A row per day of the range as a date with its total and its entries per country, then the
+// entries without a time.
+void writeDaySheet(lxw_workbook *book, lxw_worksheet *sheet, const WorkbookFigures &figures,
                    lxw_format *bold)
 {
+    const DayTotals &days = figures.days;
     lxw_format *dateFormat = workbook_add_format(book);
     format_set_num_format(dateFormat, "dd.mm.yyyy");
-    header(sheet, {QStringLiteral("Tag"), QStringLiteral("Anzahl")}, bold, 14);
+    const QStringList countries = dayColumns(figures.dayCountries);
+    QStringList titles{QStringLiteral("Tag"), QStringLiteral("Anzahl")};
+    for (const QString &country : countries)
+        titles << (country.isEmpty() ? QStringLiteral("ohne Land") : country);
+    header(sheet, titles, bold, 14);
     lxw_row_t row = 1;
     for (std::size_t i = 0; i < days.perDay.size(); ++i, ++row) {
         const QDate day = days.from.addDays(static_cast<qint64>(i));
         lxw_datetime when{day.year(), day.month(), day.day(), 0, 0, 0.0};
         check(worksheet_write_datetime(sheet, row, 0, &when, dateFormat));
         number(sheet, row, 1, static_cast<double>(days.perDay[i]));
+        for (qsizetype col = 0; col < countries.size(); ++col) {
+            std::int64_t entries = 0;
+            for (const DayCount &count : figures.dayCountries)
+                if (count.day == day && count.country == countries[col])
+                    entries += count.entries;
+            number(sheet, row, static_cast<lxw_col_t>(col + 2), static_cast<double>(entries));
+        }
     }
     text(sheet, row, 0, QStringLiteral("ohne Zeit"));
     number(sheet, row, 1, static_cast<double>(days.withoutTime));
@@ -85,5 +118,5 @@ void writeFigureSheets(lxw_workbook *book, const WorkbookFigures &figures, lxw_f
                        lxw_format *percent)
 {
     writeDistanceSheet(workbook_add_worksheet(book, "Entfernung"), figures, bold, percent);
-    writeDaySheet(book, workbook_add_worksheet(book, "Tage"), figures.days, bold);
+    writeDaySheet(book, workbook_add_worksheet(book, "Tage"), figures, bold);
 }

@@ -67,6 +67,25 @@ Journal::Journal(const QString &path, const QString &station, Clock clock)
     loadUndoSteps();
 }
 
+Journal::Journal(const QString &path, ReadOnly)
+    : m_path(path), m_connection(QStringLiteral("journal-%1").arg(++connectionNumber))
+{
+    m_clock = [] { return QDateTime::currentDateTime(); };
+}
+
+std::unique_ptr<Journal> Journal::openReadOnly(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return nullptr;
+    std::unique_ptr<Journal> journal(new Journal(path, ReadOnly{}));
+    if (!journal->openDatabase(true))
+        return nullptr;
+    // A second guard beside the open flag: no statement of this connection writes.
+    QSqlQuery query(journal->m_db);
+    query.exec(QStringLiteral("PRAGMA query_only = ON"));
+    return journal;
+}
+
 Journal::~Journal()
 {
     m_db.close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     // damaged is renamed aside and a new one started; a read-only one is read but not written.
     // `clock` gives the time of each change (local time; none given: now).
     Journal(const QString &path, const QString &station, Clock clock = {});
+    // Opens the journal at `path` only to read it, while the program may be writing it: nothing
+    // is repaired, created or written. None when there is no file or it cannot be read.
+    static std::unique_ptr<Journal> openReadOnly(const QString &path);
     ~Journal();
     Journal(const Journal &) = delete;
     Journal &operator=(const Journal &) = delete;
@@ -40,6 +44,8 @@ public:
     const QString &station() const { return m_station; }
     // Whether changes are recorded.
     bool isWriting() const { return m_writing; }
+    // Whether its changes can be read (a read-only journal can, one that failed to open not).
+    bool isReadable() const { return m_db.isOpen(); }
     // What the line under the controls should say about the journal, once; empty: nothing new.
     QString takeNotice();
 
@@ -93,6 +99,10 @@ public:
     static QString digest(QByteArrayView bytes);
 
 private:
+    struct ReadOnly
+    {
+    };
+    Journal(const QString &path, ReadOnly);
     bool openDatabase(bool readOnly);
     bool createSchema();
     void setAside();

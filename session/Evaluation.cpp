@@ -121,6 +121,7 @@ WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
         figures.distances = distanceTable(entryPoints(rows), standort->lat, standort->lon);
     }
     figures.days = dayTotals(times, today);
+    figures.dayCountries = times.perDay;
     return figures;
 }
 

@@ -188,6 +188,8 @@ void TallySession::saveImportNow()
         const std::vector<TallyRow> rows = m_import->entries->rowsToSave();
         encodeTallyFile(rows, m_saveBuffer);
         const std::vector<CodeChange> counts = countChanges(m_import->saved, rows);
+        if (m_journal && !m_import->mergedSources.isEmpty())
+            m_journal->noteMergedSources(m_import->mergedSources);
         const bool journalled = journalBegin(m_import->kind, m_import->what, m_import->saved,
                                              &counts, m_import->journalled);
         m_import->journalled = m_import->journalled || journalled;

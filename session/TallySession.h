@@ -164,7 +164,15 @@ public:
     // code by code at each code's place) or that station's journal (its own changes not taken
     // yet). A file or journal changes merged before adds nothing, and the line says so.
     // Throws FileError when the file cannot be read whole, or when the save fails.
+    // A workbook (.xlsx, .ods) is read in the columns the sheet import would guess.
     void merge(const QString &path);
+    // Adds a workbook's rows at `path` as the sheet import enters them (each code at its
+    // country's place, questions and all), as one merge step named after the file. A workbook
+    // whose bytes were merged before adds nothing, and the line says so. Throws FileError when
+    // the file cannot be read.
+    ImportResult mergeSheet(const QString &path, ImportSource &source);
+    // Whether the file's bytes were merged before (false when it cannot be read).
+    bool wasMerged(const QString &path) const;
     // Writes the whole table to a tally file; throws FileError when that fails.
     void saveFile(const QString &path);
 
@@ -172,6 +180,9 @@ public:
     // `station` names this counter in it. Without a journal nothing is recorded.
     void openJournal(const QString &station, Journal::Clock clock = {});
     const Journal *journal() const { return m_journal.get(); }
+    // Entries per day and hour in [from, to] as the journal knows them; without a readable
+    // journal every entry of the tally counts without a time.
+    TimeCounts timeCounts(QDate from, QDate to) const;
 
     // Takes the last change back (an entry, a removal, a clear, an open, a whole import), or
     // does the last change taken back again; when this run has none left, a step of an earlier
@@ -298,6 +309,8 @@ private:
         ChangeKind kind = ChangeKind::Import;
         // The import's first save began its step in the journal; later saves continue it.
         bool journalled = false;
+        // What a merge records as taken, with its saves: a second merge of it adds nothing.
+        QStringList mergedSources;
         // Codes whose leading zero this import has looked for: each is looked up once.
         QHash<QString, bool> hasPlace;
         QHash<QString, QString> restored;

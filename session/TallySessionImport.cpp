@@ -43,7 +43,9 @@ ImportResult TallySession::importLines(CsvLines &lines, std::chrono::millisecond
 ImportResult TallySession::importFrom(ImportSource &source, std::chrono::milliseconds saveInterval)
 {
     beginImport(saveInterval);
-    m_import->what = source.name();
+    // A merge began it and named it already.
+    if (m_import->what.isEmpty())
+        m_import->what = source.name();
     ImportResult result;
     try {
         importEach(source, result.summary);
@@ -110,6 +112,8 @@ void TallySession::importEach(ImportSource &source, ImportSummary &summary)
         }
         if (!progress->update(source.position())) {
             summary.cancelled = true;
+            // A merge stopped half way may be merged again.
+            m_import->mergedSources.clear();
             summary.stoppedAfterLine = source.position();
             break;
         }

@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "io/ImportSource.h"
+#include "io/SheetColumns.h"
+#include "io/SheetReader.h"
 #include "io/TallyFile.h"
 #include "session/SessionTexts.h"
 #include "session/TallySession.h"
+#include "tally/EvaluationFigures.h"
 #include "util/Errors.h"
 
 using namespace sessiontexts;
@@ -16,6 +20,13 @@ void TallySession::openJournal(const QString &station, Journal::Clock clock)
     m_journal = std::make_unique<Journal>(GetProgramDir(true) + Journal::fileName, station,
                                           std::move(clock));
     m_journalNotice = m_journal->takeNotice();
+}
+
+TimeCounts TallySession::timeCounts(QDate from, QDate to) const
+{
+    if (m_journal && m_journal->isReadable())
+        return m_journal->timeCounts(from, to);
+    return countsWithoutTime(m_table.rows(), from, to);
 }
 
 bool TallySession::canUndo() const
@@ -87,9 +98,43 @@ bool TallySession::takeEarlierStep(bool isUndo)
     return true;
 }
 
+namespace {
+
+QString alreadyMerged(const QString &name)
+{
+    return QStringLiteral("%1 wurde bereits zusammengeführt – nichts hinzugefügt").arg(name);
+}
+
+// How the journal knows a merged file: by its bytes, not its rows (the same workbook saved
+// again is another file).
+std::optional<QString> fileSource(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QStringLiteral("file:") + Journal::digest(file.readAll());
+}
+
+} // namespace
+
+bool TallySession::wasMerged(const QString &path) const
+{
+    const auto source = m_journal ? fileSource(path) : std::nullopt;
+    return source && m_journal->hasMerged(*source);
+}
+
 void TallySession::merge(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
+    if (SheetReader::isWorkbookFile(path)) {
+        // Throws SheetError, a FileError, when it cannot be read.
+        const std::vector<SheetRow> rows = SheetReader(path).readRows(0);
+        SheetImportSource source(rows, guessSheetColumns(rows), m_country);
+        if (const ImportResult result = mergeSheet(path, source);
+            result.failure == ImportResult::Failure::SaveFailed)
+            throw FileError(result.text);
+        return;
+    }
     std::vector<CodeChange> counts;
     QStringList sources;
     if (Journal::isJournalFile(path)) {
@@ -116,8 +161,7 @@ void TallySession::merge(const QString &path)
             counts = countChanges({}, content->rows);
     }
     if (counts.empty()) {
-        m_note = {QStringLiteral("%1 wurde bereits zusammengeführt – nichts hinzugefügt").arg(name),
-                  true};
+        m_note = {alreadyMerged(name), true};
         return;
     }
     if (m_journal)
@@ -135,4 +179,32 @@ void TallySession::merge(const QString &path)
                   .arg(m_table.totalCount() - before)
                   .arg(notes::total(m_table.totalCount())),
               false};
+}
+
+ImportResult TallySession::mergeSheet(const QString &path, ImportSource &source)
+{
+    const QString name = QFileInfo(path).fileName();
+    const auto digest = fileSource(path);
+    if (!digest)
+        throw FileError(QStringLiteral("Die Datei %1 konnte nicht geöffnet werden")
+                            .arg(QDir::toNativeSeparators(path)));
+    if (m_journal && m_journal->hasMerged(*digest)) {
+        m_note = {alreadyMerged(name), true};
+        return {};
+    }
+    // One step, saved once at its end unless a question asks for a save on the way.
+    beginImport(std::chrono::milliseconds::max());
+    m_import->kind = ChangeKind::Merge;
+    m_import->what = QStringLiteral("Zusammenführen von ") + name;
+    m_import->mergedSources = {*digest};
+    const qint64 before = m_table.totalCount();
+    ImportResult result = importFrom(source);
+    ImportSummary said = result.summary;
+    said.cancelled = false;
+    m_note = {QStringLiteral("%1 zusammengeführt – %2 hinzugefügt – %3 – %4")
+                  .arg(name)
+                  .arg(m_table.totalCount() - before)
+                  .arg(summaryText(said), notes::total(m_table.totalCount())),
+              result.summary.cancelled || !attentionText(result.summary).isEmpty()};
+    return result;
 }

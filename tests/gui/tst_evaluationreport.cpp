@@ -1,6 +1,8 @@
 // The printed page of the Auswertung, read back with pdftotext, and `--report`/`--export` run as
 // a separate program without a display while another copy holds the lock.
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -11,6 +13,7 @@
 #include "app/SingleInstance.h"
 #include "geo/Gazetteer.h"
 #include "io/TallyFile.h"
+#include "journal/Journal.h"
 #include "session/Evaluation.h"
 #include "support/CountryFixtures.h"
 
@@ -171,6 +174,40 @@ void EvaluationReportTest::commandLineWithoutDisplay()
 
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), before);
+    saved.close();
+    // Without a journal none is made: the command changes nothing.
+    QVERIFY(!QFile::exists(data + "/journal.sqlite"));
+
+    // A journal: the save file's 23 entries before it, then 2 for Dresden on 5 December.
+    {
+        Journal journal(data + "/journal.sqlite", "Kasse",
+                        [] { return QDateTime(QDate(2026, 12, 5), QTime(10, 30)); });
+        journal.checkSaveFile(fixtureRows(0), before);
+        std::vector<TallyRow> rows = fixtureRows(0);
+        rows[0].Anzahl = "9";
+        saveTallyFile(save, rows);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray after = saved.readAll();
+        saved.close();
+        journal.begin(ChangeKind::Entry, {{"01067", "DE", "Dresden", "51.0493", "13.7381", 2}},
+                      after, "Eingabe von 01067");
+        journal.saved();
+    }
+    QFile journalFile(data + "/journal.sqlite");
+    QVERIFY(journalFile.open(QIODevice::ReadOnly));
+    const QByteArray journalBytes = journalFile.readAll();
+    journalFile.close();
+    QCOMPARE(brivola({"--report", pdf, "--from", "2026-12-01", "--to", "2026-12-17"}), 0);
+    const QString timed = run("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY2(timed.contains("2 Einträge im Zeitraum; 23 Einträge ohne Zeit") &&
+                 timed.contains("05.12."),
+             qPrintable(timed));
+    QVERIFY(journalFile.open(QIODevice::ReadOnly));
+    QCOMPARE(journalFile.readAll(), journalBytes);
+    // SQLite's side files of a reader may stay, but its write-ahead log holds nothing.
+    QFile log(data + "/journal.sqlite-wal");
+    QVERIFY(!log.exists() || log.size() == 0);
+    QVERIFY(!QFileInfo::exists(data + "/journal.sqlite-journal"));
 }
 
 QTEST_MAIN(EvaluationReportTest)

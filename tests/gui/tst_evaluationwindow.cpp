@@ -17,6 +17,7 @@
 #include "app/EvaluationWindow.h"
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
+#include "io/SheetReader.h"
 #include "session/TallySession.h"
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
@@ -50,6 +51,7 @@ private slots:
     void standortAskedOnce();
     void distanceBands();
     void timesWithoutAndWithJournal();
+    void mainWindowShowsAndExportsTheJournalsDays();
     void opensFromKeyAndMapMenu();
     void printsWithItsTitle();
 
@@ -217,6 +219,52 @@ void EvaluationWindowTest::timesWithoutAndWithJournal()
     m_window->FromEdit->setDate(QDate(2026, 1, 2));
     QCOMPARE(askedFrom, QDate(2026, 1, 2));
     QCOMPARE(m_window->evaluation().days.from, QDate(2026, 1, 2));
+}
+
+// The main window's Auswertung and workbook take their days from the session's journal: what
+// was typed today is today's, what the save file held before the journal is without a time.
+void EvaluationWindowTest::mainWindowShowsAndExportsTheJournalsDays()
+{
+    m_window.reset();
+    TMainForm form(m_platform);
+    form.show();
+    QVERIFY(form.session().journal());
+    QCOMPARE(form.session().table().totalCount(), 23);
+    // Zürich's code is in the Swiss file only: it counts as Swiss with Germany chosen.
+    for (const char *code : {"01067", "01067", "8001"}) {
+        QTest::keyClicks(form.PlzEd, QString::fromLatin1(code));
+        QTest::keyClick(form.PlzEd, Qt::Key_Return);
+    }
+    QCOMPARE(form.session().table().totalCount(), 26);
+    form.openEvaluation();
+    const QString text = form.evaluationWindow()->TimeLabel->text();
+    QVERIFY2(text.contains("Heute: 3 ") && text.contains("Ohne Zeit: 23 Einträge"),
+             qPrintable(text));
+    const TimeCounts times = form.session().timeCounts(QDate::currentDate(), QDate::currentDate());
+    QStringList perDay;
+    for (const DayCount &day : times.perDay)
+        perDay << day.day.toString(Qt::ISODate) + ' ' + day.country + ' ' +
+                      QString::number(day.entries);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QCOMPARE(perDay, QStringList({today + " CH 1", today + " DE 2"}));
+
+    const QString path = m_temporary->filePath("tally.xlsx");
+    m_platform.chosenFiles = {path};
+    form.CSVExportBtnClick();
+    const SheetReader reader(path);
+    const qsizetype daySheet = reader.sheetNames().indexOf("Tage");
+    QVERIFY(daySheet >= 0);
+    const std::vector<SheetRow> rows = reader.readRows(daySheet);
+    // The reader gives a date cell as its serial number, days since 30.12.1899.
+    const QString serial = QString::number(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+    const auto todays = std::find_if(rows.begin(), rows.end(), [&](const SheetRow &row) {
+        return !row.empty() && row[0].text == serial;
+    });
+    QVERIFY2(todays != rows.end(), qPrintable(serial));
+    QCOMPARE(rows[0], (SheetRow{{"Tag", false}, {"Anzahl", false}, {"DE", false}, {"CH", false}}));
+    QCOMPARE(*todays, (SheetRow{{serial, true}, {"3", true}, {"2", true}, {"1", true}}));
+    QCOMPARE(rows.back()[0].text, "ohne Zeit");
+    QCOMPARE(rows.back()[1], (SheetCell{"23", true}));
 }
 
 void EvaluationWindowTest::opensFromKeyAndMapMenu()

@@ -1,5 +1,9 @@
 // The workbook road through the window's buttons: export a tally as a workbook, import it back
 // through the sheet dialog, and the files that cannot be read.
+#include <algorithm>
+#include <tuple>
+
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,6 +43,7 @@ private slots:
     void cancelWhileReading();
     void savedNameTakesTheFilterShown_data();
     void savedNameTakesTheFilterShown();
+    void workbookMergedOnceThroughTheDialog();
 
 private:
     std::unique_ptr<TMainForm> makeForm();
@@ -120,6 +125,62 @@ void SheetImportDialogTest::exportedWorkbookComesBack()
     QCOMPARE(m_platform.messages.size(), std::size_t(1));
     QCOMPARE(m_platform.messages[0].text,
              QString("3 Zeilen: 3 gezählt, 0 ohne Koordinaten, 0 übersprungen"));
+}
+
+// "Daten zusammenführen…" with another station's workbook: the sheet dialog chooses its
+// columns, every code counts again at its own country's place as one step, and the same file a
+// second time asks nothing and adds nothing.
+void SheetImportDialogTest::workbookMergedOnceThroughTheDialog()
+{
+    auto form = makeForm();
+    TallySession &session = form->session();
+    for (const auto &[country, code, count] :
+         {std::tuple{1, "1010", 2}, std::tuple{2, "8001", 1}, std::tuple{0, "01067", 3}}) {
+        session.setCountry(country);
+        session.ReadInFiles();
+        session.enter(QString::fromLatin1(code), count);
+    }
+    session.setCountry(0);
+    const std::vector<TallyRow> before = session.table().rows();
+    const QString exported = m_dir->filePath("kasse2.xlsx");
+    m_platform.chosenFiles = {exported};
+    QTest::mouseClick(form->CSVExportBtn, Qt::LeftButton);
+
+    {
+        ModalDeadline deadline;
+        deadline.waitFor("the sheet dialog of the merge");
+        QTimer::singleShot(0, form.get(), [] {
+            auto *dialog = qobject_cast<SheetImportDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->CountryColumnCombo->currentIndex(), 3); // column C, "Land"
+            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+        });
+        m_platform.chosenFiles = {exported};
+        form->MergeAction->trigger();
+        QVERIFY2(!deadline.expired(), deadline.failure().constData());
+    }
+    QCOMPARE(session.table().size(), before.size());
+    for (const TallyRow &row : before) {
+        const auto merged = std::find_if(
+            session.table().rows().begin(), session.table().rows().end(),
+            [&row](const TallyRow &each) { return each.PLZ == row.PLZ && each.Lat == row.Lat; });
+        QVERIFY2(merged != session.table().rows().end(), qPrintable(row.PLZ));
+        QCOMPARE(merged->Anzahl.toInt(), 2 * row.Anzahl.toInt());
+    }
+    QVERIFY2(session.lastNote().text.startsWith("kasse2.xlsx zusammengeführt – 6 hinzugefügt"),
+             qPrintable(session.lastNote().text));
+
+    {
+        ModalDeadline deadline;
+        m_platform.chosenFiles = {exported};
+        form->MergeAction->trigger();
+        QVERIFY(!deadline.expired());
+    }
+    QVERIFY2(session.lastNote().text.contains("bereits zusammengeführt"),
+             qPrintable(session.lastNote().text));
+    QCOMPARE(session.table().totalCount(), 12);
+    session.undo();
+    QCOMPARE(session.table().totalCount(), 6);
 }
 
 void SheetImportDialogTest::cancelledDialogChangesNothing()

@@ -46,11 +46,12 @@ DISTANCES = [
     ("80 % innerhalb von km", 475.11, None),
     ("Standort", "01067 Dresden", None),
 ]
+# Day, total, then the entries per country (DE, AT) the journal gave for it.
 DAYS = [
-    (datetime.datetime(2026, 12, 1), 4),
-    (datetime.datetime(2026, 12, 2), 0),
-    (datetime.datetime(2026, 12, 3), 3),
-    ("ohne Zeit", 21),
+    (datetime.datetime(2026, 12, 1), 4, 4, 0),
+    (datetime.datetime(2026, 12, 2), 0, 0, 0),
+    (datetime.datetime(2026, 12, 3), 3, 1, 2),
+    ("ohne Zeit", 21, None, None),
 ]
 errors = []
 
@@ -115,17 +116,21 @@ else:
         for col, value in enumerate(values, 1):
             check(distances, row, col, value, tolerance=0.01)
     days = book["Tage"]
-    for col, title in enumerate(("Tag", "Anzahl"), 1):
+    for col, title in enumerate(("Tag", "Anzahl", "DE", "AT"), 1):
         check(days, 1, col, title)
+    if days.max_column != 4:
+        errors.append(f"{days.max_column} day columns, expected 4")
     if days.max_row != len(DAYS) + 1:
         errors.append(f"{days.max_row - 1} day rows, expected {len(DAYS)}")
-    for row, (day, count) in enumerate(DAYS, 2):
+    for row, (day, count, germany, austria) in enumerate(DAYS, 2):
         cell = days.cell(row=row, column=1)
         if isinstance(day, str):
             check(days, row, 1, day)
         elif cell.value != day or not cell.is_date:
             errors.append(f"Tage!A{row}: {cell.value!r}, expected the date {day:%d.%m.%Y}")
         check(days, row, 2, count)
+        check(days, row, 3, germany)
+        check(days, row, 4, austria)
 
 for error in errors:
     print(error)

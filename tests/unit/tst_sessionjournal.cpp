@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "io/TallyFile.h"
+#include "io/WorkbookExport.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
 #include "support/OpenedRows.h"
@@ -239,6 +240,46 @@ private slots:
         next->undo();
         QCOMPARE(next->table().size(), 2);
         checkAgrees(*next, "undo of a merge after a restart");
+    }
+
+    // Another station's workbook export: its code, count and country columns read as the sheet
+    // import reads them, one merge step, and the same file a second time adds nothing.
+    void aWorkbookIsMergedOnceAsOneStep()
+    {
+        auto session = start();
+        session->enter("1010");
+        session->enter("8000");
+        const QString other = m_dir.filePath("kasse2.xlsx");
+        const WorkbookPlace austria{1, "Österreich", "", ""};
+        writeWorkbook(
+            other,
+            {{"1010", "4", "", "", ""}, {"3000", "2", "", "", ""}, {"4000", "0", "", "", ""}},
+            {austria, austria, austria});
+        session->merge(other);
+        const QMap<QString, qint64> merged{{"1010||", 5}, {"8000||", 1}, {"3000||", 2}};
+        QCOMPARE(countsOf(session->table().rows()), merged);
+        QVERIFY2(session->lastNote().text.startsWith("kasse2.xlsx zusammengeführt – 6 hinzugefügt"),
+                 qPrintable(session->lastNote().text));
+        checkAgrees(*session, "merge of a workbook");
+        QSqlQuery kinds(journalConnection());
+        QVERIFY(kinds.exec("SELECT kind, COUNT(*) FROM changes WHERE kind IN ('entry', 'import', "
+                           "'merge') GROUP BY kind ORDER BY kind"));
+        QStringList seen;
+        while (kinds.next())
+            seen << kinds.value(0).toString() + '=' + kinds.value(1).toString();
+        QCOMPARE(seen, QStringList({"entry=2", "merge=1"}));
+
+        session->merge(other);
+        QCOMPARE(countsOf(session->table().rows()), merged);
+        QVERIFY2(session->lastNote().text.contains("bereits zusammengeführt"),
+                 qPrintable(session->lastNote().text));
+        QVERIFY(session->wasMerged(other));
+        session->undo();
+        QCOMPARE(countsOf(session->table().rows()),
+                 (QMap<QString, qint64>{{"1010||", 1}, {"8000||", 1}}));
+        checkAgrees(*session, "undo of a workbook's merge");
+        // Another file is no merged one.
+        QVERIFY(!session->wasMerged(savePath()));
     }
 
     void anotherStationsJournalAddsOnlyWhatWasNotMerged()
