@@ -83,6 +83,9 @@ std::unique_ptr<Journal> Journal::openReadOnly(const QString &path)
     // A second guard beside the open flag: no statement of this connection writes.
     QSqlQuery query(journal->m_db);
     query.exec(QStringLiteral("PRAGMA query_only = ON"));
+    // A file that is no journal answers nothing rather than no entries at all.
+    if (!query.exec(QStringLiteral("SELECT 1 FROM changes JOIN counts LIMIT 1")))
+        return nullptr;
     return journal;
 }
 

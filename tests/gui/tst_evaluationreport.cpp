@@ -178,6 +178,17 @@ void EvaluationReportTest::commandLineWithoutDisplay()
     // Without a journal none is made: the command changes nothing.
     QVERIFY(!QFile::exists(data + "/journal.sqlite"));
 
+    // A file of that name that is no journal: every entry counts without a time, as without one.
+    {
+        QFile notJournal(data + "/journal.sqlite");
+        QVERIFY(notJournal.open(QIODevice::WriteOnly));
+        notJournal.write("no database");
+    }
+    QCOMPARE(brivola({"--report", pdf, "--from", "2026-12-01", "--to", "2026-12-17"}), 0);
+    QVERIFY2(run("pdftotext", {"-layout", pdf, "-"}).contains("23 Einträge ohne Zeit"),
+             qPrintable(pdf));
+    QVERIFY(QFile::remove(data + "/journal.sqlite"));
+
     // A journal: the save file's 23 entries before it, then 2 for Dresden on 5 December.
     {
         Journal journal(data + "/journal.sqlite", "Kasse",
