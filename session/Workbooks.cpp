@@ -1,7 +1,7 @@
 #include "session/Workbooks.h"
 
 #include "geo/Countries.h"
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "geo/RegionNames.h"
 #include "session/TallySession.h"
 
@@ -12,7 +12,7 @@ constexpr int liechtenstein = 3;
 
 } // namespace
 
-std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gazetteer &places)
+std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, PlaceIndex &places)
 {
     const std::vector<TallyRow> &rows = session.table().rows();
     std::vector<WorkbookPlace> result(rows.size());
@@ -37,7 +37,8 @@ std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gaz
 
 void exportWorkbook(const TallySession &session, const QString &path)
 {
-    const Gazetteer places(session.programFolder());
+    PlaceIndex &places = *session.places();
+    places.refresh();
     writeWorkbook(path, session.table().rows(), workbookPlaces(session, places));
 }
 

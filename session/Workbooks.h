@@ -9,11 +9,11 @@
 #include "io/WorkbookExport.h"
 #include "util/Platform.h"
 
-class Gazetteer;
+class PlaceIndex;
 class TallySession;
 
-// The tally's rows with their places from the country files (see Gazetteer::placeOfRow).
-std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gazetteer &places);
+// The tally's rows with their places from the country files (see PlaceIndex::placeOfRow).
+std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, PlaceIndex &places);
 
 // Writes the tally as a workbook with place names, countries and regions (io/WorkbookExport.h),
 // replacing the file safely. Throws FileError.
