@@ -44,10 +44,6 @@ std::shared_ptr<const CountryPlaces> CountryPlaces::read(const QString &path)
     parseCountryFile(
         path, [&places](const CountryFileParser::Record &record) { return places->add(record); });
     places->m_namesBytes.shrink_to_fit();
-    places->m_first.reserve(static_cast<qsizetype>(places->m_records.size()));
-    // Backwards, so that the first line holding a code is the one kept.
-    for (std::size_t i = places->m_records.size(); i-- > 0;)
-        places->m_first.insert(places->code(i), static_cast<quint32>(i));
     return places;
 }
 
@@ -111,6 +107,12 @@ QString CountryPlaces::decodedName(std::size_t record, bool region) const
                   : decoded(QByteArrayView(bytes, names.nameLength));
 }
 
+QByteArrayView CountryPlaces::nameBytes(std::size_t record) const
+{
+    const Names &names = m_names[m_records[record].names];
+    return QByteArrayView(m_namesBytes.data() + names.offset, names.nameLength);
+}
+
 QString CountryPlaces::name(std::size_t record) const
 {
     return decodedName(record, false);
@@ -128,6 +130,13 @@ FilePlace CountryPlaces::place(std::size_t record) const
 
 std::optional<std::size_t> CountryPlaces::find(QStringView code) const
 {
+    if (!m_indexed) {
+        m_indexed = true;
+        m_first.reserve(static_cast<qsizetype>(m_records.size()));
+        // Backwards, so that the first line holding a code is the one kept.
+        for (std::size_t i = m_records.size(); i-- > 0;)
+            m_first.insert(this->code(i), static_cast<quint32>(i));
+    }
     const auto found = m_first.constFind(keyOf(code));
     if (found == m_first.cend())
         return std::nullopt;
@@ -173,25 +182,28 @@ std::optional<FilePlace> PlaceIndex::place(QStringView code, int countryIndex)
     return found ? std::optional(file->place(*found)) : std::nullopt;
 }
 
-std::optional<PlaceIndex::Found> PlaceIndex::placeAt(QStringView code, QStringView lat,
-                                                     QStringView lon)
+PlaceIndex::Files PlaceIndex::files()
+{
+    return {countryFile(0), countryFile(1), countryFile(2)};
+}
+
+std::optional<PlaceIndex::Found> PlaceIndex::placeAt(const Files &files, QStringView code,
+                                                     QStringView lat, QStringView lon)
 {
     std::array<std::optional<std::size_t>, countries.size()> records;
-    std::array<const CountryPlaces *, countries.size()> files{};
-    for (int country = 0; country < countryCount; ++country) {
-        const auto index = static_cast<std::size_t>(country);
-        files[index] = countryFile(country).get();
-        records[index] = files[index]->find(code);
-        if (records[index] && files[index]->lat(*records[index]) == lat &&
-            files[index]->lon(*records[index]) == lon)
-            return Found{country, files[index], *records[index]};
+    for (std::size_t country = 0; country < files.size(); ++country) {
+        const CountryPlaces &file = *files[country];
+        records[country] = file.find(code);
+        if (records[country] && file.lat(*records[country]) == lat &&
+            file.lon(*records[country]) == lon)
+            return Found{static_cast<int>(country), &file, *records[country]};
     }
-    for (int country = 0; country < countryCount; ++country) {
-        const auto index = static_cast<std::size_t>(country);
-        const auto &record = records[index];
-        if (record && placeMatch(lat, lon, files[index]->lat(*record),
-                                 files[index]->lon(*record)) == PlaceMatch::Near)
-            return Found{country, files[index], *record};
+    for (std::size_t country = 0; country < files.size(); ++country) {
+        const CountryPlaces &file = *files[country];
+        const auto &record = records[country];
+        if (record &&
+            placeMatch(lat, lon, file.lat(*record), file.lon(*record)) == PlaceMatch::Near)
+            return Found{static_cast<int>(country), &file, *record};
     }
     return std::nullopt;
 }
@@ -201,8 +213,9 @@ std::optional<PlaceIndex::RowPlace> PlaceIndex::placeOfRow(QStringView codes, QS
 {
     if (lat.isEmpty() || lon.isEmpty())
         return std::nullopt;
+    const Files known = files();
     for (const QStringView code : codes.split(u',')) {
-        if (const auto found = placeAt(code.trimmed(), lat, lon))
+        if (const auto found = placeAt(known, code.trimmed(), lat, lon))
             return RowPlace{found->country, found->file->place(found->record)};
     }
     return std::nullopt;
@@ -212,21 +225,20 @@ QString PlaceIndex::placeNames(const TallyRow &row)
 {
     if (row.Lat.isEmpty() || row.Lon.isEmpty())
         return {};
+    const Files known = files();
     QString named;
-    QString lastName;
+    // The name of the codes gathered last, compared undecoded: one page asks for every row's.
+    std::optional<Found> last;
     for (const QStringView code : QStringView(row.PLZ).split(u',')) {
-        const auto found = placeAt(code, row.Lat, row.Lon);
-        if (!found)
+        const auto found = placeAt(known, code, row.Lat, row.Lon);
+        if (!found || found->file->nameBytes(found->record).isEmpty())
             continue;
-        const QString name = found->file->name(found->record);
-        if (name.isEmpty())
-            continue;
-        if (!named.isEmpty() && name == lastName)
+        if (last && found->file->nameBytes(found->record) == last->file->nameBytes(last->record))
             named += u", ";
-        else if (!named.isEmpty())
-            named += u' ' + lastName + u"; ";
+        else if (last)
+            named += u' ' + last->file->name(last->record) + u"; ";
         named += code;
-        lastName = name;
+        last = found;
     }
-    return named.isEmpty() ? named : named + u' ' + lastName;
+    return last ? named + u' ' + last->file->name(last->record) : named;
 }

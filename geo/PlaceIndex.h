@@ -40,6 +40,8 @@ public:
     QStringView lon(std::size_t record) const;
     QString name(std::size_t record) const;
     QString region(std::size_t record) const;
+    // The name in the file's encoding: equal bytes are equal names.
+    QByteArrayView nameBytes(std::size_t record) const;
     FilePlace place(std::size_t record) const;
     // The first record of a code (exact comparison; the code ends at its first NUL, as the
     // stored codes do), or nothing.
@@ -68,8 +70,11 @@ private:
     std::vector<Record> m_records;
     std::string m_namesBytes;
     std::vector<Names> m_names;
-    // Keys point into m_text, which no longer grows once the file is read.
-    QHash<QStringView, quint32> m_first;
+    // Keys point into m_text, which no longer grows once the file is read. Made at the first
+    // find, not by the read: the coordinate table's first load, which needs none, would pay for
+    // it.
+    mutable QHash<QStringView, quint32> m_first;
+    mutable bool m_indexed = false;
 };
 
 // The one index of the three country files (de.txt, at.txt and ch.txt in the program folder):
@@ -116,11 +121,15 @@ private:
         const CountryPlaces *file;
         std::size_t record;
     };
+    using Files = std::array<std::shared_ptr<const CountryPlaces>, 3>;
+    // The three country files, read where they were not yet.
+    Files files();
     // The place of one code at a row, by the one rule (placeMatch): the country whose place of
     // the code has the row's very coordinate texts; else the first country, in list order,
     // whose place lies near them. A code that two countries hold close together thus stays
     // with the country whose file placed the row.
-    std::optional<Found> placeAt(QStringView code, QStringView lat, QStringView lon);
+    static std::optional<Found> placeAt(const Files &files, QStringView code, QStringView lat,
+                                        QStringView lon);
 
     struct Known
     {
