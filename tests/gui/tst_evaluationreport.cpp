@@ -9,7 +9,7 @@
 
 #include "app/EvaluationReport.h"
 #include "app/SingleInstance.h"
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "io/TallyFile.h"
 #include "session/Evaluation.h"
 #include "support/CountryFixtures.h"
@@ -77,7 +77,7 @@ void EvaluationReportTest::onePageWithItsTexts_data()
 void EvaluationReportTest::onePageWithItsTexts()
 {
     QFETCH(int, extraRows);
-    const Gazetteer places(m_temporary.filePath("program/"));
+    PlaceIndex places(m_temporary.filePath("program/"));
     TimeCounts times;
     times.from = QDate(2026, 12, 1);
     times.to = QDate(2026, 12, 17);

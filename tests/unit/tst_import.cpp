@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
 #include "session/EntryPlace.h"
@@ -67,8 +67,7 @@ struct ReferenceTally
         const auto decided = decideEntryPlace(
             code, 0,
             [this, code](int country) {
-                const CoordinateTable::Place *place = places.place(code, country);
-                return place ? std::optional(*place) : std::nullopt;
+                return places.place(code, country);
             },
             [this](const QString &, const QString &, const QStringList &) { return choice; });
         if (!decided)
@@ -78,7 +77,7 @@ struct ReferenceTally
     }
 
     TallyTable table;
-    Gazetteer places;
+    PlaceIndex places;
     std::optional<int> choice;
 };
 
