@@ -88,8 +88,7 @@ std::optional<Standort> findStandort(PlaceIndex &places, const QString &code, in
     return Standort{code.trimmed(), country, place->name, *lat, *lon};
 }
 
-std::optional<Standort> findStandort(PlaceIndex &places,
-                                     const std::optional<StandortCode> &code)
+std::optional<Standort> findStandort(PlaceIndex &places, const std::optional<StandortCode> &code)
 {
     return code ? findStandort(places, code->code, code->country) : std::nullopt;
 }

@@ -68,8 +68,7 @@ struct Standort
 };
 // The Standort of a code in a country; nothing when the country's file lacks it.
 std::optional<Standort> findStandort(PlaceIndex &places, const QString &code, int country);
-std::optional<Standort> findStandort(PlaceIndex &places,
-                                     const std::optional<StandortCode> &code);
+std::optional<Standort> findStandort(PlaceIndex &places, const std::optional<StandortCode> &code);
 // "80331 München".
 QString standortCaption(const Standort &standort);
 

@@ -8,8 +8,8 @@
 #include "io/SheetColumns.h"
 #include "io/SheetReader.h"
 #include "io/WorkbookExport.h"
-#include "session/TallySession.h"
 #include "session/Evaluation.h"
+#include "session/TallySession.h"
 #include "util/Platform.h"
 
 class PlaceIndex;

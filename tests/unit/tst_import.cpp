@@ -65,10 +65,7 @@ struct ReferenceTally
     void enter(const QString &code)
     {
         const auto decided = decideEntryPlace(
-            code, 0,
-            [this, code](int country) {
-                return places.place(code, country);
-            },
+            code, 0, [this, code](int country) { return places.place(code, country); },
             [this](const QString &, const QString &, const QStringList &) { return choice; });
         if (!decided)
             return;
