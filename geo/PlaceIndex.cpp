@@ -1,5 +1,7 @@
 #include "geo/PlaceIndex.h"
 
+#include <algorithm>
+
 #include <QFileInfo>
 
 #include "geo/Countries.h"
@@ -41,9 +43,15 @@ Stamp stampOf(const QString &path)
 std::shared_ptr<const CountryPlaces> CountryPlaces::read(const QString &path)
 {
     auto places = std::make_shared<CountryPlaces>();
+    // Grown record by record, the buffers would be copied a dozen times on the first Enter's
+    // load; the file's size bounds what they hold closely enough to ask once.
+    const auto bytes = static_cast<std::size_t>(std::max<qint64>(0, QFileInfo(path).size()));
+    places->m_text.reserve(bytes / 2);
+    places->m_records.reserve(bytes / 48);
+    places->m_names.reserve(bytes / 48);
+    places->m_namesBytes.reserve(bytes / 3);
     parseCountryFile(
         path, [&places](const CountryFileParser::Record &record) { return places->add(record); });
-    places->m_namesBytes.shrink_to_fit();
     return places;
 }
 
