@@ -11,7 +11,7 @@
 
 #include "app/EvaluationReport.h"
 #include "app/SingleInstance.h"
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "io/TallyFile.h"
 #include "journal/Journal.h"
 #include "session/Evaluation.h"
@@ -80,7 +80,7 @@ void EvaluationReportTest::onePageWithItsTexts_data()
 void EvaluationReportTest::onePageWithItsTexts()
 {
     QFETCH(int, extraRows);
-    const Gazetteer places(m_temporary.filePath("program/"));
+    PlaceIndex places(m_temporary.filePath("program/"));
     TimeCounts times;
     times.from = QDate(2026, 12, 1);
     times.to = QDate(2026, 12, 17);
