@@ -81,6 +81,7 @@ private slots:
     void commandLineWithoutDisplay();
     void regionsShadedByTheirEntries();
     void namesOfTheLargestPlacesApart();
+    void regionsWithTheMostEntriesListed();
 
 private:
     QTemporaryDir m_temporary;
@@ -285,6 +286,27 @@ void EvaluationReportTest::namesOfTheLargestPlacesApart()
     // the smallest are not named on the map.
     QVERIFY(
         std::none_of(names.begin(), names.end(), [](const auto &n) { return n.first == "Ort29"; }));
+}
+
+void EvaluationReportTest::regionsWithTheMostEntriesListed()
+{
+    // Twenty regions in the table's order by name, the later ones with more entries: the page has
+    // room for twelve, and lists those with the most, each country's total besides.
+    Evaluation evaluation;
+    for (int i = 1; i <= 20; ++i) {
+        evaluation.regions.lines.push_back(
+            {"Deutschland", QStringLiteral("Gebiet %1").arg(i, 2, 10, QLatin1Char('0')), i, 0.0});
+        evaluation.regions.total += i;
+    }
+    evaluation.regions.lines.push_back({"Deutschland", QString(), evaluation.regions.total, 100});
+    const QString path = m_temporary.filePath("regions.pdf");
+    writeReport(path, evaluation, "Regionen", ReportMapOutlines());
+    const QString text = run("pdftotext", {"-layout", path, "-"});
+    for (int i = 1; i <= 20; ++i) {
+        const QString name = QStringLiteral("Gebiet %1").arg(i, 2, 10, QLatin1Char('0'));
+        QVERIFY2(text.contains(name) == (i > 8), qPrintable(name + " in:\n" + text));
+    }
+    QVERIFY2(text.contains(QRegularExpression("Deutschland\\s+Summe\\s+210")), qPrintable(text));
 }
 
 QTEST_MAIN(EvaluationReportTest)
