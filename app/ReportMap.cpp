@@ -27,6 +27,8 @@ constexpr double smallestCircle = 1.2;
 // How many places are named at most.
 constexpr int namedPlaces = 10;
 const QColor shadeColor(33, 102, 172);
+// Places closer than this on the page (in points) share a circle.
+constexpr double circleCell = 1.5;
 const QColor circleColor(200, 40, 30, 140);
 const QColor labelGround(255, 255, 255, 170);
 
@@ -98,61 +100,87 @@ void paintCountries(QPainter &painter, const ReportMapFrame &frame,
     }
 }
 
-// The located places with entries, largest first.
-std::vector<const PlaceLine *> mappedPlaces(const Evaluation &evaluation)
+// A circle on the map: the places whose points share one small cell of the page, which print as
+// one anyway, with their entries together and the name of the largest.
+struct MapCircle
 {
-    std::vector<const PlaceLine *> places;
-    for (const PlaceLine &line : evaluation.places)
-        if (line.located && line.entries > 0)
-            places.push_back(&line);
-    std::stable_sort(places.begin(), places.end(), [](const PlaceLine *a, const PlaceLine *b) {
-        return a->entries > b->entries;
-    });
-    return places;
+    QPointF centre;
+    std::int64_t entries = 0;
+    std::int64_t largest = 0;
+    QString name;
+};
+
+// The circles of the located places with entries, largest first. Ten thousand places drew ten
+// thousand circles, most of them under others, and made the page thirty times its size.
+std::vector<MapCircle> mapCircles(const Evaluation &evaluation, const ReportMapFrame &frame)
+{
+    std::vector<MapCircle> circles;
+    QHash<std::pair<int, int>, std::size_t> byCell;
+    for (const PlaceLine &line : evaluation.places) {
+        if (!line.located || line.entries <= 0)
+            continue;
+        const QPointF point = frame.at(line.lon, line.lat);
+        const std::pair cell{static_cast<int>(std::floor(point.x() / circleCell)),
+                             static_cast<int>(std::floor(point.y() / circleCell))};
+        const auto found = byCell.constFind(cell);
+        if (found == byCell.constEnd()) {
+            byCell.insert(cell, circles.size());
+            circles.push_back({point, line.entries, line.entries, line.name});
+            continue;
+        }
+        MapCircle &circle = circles[*found];
+        circle.entries += line.entries;
+        if (line.entries > circle.largest) {
+            circle.largest = line.entries;
+            circle.name = line.name;
+        }
+    }
+    std::stable_sort(circles.begin(), circles.end(),
+                     [](const MapCircle &a, const MapCircle &b) { return a.entries > b.entries; });
+    return circles;
 }
 
-double circleUnit(const std::vector<const PlaceLine *> &places)
+double circleUnit(const std::vector<MapCircle> &circles)
 {
-    return places.empty() ? 0.0
-                          : largestRadius / std::sqrt(static_cast<double>(places.front()->entries));
+    return circles.empty()
+               ? 0.0
+               : largestRadius / std::sqrt(static_cast<double>(circles.front().entries));
 }
 
-double radiusOf(const PlaceLine &place, double unit)
+double radiusOf(const MapCircle &circle, double unit)
 {
-    return std::max(smallestCircle, unit * std::sqrt(static_cast<double>(place.entries)));
+    return std::max(smallestCircle, unit * std::sqrt(static_cast<double>(circle.entries)));
 }
 
-void paintCircles(QPainter &painter, const ReportMapFrame &frame,
-                  const std::vector<const PlaceLine *> &places)
+void paintCircles(QPainter &painter, const std::vector<MapCircle> &circles)
 {
-    const double unit = circleUnit(places);
+    const double unit = circleUnit(circles);
     painter.setPen(QPen(QColor(120, 20, 10), 0.3));
     painter.setBrush(circleColor);
     // Largest first, so that the small ones stay visible on top.
-    for (const PlaceLine *place : places) {
-        const double radius = radiusOf(*place, unit);
-        painter.drawEllipse(frame.at(place->lon, place->lat), radius, radius);
+    for (const MapCircle &circle : circles) {
+        const double radius = radiusOf(circle, unit);
+        painter.drawEllipse(circle.centre, radius, radius);
     }
 }
 
 // The names of the largest places, each beside its circle where it overlaps no other name and
 // stays within the map; a name without such a spot is left out.
-void paintNames(QPainter &painter, const ReportMapFrame &frame, const QRectF &area,
-                const std::vector<const PlaceLine *> &places)
+void paintNames(QPainter &painter, const QRectF &area, const std::vector<MapCircle> &circles)
 {
-    const double unit = circleUnit(places);
+    const double unit = circleUnit(circles);
     const QFontMetricsF metrics(painter.font());
     std::vector<QRectF> taken;
     QSet<QString> names; // a town of many codes is named once, at its largest
     painter.setPen(Qt::black);
-    for (const PlaceLine *place : places) {
+    for (const MapCircle &circle : circles) {
         if (names.size() >= namedPlaces)
             break;
-        if (place->name.isEmpty() || names.contains(place->name))
+        if (circle.name.isEmpty() || names.contains(circle.name))
             continue;
-        const QPointF centre = frame.at(place->lon, place->lat);
-        const double radius = radiusOf(*place, unit);
-        const QSizeF size(metrics.horizontalAdvance(place->name) + 2, metrics.height());
+        const QPointF centre = circle.centre;
+        const double radius = radiusOf(circle, unit);
+        const QSizeF size(metrics.horizontalAdvance(circle.name) + 2, metrics.height());
         const QPointF corners[] = {
             {centre.x() + radius + 1, centre.y() - size.height() / 2},
             {centre.x() - radius - 1 - size.width(), centre.y() - size.height() / 2},
@@ -166,25 +194,25 @@ void paintNames(QPainter &painter, const ReportMapFrame &frame, const QRectF &ar
             if (free && area.contains(box)) {
                 // A light ground keeps the name readable on the darkest shade.
                 painter.fillRect(box, labelGround);
-                painter.drawText(box, Qt::AlignCenter, place->name);
+                painter.drawText(box, Qt::AlignCenter, circle.name);
                 taken.push_back(box);
-                names.insert(place->name);
+                names.insert(circle.name);
                 break;
             }
         }
     }
 }
 
-std::int64_t entriesOf(const std::vector<const PlaceLine *> &places)
+std::int64_t entriesOf(const std::vector<MapCircle> &circles)
 {
     std::int64_t sum = 0;
-    for (const PlaceLine *place : places)
-        sum += place->entries;
+    for (const MapCircle &circle : circles)
+        sum += circle.entries;
     return sum;
 }
 
 void paintLegend(QPainter &painter, const QRectF &box, const Evaluation &evaluation,
-                 const std::vector<const PlaceLine *> &places, bool withRegions)
+                 const std::vector<MapCircle> &circles, bool withRegions)
 {
     const double line = box.height() / 3;
     double top = box.top();
@@ -205,11 +233,11 @@ void paintLegend(QPainter &painter, const QRectF &box, const Evaluation &evaluat
                                  : QStringLiteral("ohne Regionen (regions.txt fehlt)"));
     painter.drawText(text.translated(0, line), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Orte, Fläche nach Einträgen (bis %1)")
-                         .arg(germanNumber(places.empty() ? 0 : places.front()->entries)));
+                         .arg(germanNumber(circles.empty() ? 0 : circles.front().entries)));
     painter.drawText(
         QRectF(box.left(), top + 2 * line, box.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
         QStringLiteral("%1 von %2 Einträgen auf der Karte")
-            .arg(germanNumber(entriesOf(places)), germanNumber(evaluation.regions.total)));
+            .arg(germanNumber(entriesOf(circles)), germanNumber(evaluation.regions.total)));
 }
 
 QRectF mapAreaOf(const QRectF &area)
@@ -276,15 +304,15 @@ void paintReportMap(QPainter &painter, const QRectF &area, const ReportMapOutlin
     painter.setFont(small);
     const QRectF mapArea = mapAreaOf(area);
     const ReportMapFrame frame(mapArea);
-    const auto places = mappedPlaces(evaluation);
+    const std::vector<MapCircle> circles = mapCircles(evaluation, frame);
     painter.save();
     painter.setClipRect(mapArea);
     paintRegions(painter, frame, outlines, evaluation.regions);
     paintCountries(painter, frame, outlines);
-    paintCircles(painter, frame, places);
-    paintNames(painter, frame, mapArea, places);
+    paintCircles(painter, circles);
+    paintNames(painter, mapArea, circles);
     painter.restore();
     paintLegend(painter, QRectF(area.left(), mapArea.bottom() + 4, area.width(), legendHeight - 4),
-                evaluation, places, !outlines.regions.empty());
+                evaluation, circles, !outlines.regions.empty());
     painter.restore();
 }

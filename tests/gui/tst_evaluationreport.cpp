@@ -256,8 +256,8 @@ void EvaluationReportTest::namesOfTheLargestPlacesApart()
         line.name = QStringLiteral("Ort%1").arg(i, 2, 10, QLatin1Char('0'));
         line.entries = 100 - i;
         line.located = true;
-        line.lat = 51.3 + 0.04 * (i % 6);
-        line.lon = 9.5 + 0.07 * (i / 6);
+        line.lat = 51.0 + 0.1 * (i % 6);
+        line.lon = 9.3 + 0.15 * (i / 6);
         evaluation.places.push_back(line);
         evaluation.regions.total += line.entries;
     }
