@@ -28,7 +28,7 @@ constexpr double smallestCircle = 1.2;
 constexpr int namedPlaces = 10;
 const QColor shadeColor(33, 102, 172);
 // Places closer than this on the page (in points) share a circle.
-constexpr double circleCell = 1.5;
+constexpr double circleCell = 2.5;
 const QColor circleColor(200, 40, 30, 140);
 const QColor labelGround(255, 255, 255, 170);
 
