@@ -1,7 +1,8 @@
 // The Auswertung on the real country files for a tally of 10,000 rows. Its tables against one
 // pass over the rows that reads each count and places each row through the index (and, for
 // comparison, a bare pass reading counts and coordinates only); the window's opening against the
-// same core work alone (the place index read, the tables computed); the A4 page: time and size.
+// same core work alone (the place index read, the tables computed); the A4 page: time and size,
+// with its map and without it.
 #include <QApplication>
 #include <QFile>
 #include <QSet>

@@ -196,6 +196,8 @@ void EvaluationReportTest::commandLineWithoutDisplay()
     QVERIFY2(text.contains("Besucherherkunft – 01067 Dresden – 01.12.2026–17.12.2026"),
              qPrintable(text));
     QVERIFY2(text.contains("Köln") && text.contains("23 Einträge ohne Zeit"), qPrintable(text));
+    // The map from the outlines beside the program.
+    QVERIFY2(text.contains(u"20 von 23 Einträgen auf der Karte"), qPrintable(text));
 
     const QString book = m_temporary.filePath("cli.xlsx");
     const QString csv = m_temporary.filePath("cli.csv");
