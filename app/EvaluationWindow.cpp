@@ -20,7 +20,7 @@
 #include "app/StandortSetting.h"
 #include "geo/Countries.h"
 #include "geo/CountryPrefix.h"
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "session/TallySession.h"
 #include "util/Platform.h"
 
@@ -56,7 +56,7 @@ QTableView *figureView(QAbstractItemModel *model, QWidget *parent, int nameColum
 
 EvaluationWindow::EvaluationWindow(TallySession &session, Platform &platform, QWidget *parent)
     : QWidget(parent, Qt::Window), m_session(session), m_platform(platform),
-      m_places(std::make_unique<Gazetteer>(session.programFolder()))
+      m_places(session.places())
 {
     setObjectName(QStringLiteral("EvaluationWindow"));
     setWindowTitle(QStringLiteral("Auswertung"));

@@ -12,7 +12,7 @@
 
 class ChartView;
 class FigureTableModel;
-class Gazetteer;
+class PlaceIndex;
 class Platform;
 class QDateEdit;
 class QLabel;
@@ -81,7 +81,8 @@ private:
 
     TallySession &m_session;
     Platform &m_platform;
-    std::unique_ptr<Gazetteer> m_places;
+    // The session's own index: the country files are read once for the list and this window.
+    std::shared_ptr<PlaceIndex> m_places;
     TimeSource m_timeSource;
     Evaluation m_evaluation;
     TimeCounts m_times;

@@ -114,7 +114,7 @@ QWidget *TMainForm::buildScrolledContent()
     buildFindBar();
     ListView1 = new TallyListView(content);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    m_placeColumns = new PlaceColumns(tally(), m_session.programFolder(), this);
+    m_placeColumns = new PlaceColumns(tally(), m_session.places(), this);
     ListView1->setModel(m_placeColumns);
     const int widths[] = {100, 100, 100, 75, 75, 160, 90};
     for (int column = 0; column < PlaceColumns::ColumnCount; ++column)

@@ -8,31 +8,20 @@
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
 #include "app/StandortSetting.h"
-#include "geo/CoordinateTable.h"
-#include "geo/Coordinates.h"
 #include "geo/MapPage.h"
+#include "geo/PlaceIndex.h"
 #include "util/Platform.h"
 
 namespace {
 
 // The Standort as the settings keep it ("Auswertung/Standort", "Auswertung/StandortLand"), with
 // its place from the country file; nothing when none is set or its code is not known there.
-std::optional<MapStandort> standortOnMap(const QString &executable, const QString &programFolder)
+std::optional<MapStandort> standortOnMap(const QString &executable, PlaceIndex &places)
 {
-    const auto standort = readStandortSetting(executable);
+    const auto standort = findStandort(places, readStandortSetting(executable));
     if (!standort)
         return std::nullopt;
-    const QString &code = standort->code;
-    const int country = standort->country;
-    CoordinateTable table(programFolder);
-    const auto place = table.findPlace(code, country);
-    if (!place)
-        return std::nullopt;
-    const auto lat = decimalValue(place->lat);
-    const auto lon = decimalValue(place->lon);
-    if (!lat || !lon)
-        return std::nullopt;
-    return MapStandort{QString(code + u' ' + place->name).trimmed(), *lat, *lon};
+    return MapStandort{standortCaption(*standort), standort->lat, standort->lon};
 }
 
 } // namespace
@@ -56,9 +45,9 @@ void TMainForm::showGoogleMap(const MapSettings &settings)
 
 void TMainForm::showOfflineMap(const MapSettings &settings)
 {
-    const OfflineMapTexts texts{
-        QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")), settings.title,
-        standortOnMap(m_platform.executablePath(), m_session.programFolder())};
+    const OfflineMapTexts texts{QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
+                                settings.title,
+                                standortOnMap(m_platform.executablePath(), *m_session.places())};
     if (const auto page = m_mapPages.writeOfflineMap(m_session.table().rows(),
                                                      m_session.GetProgramDir(true), texts))
         openMapPage(*page);

@@ -42,8 +42,7 @@ const QString workbookFilter = QStringLiteral(";;Excel-Arbeitsmappe (*.xlsx)");
 
 TMainForm::TMainForm(Platform &platform, QWidget *parent)
     : QWidget(parent), m_platform(platform), m_boxes(platform),
-      m_session(programFolder(platform.executablePath()), platform),
-      m_mapPages(m_session.programFolder())
+      m_session(programFolder(platform.executablePath()), platform), m_mapPages(m_session.places())
 {
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QStringLiteral("Quarnet Brivola 1.0"));

@@ -1,7 +1,7 @@
 #include "app/PlaceColumns.h"
 
 #include "geo/Countries.h"
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 
 namespace {
 
@@ -9,8 +9,8 @@ const QString none = QStringLiteral("–");
 
 } // namespace
 
-PlaceColumns::PlaceColumns(TallyTable &table, const QString &programFolder, QObject *parent)
-    : QIdentityProxyModel(parent), m_table(table), m_programFolder(programFolder)
+PlaceColumns::PlaceColumns(TallyTable &table, std::shared_ptr<PlaceIndex> places, QObject *parent)
+    : QIdentityProxyModel(parent), m_table(table), m_places(std::move(places))
 {
     setSourceModel(&table);
     connect(&table, &TallyTable::dataChanged, this, &PlaceColumns::forwardRowChanges);
@@ -98,8 +98,6 @@ PlaceColumns::RowPlace PlaceColumns::rowPlace(int row) const
     const TallyRow &tallyRow = m_table.row(row);
     if (tallyRow.Lat.isEmpty() || tallyRow.Lon.isEmpty())
         return {none, none};
-    if (!m_places)
-        m_places = std::make_unique<Gazetteer>(m_programFolder);
     const auto found = m_places->placeOfRow(tallyRow.PLZ, tallyRow.Lat, tallyRow.Lon);
     if (!found)
         return {none, none};

@@ -7,7 +7,7 @@
 
 #include "tally/TallyTable.h"
 
-class Gazetteer;
+class PlaceIndex;
 
 // The tally list's view of the table: its five columns and after them "Ort" and "Land", the
 // place of each row's coordinates in the country files ("–" where there is none). Only the list
@@ -20,8 +20,8 @@ class PlaceColumns : public QIdentityProxyModel
 public:
     enum Column { OrtColumn = TallyTable::ColumnCount, LandColumn, ColumnCount };
 
-    // `programFolder` ends in "/" and holds the country files, read at the first question.
-    PlaceColumns(TallyTable &table, const QString &programFolder, QObject *parent = nullptr);
+    // `places` is the program's index of the country files, read at the first question.
+    PlaceColumns(TallyTable &table, std::shared_ptr<PlaceIndex> places, QObject *parent = nullptr);
     ~PlaceColumns() override;
 
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -48,7 +48,6 @@ private:
                            const QList<int> &roles);
 
     TallyTable &m_table;
-    QString m_programFolder;
-    // Read when a place is first asked for: a tally without rows never reads the country files.
-    mutable std::unique_ptr<Gazetteer> m_places;
+    // Reads the files when a place is first asked for: a tally without rows never reads them.
+    std::shared_ptr<PlaceIndex> m_places;
 };

@@ -10,7 +10,7 @@
 #include "app/ProgramStart.h"
 #include "app/QtPlatform.h"
 #include "app/StandortSetting.h"
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "io/CsvExport.h"
 #include "io/TallyFile.h"
 #include "session/Evaluation.h"
@@ -53,7 +53,7 @@ void writeExport(const ReportRequest &request, const std::vector<TallyRow> &rows
 {
     const QString &path = request.exportFile;
     if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        const Gazetteer places(programFolder(platform.executablePath()));
+        PlaceIndex places(programFolder(platform.executablePath()));
         const TimeCounts times = countsWithoutTime(rows, request.from, request.to);
         const auto standort = findStandort(places, readStandortSetting(platform.executablePath()));
         writeWorkbook(path, rows, workbookPlaces(rows, places),
@@ -69,7 +69,7 @@ void writeReportFile(const ReportRequest &request, const std::vector<TallyRow> &
                      const QtPlatform &platform)
 {
     const QString executable = platform.executablePath();
-    const Gazetteer places(programFolder(executable));
+    PlaceIndex places(programFolder(executable));
     const auto standort = findStandort(places, readStandortSetting(executable));
     const Evaluation evaluation =
         evaluate(rows, places, standort, countsWithoutTime(rows, request.from, request.to),

@@ -15,7 +15,7 @@
 #include "app/EvaluationReport.h"
 #include "app/EvaluationWindow.h"
 #include "geo/Coordinates.h"
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "io/TallyFile.h"
 #include "session/Evaluation.h"
 #include "session/TallySession.h"
@@ -27,7 +27,7 @@ namespace {
 constexpr int tableRows = 10000;
 
 QString g_folder;
-std::unique_ptr<Gazetteer> g_places;
+std::unique_ptr<PlaceIndex> g_places;
 std::unique_ptr<TallySession> g_session;
 FakePlatform *g_platform = nullptr;
 std::optional<Standort> g_standort;
@@ -100,7 +100,7 @@ void BM_Tables(benchmark::State &state)
 void BM_TablesWithIndex(benchmark::State &state)
 {
     for (auto _ : state) {
-        const Gazetteer places(g_folder);
+        PlaceIndex places(g_folder);
         benchmark::DoNotOptimize(evaluate(g_session->table().rows(), places,
                                           findStandort(places, g_standort->code, 0), noJournal(),
                                           QDate::currentDate()));
@@ -171,7 +171,7 @@ int main(int argc, char **argv)
                   tableOf(country.readAll()));
     g_session = std::make_unique<TallySession>(g_folder, platform);
     g_session->restore();
-    g_places = std::make_unique<Gazetteer>(g_folder);
+    g_places = std::make_unique<PlaceIndex>(g_folder);
     g_standort = findStandort(*g_places, QStringLiteral("10115"), 0);
     if (g_session->table().size() != tableRows || !g_standort) {
         QTextStream(stdout) << "bench_evaluation: the tally has " << g_session->table().size()

@@ -16,7 +16,7 @@
 
 #include "DataFolder.h"
 #include "RatioReporter.h"
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "io/CsvImport.h"
 #include "session/TallySession.h"
 #include "session/Workbooks.h"
@@ -130,7 +130,7 @@ void BM_WorkbookExport(benchmark::State &state)
 // every file the program saves is (the export's safe replacement flushes too).
 void BM_WorkbookFloor(benchmark::State &state)
 {
-    const Gazetteer places(g_folder);
+    PlaceIndex places(g_folder);
     const std::vector<WorkbookPlace> given = workbookPlaces(*g_table, places);
     const std::vector<TallyRow> &rows = g_table->table().rows();
     const QByteArray path = QFile::encodeName(g_dir->filePath(QStringLiteral("floor.xlsx")));

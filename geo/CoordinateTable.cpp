@@ -1,22 +1,8 @@
 #include "geo/CoordinateTable.h"
 
 #include <algorithm>
-#include <array>
-#include <memory>
-
-#include "geo/Countries.h"
-#include "util/Cp1252.h"
 
 namespace {
-
-// Stores a copy of `bytes` (at most maxTextBytes long), decoded from Windows-1252, in `p`.
-void copyDecoded(char16_t *&p, QByteArrayView bytes)
-{
-    std::array<char16_t, CountryFileParser::maxTextBytes> units;
-    const QByteArrayView text = bytes.first(std::min<qsizetype>(bytes.size(), units.size()));
-    cp1252::decode(text, units.data());
-    strpwcopy(p, QStringView(units.data(), text.size()));
-}
 
 // Equality of two null-terminated strings, the key given as a view without its terminator.
 bool equalsTerminated(const char16_t *stored, QStringView key)
@@ -27,14 +13,6 @@ bool equalsTerminated(const char16_t *stored, QStringView key)
         ++stored;
     }
     return *stored == u'\0';
-}
-
-// Windows-1252 bytes as text.
-QString decoded(const char *bytes, quint32 length)
-{
-    QString text(length, Qt::Uninitialized);
-    cp1252::decode(QByteArrayView(bytes, length), reinterpret_cast<char16_t *>(text.data()));
-    return text;
 }
 
 } // namespace
@@ -48,8 +26,10 @@ void strpwcopy(char16_t *&p, QStringView s)
     p[length] = u'\0';
 }
 
-CoordinateTable::CoordinateTable(const QString &programFolder, Platform *platform)
-    : progpath(programFolder), plzs(sizeof(TPlz), reinterpret_cast<void **>(&aplz), platform)
+CoordinateTable::CoordinateTable(const QString &programFolder, Platform *platform,
+                                 std::shared_ptr<PlaceIndex> places)
+    : progpath(programFolder), plzs(sizeof(TPlz), reinterpret_cast<void **>(&aplz), platform),
+      m_places(places ? std::move(places) : std::make_shared<PlaceIndex>(programFolder))
 {
 }
 
@@ -62,11 +42,18 @@ void CoordinateTable::ReadInFiles(int countryIndex)
 {
     releaseRecords();
     plzs.Clear();
-    // Set before opening: a file that cannot be read is tried again only by the next load.
+    // Set before reading: a file that cannot be read is tried again only by the next load.
     Readedfiles = true;
-    const QString name = countryFileName(countryIndex);
-    if (!name.isEmpty())
-        loadFile(progpath + name);
+    m_places->refresh();
+    m_file = m_places->countryFile(countryIndex);
+    for (std::size_t i = 0; i < m_file->size(); ++i) {
+        // Out of memory has been reported by the array; one message is enough, so stop the load.
+        if (!plzs.Add())
+            break;
+        strpwcopy(aplz->plz, m_file->code(i));
+        strpwcopy(aplz->lat, m_file->lat(i));
+        strpwcopy(aplz->lon, m_file->lon(i));
+    }
 }
 
 bool CoordinateTable::getlatlon(QString &lat, QString &lon, const QString &plz, int countryIndex)
@@ -81,29 +68,20 @@ bool CoordinateTable::getlatlon(QString &lat, QString &lon, const QString &plz, 
 std::optional<CoordinateTable::Place> CoordinateTable::findPlace(const QString &plz,
                                                                  int countryIndex)
 {
-    const qsizetype index = indexOf(plz, countryIndex);
-    if (index < 0)
+    if (!Readedfiles)
+        ReadInFiles(countryIndex);
+    // The file's first record of the code is the table's, as long as the table holds it.
+    const auto found = m_file->find(plz);
+    if (!found || *found >= plzs.count)
         return std::nullopt;
-    const PlaceNames &names = m_placeNames[m_placeOfRecord[static_cast<std::size_t>(index)]];
-    const char *name = m_namesBytes.data() + names.offset;
-    return Place{QString::fromUtf16(aplz->lat), QString::fromUtf16(aplz->lon),
-                 decoded(name, names.nameLength),
-                 decoded(name + names.nameLength, names.regionLength)};
+    return m_file->place(*found);
 }
 
 void CoordinateTable::forEachPlace(
     const std::function<void(const QString &plz, const Place &place)> &visit)
 {
-    std::size_t index = 0;
-    plzs.First();
-    while (plzs.WhileNext()) {
-        const PlaceNames &names = m_placeNames[m_placeOfRecord[index++]];
-        const char *name = m_namesBytes.data() + names.offset;
-        visit(QString::fromUtf16(aplz->plz),
-              Place{QString::fromUtf16(aplz->lat), QString::fromUtf16(aplz->lon),
-                    decoded(name, names.nameLength),
-                    decoded(name + names.nameLength, names.regionLength)});
-    }
+    for (std::size_t i = 0; m_file && i < plzs.count; ++i)
+        visit(m_file->code(i).toString(), m_file->place(i));
 }
 
 qsizetype CoordinateTable::indexOf(const QString &plz, int countryIndex)
@@ -133,42 +111,5 @@ void CoordinateTable::releaseRecords()
         delete[] aplz->lat;
         delete[] aplz->lon;
     }
-    m_namesBytes.clear();
-    m_placeNames.clear();
-    m_placeOfRecord.clear();
-}
-
-void CoordinateTable::loadFile(const QString &path)
-{
-    parseCountryFile(path,
-                     [this](const CountryFileParser::Record &record) { return addRecord(record); });
-    m_namesBytes.shrink_to_fit();
-}
-
-bool CoordinateTable::addRecord(const CountryFileParser::Record &record)
-{
-    // Out of memory has been reported by the array; one message is enough, so stop the load.
-    if (!plzs.Add())
-        return false;
-    copyDecoded(aplz->plz, record.code);
-    copyDecoded(aplz->lat, record.lat);
-    copyDecoded(aplz->lon, record.lon);
-    // The codes of one line share their names: stored once per run of equal names.
-    const auto nameLength = static_cast<quint32>(record.name.size());
-    const auto regionLength = static_cast<quint32>(record.region.size());
-    const auto sameAsLast = [&] {
-        const PlaceNames &last = m_placeNames.back();
-        const QByteArrayView stored(m_namesBytes.data() + last.offset,
-                                    last.nameLength + last.regionLength);
-        return last.nameLength == nameLength && last.regionLength == regionLength &&
-               stored.first(nameLength) == record.name &&
-               stored.sliced(nameLength) == record.region;
-    };
-    if (m_placeNames.empty() || !sameAsLast()) {
-        m_placeNames.push_back({m_namesBytes.size(), nameLength, regionLength});
-        m_namesBytes.append(record.name.data(), record.name.size());
-        m_namesBytes.append(record.region.data(), record.region.size());
-    }
-    m_placeOfRecord.push_back(static_cast<quint32>(m_placeNames.size() - 1));
-    return true;
+    m_file.reset();
 }

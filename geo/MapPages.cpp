@@ -2,10 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
-#include "geo/CoordinateTable.h"
-#include "geo/Countries.h"
 #include "util/Errors.h"
 #include "util/ReplaceFile.h"
 
@@ -15,7 +12,13 @@ const QString mapScriptName = QStringLiteral("markerwithlabel.js");
 
 } // namespace
 
-MapPages::MapPages(const QString &programFolder) : m_programFolder(programFolder)
+MapPages::MapPages(const QString &programFolder)
+    : MapPages(std::make_shared<PlaceIndex>(programFolder))
+{
+}
+
+MapPages::MapPages(std::shared_ptr<PlaceIndex> places)
+    : m_programFolder(places->programFolder()), m_index(std::move(places))
 {
 }
 
@@ -32,7 +35,7 @@ std::optional<QString> MapPages::writeOfflineMap(const std::vector<TallyRow> &ro
                                                  const QString &dataFolder,
                                                  const OfflineMapTexts &texts)
 {
-    loadNames();
+    m_index->refresh();
     offlineMapPage(rows, outlinePathsOf(m_programFolder + QStringLiteral("borders.txt")), texts,
                    m_pageBuffer, &m_places,
                    [this](const TallyRow &row) { return placeNames(row); });
@@ -80,47 +83,7 @@ std::optional<QString> MapPages::writePage(const QString &path, const std::strin
     return path;
 }
 
-void MapPages::loadNames()
-{
-    m_namesLoaded = true;
-    for (std::size_t country = 0; country < m_names.size(); ++country) {
-        const QFileInfo file(m_programFolder + countryFileName(static_cast<int>(country)));
-        CountryNames &names = m_names[country];
-        const qint64 size = file.exists() ? file.size() : -1;
-        const QDateTime modified = file.exists() ? file.lastModified() : QDateTime();
-        if (size == names.size && modified == names.modified)
-            continue;
-        names = {size, modified, {}};
-        CoordinateTable table(m_programFolder);
-        table.ReadInFiles(static_cast<int>(country));
-        table.forEachPlace([&](const QString &plz, const CoordinateTable::Place &place) {
-            // The first occurrence of a code is the one that lookups find.
-            if (!names.places.contains(plz))
-                names.places.insert(plz, {place.lat, place.lon, place.name});
-        });
-    }
-}
-
 QString MapPages::placeNames(const TallyRow &row)
 {
-    if (!m_namesLoaded)
-        loadNames();
-    QString named;
-    QString lastName;
-    for (const QStringView code : QStringView(row.PLZ).split(u',')) {
-        for (const CountryNames &country : m_names) {
-            const auto found = country.places.constFind(code.toString());
-            if (found == country.places.constEnd() || found->lat != row.Lat ||
-                found->lon != row.Lon || found->name.isEmpty())
-                continue;
-            if (!named.isEmpty() && found->name == lastName)
-                named += u", ";
-            else if (!named.isEmpty())
-                named += u' ' + lastName + u"; ";
-            named += code;
-            lastName = found->name;
-            break;
-        }
-    }
-    return named.isEmpty() ? named : named + u' ' + lastName;
+    return m_index->placeNames(row);
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QHash>
 #include <QString>
 
 #include "geo/MapPage.h"
 #include "geo/OfflineMap.h"
+#include "geo/PlaceIndex.h"
 #include "tally/TallyRow.h"
 
 // Writes the map pages of a table into the user's data folder: the Google page "temp1.htm" with
@@ -20,8 +19,11 @@
 class MapPages
 {
 public:
-    // `programFolder` ends in "/" and holds the map script and borders.txt.
+    // `programFolder` ends in "/" and holds the map script, borders.txt and the country files
+    // (read into an index of the pages' own).
     explicit MapPages(const QString &programFolder);
+    // The same with the program's one place index, whose program folder is the pages' too.
+    explicit MapPages(std::shared_ptr<PlaceIndex> places);
 
     // Copies the map script from the program folder (silently when there is none), then writes
     // the map page for the rows into `dataFolder` (ending in "/"); both are replaced safely, a
@@ -37,15 +39,12 @@ public:
     std::optional<QString> writeOfflineMap(const std::vector<TallyRow> &rows,
                                            const QString &dataFolder, const OfflineMapTexts &texts);
 
-    // The names of a row's codes from the country files: each code that a country file places
-    // exactly at the row's Lat and Lon, codes of one name together ("10115, 10117 Berlin";
-    // names joined by "; "). Empty when no code is known there. The files are read on first
-    // use, and again by each offline map when they changed.
+    // The names of a row's codes from the country files (PlaceIndex::placeNames): "10115, 10117
+    // Berlin"; names joined by "; ". Empty when no code is known there. The files are read on
+    // first use, and again by each offline map when they changed.
     QString placeNames(const TallyRow &row);
 
 private:
-    // Loads the country files again when one of them changed (or on first use).
-    void loadNames();
     // The outlines of a borders file as the offline map draws them, kept while its bytes stay.
     const OutlinePaths &outlinePathsOf(const QString &path);
     // Copies the map script unless the copy is the same already; a failed write throws.
@@ -62,22 +61,7 @@ private:
     };
     std::optional<KeptOutlines> m_outlines;
     PlaceCache m_places;
-    // Each country file's codes with their place, kept while the files stay as they were:
-    // reading them took many times a page's time.
-    struct KnownPlace
-    {
-        QString lat;
-        QString lon;
-        QString name;
-    };
-    struct CountryNames
-    {
-        qint64 size = -1;
-        QDateTime modified;
-        QHash<QString, KnownPlace> places;
-    };
-    std::array<CountryNames, 3> m_names;
-    bool m_namesLoaded = false;
+    std::shared_ptr<PlaceIndex> m_index;
     // A page's bytes, kept between clicks: a fresh buffer of megabytes costs its pages again on
     // every click.
     std::string m_pageBuffer;

@@ -7,10 +7,10 @@
 
 #include "geo/Coordinates.h"
 #include "geo/Countries.h"
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "session/Workbooks.h"
 
-std::vector<WorkbookPlace> placesOfRows(const std::vector<TallyRow> &rows, const Gazetteer &places)
+std::vector<WorkbookPlace> placesOfRows(const std::vector<TallyRow> &rows, PlaceIndex &places)
 {
     return workbookPlaces(rows, places);
 }
@@ -79,9 +79,9 @@ RegionTable regionTable(const std::vector<TallyRow> &rows, const std::vector<Wor
     return table;
 }
 
-std::optional<Standort> findStandort(const Gazetteer &places, const QString &code, int country)
+std::optional<Standort> findStandort(PlaceIndex &places, const QString &code, int country)
 {
-    const auto *place = places.place(code.trimmed(), country);
+    const auto place = places.place(code.trimmed(), country);
     if (!place)
         return std::nullopt;
     const auto lat = decimalValue(place->lat);
@@ -91,8 +91,7 @@ std::optional<Standort> findStandort(const Gazetteer &places, const QString &cod
     return Standort{code.trimmed(), country, place->name, *lat, *lon};
 }
 
-std::optional<Standort> findStandort(const Gazetteer &places,
-                                     const std::optional<StandortCode> &code)
+std::optional<Standort> findStandort(PlaceIndex &places, const std::optional<StandortCode> &code)
 {
     return code ? findStandort(places, code->code, code->country) : std::nullopt;
 }
@@ -127,7 +126,7 @@ WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
     return figures;
 }
 
-Evaluation evaluate(const std::vector<TallyRow> &rows, const Gazetteer &places,
+Evaluation evaluate(const std::vector<TallyRow> &rows, PlaceIndex &places,
                     const std::optional<Standort> &standort, const TimeCounts &times, QDate today)
 {
     Evaluation evaluation;

@@ -10,14 +10,14 @@
 #include "tally/EvaluationFigures.h"
 #include "tally/TallyRow.h"
 
-class Gazetteer;
+class PlaceIndex;
 
 // The evaluation's tables over the tally's rows: where the entries come from (places, regions)
 // and how far they travelled. The window, the printed page and the workbook render the same.
 
 // The place of every row from the country files, beside `rows` (an empty place where none
 // matched). Every lookup of the evaluation and the workbook goes through here.
-std::vector<WorkbookPlace> placesOfRows(const std::vector<TallyRow> &rows, const Gazetteer &places);
+std::vector<WorkbookPlace> placesOfRows(const std::vector<TallyRow> &rows, PlaceIndex &places);
 
 // One line of "Orte": a row with its place, its entries and their share of all entries.
 struct PlaceLine
@@ -71,9 +71,8 @@ struct Standort
     double lon = 0.0;
 };
 // The Standort of a code in a country; nothing when the country's file lacks it.
-std::optional<Standort> findStandort(const Gazetteer &places, const QString &code, int country);
-std::optional<Standort> findStandort(const Gazetteer &places,
-                                     const std::optional<StandortCode> &code);
+std::optional<Standort> findStandort(PlaceIndex &places, const QString &code, int country);
+std::optional<Standort> findStandort(PlaceIndex &places, const std::optional<StandortCode> &code);
 // "80331 München".
 QString standortCaption(const Standort &standort);
 
@@ -94,5 +93,5 @@ struct Evaluation
     DistanceTable distances; // empty without a Standort
     DayTotals days;
 };
-Evaluation evaluate(const std::vector<TallyRow> &rows, const Gazetteer &places,
+Evaluation evaluate(const std::vector<TallyRow> &rows, PlaceIndex &places,
                     const std::optional<Standort> &standort, const TimeCounts &times, QDate today);

@@ -8,7 +8,6 @@
 #include <QScopeGuard>
 
 #include "geo/Countries.h"
-#include "geo/Gazetteer.h"
 #include "io/CsvExport.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
@@ -28,7 +27,6 @@ TallySession::TallySession(const QString &programFolder, Platform &platform)
 
 void TallySession::ReadInFiles()
 {
-    m_allCountries.reset();
     m_entryPlace.reset();
     m_coordinates.ReadInFiles(m_country);
 }
@@ -44,10 +42,7 @@ std::optional<CoordinateTable::Place> TallySession::placeIn(const QString &code,
 {
     if (country == m_country)
         return m_coordinates.findPlace(code, m_country);
-    if (!m_allCountries)
-        m_allCountries = std::make_unique<Gazetteer>(programFolder());
-    const CoordinateTable::Place *place = m_allCountries->place(code, country);
-    return place ? std::optional(*place) : std::nullopt;
+    return places()->place(code, country);
 }
 
 bool TallySession::decidePlace(const QString &code, int country)

@@ -27,7 +27,6 @@
 
 class BulkEntry;
 class CsvLines;
-class Gazetteer;
 
 // What an import did, for the window to show.
 struct ImportResult
@@ -69,6 +68,9 @@ public:
     const TallyTable &table() const { return m_table; }
     TallyTable &model() { return m_table; }
     const QString &programFolder() const { return m_coordinates.progpath; }
+    // The one index of the country files that every lookup asks: the entry's coordinate table
+    // is filled from it, the list's place columns, the map pages and the export ask it.
+    const std::shared_ptr<PlaceIndex> &places() const { return m_coordinates.places(); }
 
     // The application data folder, ending in "/": the user's data folder followed by
     // "Quarnet/Brivola/", or the program folder when there is none. With create, missing folders
@@ -252,7 +254,7 @@ private:
     // none is free.
     static QString freeName(const QString &prefix);
     // The place of a code in one country's file: the coordinate table's answer for the list's
-    // country, the index of all three files for the others.
+    // country, the place index's for the others.
     std::optional<CoordinateTable::Place> placeIn(const QString &code, int country);
     // Decides where the entry of `code` for `country` counts (m_entryPlace); false when the
     // user chose neither of two places.
@@ -312,9 +314,6 @@ private:
     // Where the entry being made counts its code: decided before it counts, read by its lookup
     // and by its line.
     std::optional<EntryPlace> m_entryPlace;
-    // All three country files, read when an entry first looks beyond the list's country; read
-    // again after a change of country, as the coordinate table is.
-    std::unique_ptr<Gazetteer> m_allCountries;
     // The copy that the last change's save kept of the save file's unread bytes, or empty.
     QString m_keptCopy;
     bool m_tallyUnsaved = false;

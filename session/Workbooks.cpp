@@ -1,7 +1,7 @@
 #include "session/Workbooks.h"
 
 #include "geo/Countries.h"
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "geo/RegionNames.h"
 #include "session/TallySession.h"
 
@@ -12,13 +12,12 @@ constexpr int liechtenstein = 3;
 
 } // namespace
 
-std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gazetteer &places)
+std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, PlaceIndex &places)
 {
     return workbookPlaces(session.table().rows(), places);
 }
 
-std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows,
-                                          const Gazetteer &places)
+std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows, PlaceIndex &places)
 {
     std::vector<WorkbookPlace> result(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -44,12 +43,13 @@ void exportWorkbook(const TallySession &session, const QString &path,
                     const std::optional<StandortCode> &standort,
                     const std::optional<TimeCounts> &times)
 {
-    const Gazetteer places(session.programFolder());
+    PlaceIndex &places = *session.places();
+    places.refresh();
     const std::vector<TallyRow> &rows = session.table().rows();
     const QDate today = QDate::currentDate();
     const TimeCounts counts =
         times ? *times : countsWithoutTime(rows, QDate(today.year(), today.month(), 1), today);
-    writeWorkbook(path, rows, workbookPlaces(session, places),
+    writeWorkbook(path, rows, workbookPlaces(rows, places),
                   workbookFigures(rows, findStandort(places, standort), counts, today));
 }
 

@@ -8,16 +8,16 @@
 #include "io/SheetColumns.h"
 #include "io/SheetReader.h"
 #include "io/WorkbookExport.h"
-#include "session/TallySession.h"
 #include "session/Evaluation.h"
+#include "session/TallySession.h"
 #include "util/Platform.h"
 
-class Gazetteer;
+class PlaceIndex;
+class TallySession;
 
-// The tally's rows with their places from the country files (see Gazetteer::placeOfRow).
-std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, const Gazetteer &places);
-std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows,
-                                          const Gazetteer &places);
+// The tally's rows with their places from the country files (see PlaceIndex::placeOfRow).
+std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, PlaceIndex &places);
+std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows, PlaceIndex &places);
 
 // Writes the tally as a workbook with place names, countries and regions (io/WorkbookExport.h),
 // and the distances from the Standort and the entries per day from `times` (without them: this

@@ -5,6 +5,7 @@
 
 #include "tally/BulkEntry.h"
 #include "tally/TallyTable.h"
+#include "util/Coordinates.h"
 
 double distanceKm(double lat1, double lon1, double lat2, double lon2)
 {
@@ -51,18 +52,25 @@ bool rowTakesCode(const TallyRow &row, const std::optional<CodePlace> &filePlace
 {
     if ((row.Lat.isEmpty() && row.Lon.isEmpty()) || !filePlace)
         return true;
-    if (row.Lat == filePlace->lat && row.Lon == filePlace->lon)
-        return true;
-    // Coordinates are read as the files spell them (a point, no separators). A row whose
-    // coordinates are no numbers cannot be placed: it takes the code as it always did.
-    bool numbers[4] = {};
-    const double rowLat = QStringView(row.Lat).toDouble(&numbers[0]);
-    const double rowLon = QStringView(row.Lon).toDouble(&numbers[1]);
-    const double fileLat = QStringView(filePlace->lat).toDouble(&numbers[2]);
-    const double fileLon = QStringView(filePlace->lon).toDouble(&numbers[3]);
-    if (!(numbers[0] && numbers[1] && numbers[2] && numbers[3]))
-        return true;
-    return distanceKm(rowLat, rowLon, fileLat, fileLon) <= samePlaceKm;
+    // A row whose coordinates are no numbers cannot be placed: it takes the code as it always did.
+    return placeMatch(row.Lat, row.Lon, filePlace->lat, filePlace->lon) != PlaceMatch::Far;
+}
+
+PlaceMatch placeMatch(QStringView rowLat, QStringView rowLon, QStringView placeLat,
+                      QStringView placeLon)
+{
+    if (rowLat == placeLat && rowLon == placeLon)
+        return PlaceMatch::Exactly;
+    // Coordinates are read as the files spell them: a point, no separators, no exponent.
+    const auto rowLatValue = decimalValue(rowLat);
+    const auto rowLonValue = decimalValue(rowLon);
+    const auto placeLatValue = decimalValue(placeLat);
+    const auto placeLonValue = decimalValue(placeLon);
+    if (!rowLatValue || !rowLonValue || !placeLatValue || !placeLonValue)
+        return PlaceMatch::Unreadable;
+    return distanceKm(*rowLatValue, *rowLonValue, *placeLatValue, *placeLonValue) <= samePlaceKm
+               ? PlaceMatch::Near
+               : PlaceMatch::Far;
 }
 
 QString trimmedEntry(QStringView text)

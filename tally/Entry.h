@@ -61,6 +61,13 @@ PlacesLookup oneFileLookup(LatLonLookup getlatlon);
 inline constexpr double samePlaceKm = 50.0;
 // Great-circle distance in km between two points given in degrees.
 double distanceKm(double lat1, double lon1, double lat2, double lon2);
+// How a row's coordinates stand to a place's: the very same texts; within samePlaceKm, both read
+// as decimal numbers (decimalValue); farther apart; or one of the four is no decimal number.
+enum class PlaceMatch { Exactly, Near, Far, Unreadable };
+// The one rule of "this row stands at that place" (Exactly or Near): the entry's rowTakesCode and
+// the place index's row places both ask it.
+PlaceMatch placeMatch(QStringView rowLat, QStringView rowLon, QStringView placeLat,
+                      QStringView placeLon);
 bool rowTakesCode(const TallyRow &row, const std::optional<CodePlace> &filePlace);
 // The same, but a row standing exactly at another country's place of the code never takes it:
 // entry puts a code only where a file places it, so that row holds the other country's code.

@@ -11,7 +11,7 @@
 
 #include "app/EvaluationReport.h"
 #include "app/SingleInstance.h"
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "io/TallyFile.h"
 #include "session/Evaluation.h"
 #include "support/CountryFixtures.h"
@@ -112,7 +112,7 @@ void EvaluationReportTest::onePageWithItsTexts()
 {
     QFETCH(int, extraRows);
     QFETCH(bool, withOutlines);
-    const Gazetteer places(m_temporary.filePath("program/"));
+    PlaceIndex places(m_temporary.filePath("program/"));
     TimeCounts times;
     times.from = QDate(2026, 12, 1);
     times.to = QDate(2026, 12, 17);
@@ -220,7 +220,7 @@ void EvaluationReportTest::commandLineWithoutDisplay()
 
 void EvaluationReportTest::regionsShadedByTheirEntries()
 {
-    const Gazetteer places(m_temporary.filePath("program/"));
+    PlaceIndex places(m_temporary.filePath("program/"));
     const Evaluation evaluation =
         evaluate(fixtureRows(0), places, std::nullopt, TimeCounts(), QDate(2026, 12, 17));
     const QString path = m_temporary.filePath("shaded.pdf");

@@ -2,7 +2,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "session/Evaluation.h"
 #include "support/CountryFixtures.h"
 
@@ -51,7 +51,7 @@ private slots:
 
 private:
     QTemporaryDir m_temporary;
-    std::unique_ptr<Gazetteer> m_places;
+    std::unique_ptr<PlaceIndex> m_places;
 };
 
 void EvaluationTest::initTestCase()
@@ -59,7 +59,7 @@ void EvaluationTest::initTestCase()
     QVERIFY(m_temporary.isValid());
     const QString folder = m_temporary.filePath("program/");
     QVERIFY(writeCountryFixtures(folder));
-    m_places = std::make_unique<Gazetteer>(folder);
+    m_places = std::make_unique<PlaceIndex>(folder);
 }
 
 void EvaluationTest::distanceBandsAndRadii()

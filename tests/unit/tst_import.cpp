@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "geo/Gazetteer.h"
+#include "geo/PlaceIndex.h"
 #include "io/CsvImport.h"
 #include "io/TallyFile.h"
 #include "session/EntryPlace.h"
@@ -65,11 +65,7 @@ struct ReferenceTally
     void enter(const QString &code)
     {
         const auto decided = decideEntryPlace(
-            code, 0,
-            [this, code](int country) {
-                const CoordinateTable::Place *place = places.place(code, country);
-                return place ? std::optional(*place) : std::nullopt;
-            },
+            code, 0, [this, code](int country) { return places.place(code, country); },
             [this](const QString &, const QString &, const QStringList &) { return choice; });
         if (!decided)
             return;
@@ -78,7 +74,7 @@ struct ReferenceTally
     }
 
     TallyTable table;
-    Gazetteer places;
+    PlaceIndex places;
     std::optional<int> choice;
 };
 

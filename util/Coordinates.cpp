@@ -1,4 +1,4 @@
-#include "geo/Coordinates.h"
+#include "util/Coordinates.h"
 
 #include <algorithm>
 #include <array>
