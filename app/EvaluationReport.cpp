@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
 #include "app/EvaluationCharts.h"
+#include "util/AppFolders.h"
 #include "util/Errors.h"
 #include "util/ReplaceFile.h"
 
@@ -18,8 +20,11 @@ namespace {
 constexpr double margin = 40.0;
 constexpr double pageWidth = 595.0 - 2 * margin;
 constexpr double lineHeight = 12.0;
+constexpr double columnWidth = pageWidth / 2 - 10;
+constexpr double rightColumn = margin + pageWidth / 2 + 10;
+constexpr double reportMapHeight = 300.0;
 constexpr int placeLines = 15;
-constexpr int regionLines = 15;
+constexpr int regionLines = 12;
 
 QString period(const DayTotals &days)
 {
@@ -79,7 +84,7 @@ private:
 
 double paintPlaces(QPainter &painter, const Evaluation &evaluation, double top)
 {
-    Columns columns(painter, margin, top, pageWidth / 2 - 10);
+    Columns columns(painter, rightColumn, top, columnWidth);
     columns.heading(QStringLiteral("Orte (die %1 häufigsten)").arg(placeLines));
     std::vector<const PlaceLine *> lines;
     for (const PlaceLine &line : evaluation.places)
@@ -96,21 +101,39 @@ double paintPlaces(QPainter &painter, const Evaluation &evaluation, double top)
     return columns.top();
 }
 
+// Which lines of the table are among the regions with the most entries: the page has room for a
+// few, and those say most.
+std::vector<bool> largestRegions(const RegionTable &table)
+{
+    std::vector<std::size_t> regions;
+    for (std::size_t i = 0; i < table.lines.size(); ++i)
+        if (!table.lines[i].region.isEmpty())
+            regions.push_back(i);
+    const auto kept = std::min<std::size_t>(regions.size(), regionLines);
+    std::stable_sort(regions.begin(), regions.end(), [&table](std::size_t a, std::size_t b) {
+        return table.lines[a].entries > table.lines[b].entries;
+    });
+    std::vector<bool> shown(table.lines.size(), false);
+    for (std::size_t i = 0; i < kept; ++i)
+        shown[regions[i]] = true;
+    return shown;
+}
+
 double paintRegions(QPainter &painter, const Evaluation &evaluation, double top)
 {
-    Columns columns(painter, margin + pageWidth / 2 + 10, top, pageWidth / 2 - 10);
-    columns.heading(QStringLiteral("Regionen"));
+    Columns columns(painter, margin, top, columnWidth);
+    columns.heading(QStringLiteral("Regionen (die %1 häufigsten)").arg(regionLines));
     const std::vector<double> starts{0.0, 0.3, 0.72, 0.86};
     const RegionTable &table = evaluation.regions;
-    int shown = 0;
-    for (const RegionLine &line : table.lines) {
-        // Each country's total always; its regions while there is room.
-        if (!line.region.isEmpty() && shown >= regionLines)
+    const std::vector<bool> shown = largestRegions(table);
+    for (std::size_t i = 0; i < table.lines.size(); ++i) {
+        const RegionLine &line = table.lines[i];
+        // Each country's total always; of its regions those with the most entries.
+        if (!line.region.isEmpty() && !shown[i])
             continue;
         columns.line({line.country, line.region.isEmpty() ? QStringLiteral("Summe") : line.region,
                       germanNumber(line.entries), share(line.share)},
                      starts);
-        ++shown;
     }
     columns.line({QString(), QStringLiteral("ohne Zuordnung"), germanNumber(table.withoutPlace),
                   share(table.total > 0 ? 100.0 * static_cast<double>(table.withoutPlace) /
@@ -122,13 +145,14 @@ double paintRegions(QPainter &painter, const Evaluation &evaluation, double top)
     return columns.top();
 }
 
-double paintDistances(QPainter &painter, const Evaluation &evaluation, double top)
+// The bands' table in the right column; their bars go beside the regions (`barsTop`).
+void paintDistances(QPainter &painter, const Evaluation &evaluation, double top, double barsTop)
 {
-    Columns columns(painter, margin, top, pageWidth / 2 - 10);
+    Columns columns(painter, rightColumn, top, columnWidth);
     const DistanceTable &table = evaluation.distances;
     if (!evaluation.standort) {
         columns.heading(QStringLiteral("Entfernung: kein Standort gesetzt"));
-        return columns.top();
+        return;
     }
     columns.heading(QStringLiteral("Entfernung von %1").arg(standortCaption(*evaluation.standort)));
     std::vector<ChartBar> bars;
@@ -145,8 +169,7 @@ double paintDistances(QPainter &painter, const Evaluation &evaluation, double to
                  {0.0, 0.5, 0.75});
     columns.line({QStringLiteral("80 % innerhalb von"), QString(), km(table.radius80)},
                  {0.0, 0.5, 0.75});
-    paintBars(painter, QRectF(margin + pageWidth / 2 + 10, top, pageWidth / 2 - 10, 120), bars);
-    return std::max(columns.top(), top + 124);
+    paintBars(painter, QRectF(rightColumn, barsTop, columnWidth, 120), bars);
 }
 
 void paintDays(QPainter &painter, const Evaluation &evaluation, double top)
@@ -154,15 +177,16 @@ void paintDays(QPainter &painter, const Evaluation &evaluation, double top)
     Columns columns(painter, margin, top, pageWidth);
     const DayTotals &days = evaluation.days;
     columns.heading(QStringLiteral("Einträge pro Tag, %1").arg(period(days)));
-    paintBars(painter, QRectF(margin, columns.top(), pageWidth, 130), dayBars(days));
-    Columns note(painter, margin, columns.top() + 134, pageWidth);
+    paintBars(painter, QRectF(margin, columns.top(), pageWidth, 100), dayBars(days));
+    Columns note(painter, margin, columns.top() + 104, pageWidth);
     note.line({QStringLiteral("%1 Einträge im Zeitraum; %2 Einträge ohne Zeit (vor dem Journal "
                               "gezählt, geöffnet oder wiederhergestellt)")
                    .arg(germanNumber(days.withTime), germanNumber(days.withoutTime))},
               {0.0});
 }
 
-void paintPage(QPainter &painter, const Evaluation &evaluation, const QString &title)
+void paintPage(QPainter &painter, const Evaluation &evaluation, const QString &title,
+               const ReportMapOutlines &outlines)
 {
     QFont font(QStringLiteral("Sans"));
     font.setPointSizeF(8);
@@ -179,10 +203,15 @@ void paintPage(QPainter &painter, const Evaluation &evaluation, const QString &t
                      QStringLiteral("%1 Einträge · Stand %2")
                          .arg(germanNumber(evaluation.regions.total),
                               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
-    double top = margin + 50;
-    top = std::max(paintPlaces(painter, evaluation, top), paintRegions(painter, evaluation, top));
-    top = paintDistances(painter, evaluation, top + 14);
-    paintDays(painter, evaluation, top + 14);
+    // The map and beside it the places and the distance bands; below them the regions beside
+    // the bands' bars, then the day chart across the page.
+    const double top = margin + 50;
+    paintReportMap(painter, reportMapArea(), outlines, evaluation);
+    const double right = paintPlaces(painter, evaluation, top) + 10;
+    const double below = std::max(top + reportMapHeight, right + 8 * lineHeight + 16) + 14;
+    paintDistances(painter, evaluation, right, below);
+    const double regions = std::max(paintRegions(painter, evaluation, below), below + 124);
+    paintDays(painter, evaluation, regions + 14);
 }
 
 } // namespace
@@ -195,7 +224,13 @@ QString defaultReportTitle(const Evaluation &evaluation)
              period(evaluation.days));
 }
 
-QByteArray reportBytes(const Evaluation &evaluation, const QString &title)
+QRectF reportMapArea()
+{
+    return {margin, margin + 50, columnWidth, reportMapHeight};
+}
+
+QByteArray reportBytes(const Evaluation &evaluation, const QString &title,
+                       const ReportMapOutlines &outlines)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -208,15 +243,22 @@ QByteArray reportBytes(const Evaluation &evaluation, const QString &title)
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Brivola"));
         QPainter painter(&writer);
-        paintPage(painter, evaluation, title);
+        paintPage(painter, evaluation, title, outlines);
     }
     return bytes;
 }
 
 void writeReport(const QString &path, const Evaluation &evaluation, const QString &title)
 {
+    writeReport(path, evaluation, title,
+                readReportMapOutlines(programFolder(QCoreApplication::applicationFilePath())));
+}
+
+void writeReport(const QString &path, const Evaluation &evaluation, const QString &title,
+                 const ReportMapOutlines &outlines)
+{
     try {
-        replaceFileContent(path, reportBytes(evaluation, title));
+        replaceFileContent(path, reportBytes(evaluation, title, outlines));
     } catch (const FileError &error) {
         throw FileError(QStringLiteral("Der Bericht %1 konnte nicht geschrieben werden: %2")
                             .arg(QDir::toNativeSeparators(path), error.text()),

@@ -1,7 +1,8 @@
 // The Auswertung on the real country files for a tally of 10,000 rows. Its tables against one
 // pass over the rows that reads each count and places each row through the index (and, for
 // comparison, a bare pass reading counts and coordinates only); the window's opening against the
-// same core work alone (the place index read, the tables computed); the A4 page: time and size.
+// same core work alone (the place index read, the tables computed); the A4 page: time and size,
+// with its map and without it.
 #include <QApplication>
 #include <QFile>
 #include <QSet>
@@ -117,14 +118,26 @@ void BM_OpenWindow(benchmark::State &state)
     }
 }
 
-void BM_ReportPdf(benchmark::State &state)
+// The page with its map (outlines read once beforehand, as a page's writing reads them once).
+void reportPdf(benchmark::State &state, const ReportMapOutlines &outlines)
 {
     const Evaluation evaluation = evaluate(g_session->table().rows(), *g_places, g_standort,
                                            noJournal(), QDate::currentDate());
     qsizetype size = 0;
     for (auto _ : state)
-        size = reportBytes(evaluation, defaultReportTitle(evaluation)).size();
+        size = reportBytes(evaluation, defaultReportTitle(evaluation), outlines).size();
     state.counters["bytes"] = static_cast<double>(size);
+}
+
+void BM_ReportPdf(benchmark::State &state)
+{
+    reportPdf(state, readReportMapOutlines(g_folder));
+}
+
+// The page without outlines: the map left out, as before it had one.
+void BM_ReportPdfWithoutMap(benchmark::State &state)
+{
+    reportPdf(state, ReportMapOutlines());
 }
 
 BENCHMARK(BM_OnePass)->Unit(benchmark::kMillisecond);
@@ -133,6 +146,7 @@ BENCHMARK(BM_Tables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TablesWithIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportPdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportPdfWithoutMap)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -173,6 +187,7 @@ int main(int argc, char **argv)
         {"BM_OpenWindow", "BM_TablesWithIndex",
          "opening the Auswertung / its index and tables in core alone", 3},
         {"BM_ReportPdf", "BM_Tables", "A4 page of 10,000 rows / their tables", 0},
+        {"BM_ReportPdf", "BM_ReportPdfWithoutMap", "A4 page with its map / without", 0},
     });
     g_session.reset();
     benchmark::Shutdown();

@@ -40,8 +40,11 @@ std::vector<PlaceLine> placeTable(const std::vector<TallyRow> &rows,
     lines.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size() && i < places.size(); ++i) {
         const std::int64_t entries = entriesOfRow(rows[i]);
+        const auto lat = decimalValue(rows[i].Lat);
+        const auto lon = decimalValue(rows[i].Lon);
         lines.push_back({rows[i].PLZ, places[i].name, places[i].countryName, entries,
-                         percentOf(entries, total)});
+                         percentOf(entries, total), lat && lon, lat.value_or(0.0),
+                         lon.value_or(0.0)});
     }
     return lines;
 }

@@ -27,6 +27,10 @@ struct PlaceLine
     QString country; // country name, empty without a place
     std::int64_t entries = 0;
     double share = 0.0; // percent of all entries
+    // Where the row lies, from its own Lat and Lon: the printed map draws it there.
+    bool located = false;
+    double lat = 0.0;
+    double lon = 0.0;
 };
 std::vector<PlaceLine> placeTable(const std::vector<TallyRow> &rows,
                                   const std::vector<WorkbookPlace> &places);

@@ -1,8 +1,10 @@
-// The printed page of the Auswertung, read back with pdftotext, and `--report`/`--export` run as
-// a separate program without a display while another copy holds the lock.
+// The printed page of the Auswertung, read back with pdftotext and rendered with pdftoppm, and
+// `--report`/`--export` run as a separate program without a display while another copy holds the
+// lock.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -32,6 +34,30 @@ std::vector<TallyRow> fixtureRows(int extraRows)
     return rows;
 }
 
+// A Germany of one box, with three regions of boxes: Sachsen around Dresden, Bayern around
+// München, Schleswig-Holstein where the fixture has no place.
+bool writeOutlineFixtures(const QString &programFolder)
+{
+    const QByteArray borders = "# fixture\n"
+                               "country DE 1 Deutschland\n"
+                               "ring 5.9 47.3 15.0 47.3 15.0 55.0 5.9 55.0\n"
+                               "country PL 0 Polen\n"
+                               "ring 15.0 49.0 17.0 49.0 17.0 54.5 15.0 54.5\n";
+    const QByteArray regions = "region DE.SN Sachsen\n"
+                               "ring 11.9 50.2 15.0 50.2 15.0 51.6 11.9 51.6\n"
+                               "region DE.BY Bayern\n"
+                               "ring 9.0 47.3 13.8 47.3 13.8 50.1 9.0 50.1\n"
+                               "region DE.SH Schleswig-Holstein\n"
+                               "ring 8.3 53.4 11.3 53.4 11.3 55.0 8.3 55.0\n";
+    for (const auto &[name, bytes] :
+         {std::pair{"borders.txt", borders}, {"regions.txt", regions}}) {
+        QFile file(programFolder + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
+}
+
 // A tool's output; an empty text when it could not run or took too long.
 QString run(const QString &program, const QStringList &arguments)
 {
@@ -56,6 +82,9 @@ private slots:
     void onePageWithItsTexts_data();
     void onePageWithItsTexts();
     void commandLineWithoutDisplay();
+    void regionsShadedByTheirEntries();
+    void namesOfTheLargestPlacesApart();
+    void regionsWithTheMostEntriesListed();
 
 private:
     QTemporaryDir m_temporary;
@@ -65,21 +94,27 @@ void EvaluationReportTest::initTestCase()
 {
     QVERIFY(m_temporary.isValid());
     QVERIFY(writeCountryFixtures(m_temporary.filePath("program/")));
+    QVERIFY(writeOutlineFixtures(m_temporary.filePath("program/")));
     if (QStandardPaths::findExecutable("pdftotext").isEmpty() ||
-        QStandardPaths::findExecutable("pdfinfo").isEmpty())
+        QStandardPaths::findExecutable("pdfinfo").isEmpty() ||
+        QStandardPaths::findExecutable("pdftoppm").isEmpty())
         QSKIP("pdftotext (poppler-utils) is not installed");
 }
 
 void EvaluationReportTest::onePageWithItsTexts_data()
 {
     QTest::addColumn<int>("extraRows");
-    QTest::newRow("small tally") << 0;
-    QTest::newRow("2000 rows") << 2000;
+    QTest::addColumn<bool>("withOutlines");
+    QTest::newRow("small tally") << 0 << true;
+    QTest::newRow("2000 rows") << 2000 << true;
+    QTest::newRow("without outlines") << 0 << false;
+    QTest::newRow("2000 rows without outlines") << 2000 << false;
 }
 
 void EvaluationReportTest::onePageWithItsTexts()
 {
     QFETCH(int, extraRows);
+    QFETCH(bool, withOutlines);
     PlaceIndex places(m_temporary.filePath("program/"));
     TimeCounts times;
     times.from = QDate(2026, 12, 1);
@@ -92,7 +127,10 @@ void EvaluationReportTest::onePageWithItsTexts()
     QCOMPARE(defaultReportTitle(evaluation),
              "Besucherherkunft – 01067 Dresden – 01.12.2026–17.12.2026");
     const QString path = m_temporary.filePath("report.pdf");
-    writeReport(path, evaluation, "Besucher im Advent");
+    // Without the outline files the map is left out, and the page says so.
+    writeReport(path, evaluation, "Besucher im Advent",
+                withOutlines ? readReportMapOutlines(m_temporary.filePath("program/"))
+                             : ReportMapOutlines());
     const QString info = run("pdfinfo", {path});
     QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
     QVERIFY2(info.contains("595 x 842 pts (A4)"), qPrintable(info));
@@ -101,12 +139,17 @@ void EvaluationReportTest::onePageWithItsTexts()
          {"Besucher im Advent", "Orte", "Dresden", "München", "Regionen", "Sachsen",
           "ohne Zuordnung", "Entfernung von 01067 Dresden", "100–250 km", "über 250 km",
           "Einträge pro Tag, 01.12.2026–17.12.2026", "9 Einträge im Zeitraum",
-          "14 Einträge ohne Zeit"})
+          "14 Einträge ohne Zeit",
+          withOutlines ? "auf der Karte" : "Karte ausgelassen: borders.txt fehlt"})
         QVERIFY2(
             text.contains(QString::fromUtf8(expected)),
             qPrintable(QStringLiteral("no \"%1\" in:\n%2").arg(QString::fromUtf8(expected), text)));
     // Only the 15 largest places are listed: six of the fixture, then nine of the rest.
     QCOMPARE(text.count(QRegularExpression("\\b3\\d{4}\\b")), extraRows > 0 ? 9 : 0);
+    if (withOutlines)
+        QVERIFY2(text.contains(extraRows > 0 ? u"2.020 von 2.023 Einträgen auf der Karte"
+                                             : u"20 von 23 Einträgen auf der Karte"),
+                 qPrintable(text));
 }
 
 void EvaluationReportTest::commandLineWithoutDisplay()
@@ -156,6 +199,8 @@ void EvaluationReportTest::commandLineWithoutDisplay()
     QVERIFY2(text.contains("Besucherherkunft – 01067 Dresden – 01.12.2026–17.12.2026"),
              qPrintable(text));
     QVERIFY2(text.contains("Köln") && text.contains("23 Einträge ohne Zeit"), qPrintable(text));
+    // The map from the outlines beside the program.
+    QVERIFY2(text.contains(u"20 von 23 Einträgen auf der Karte"), qPrintable(text));
 
     const QString book = m_temporary.filePath("cli.xlsx");
     const QString csv = m_temporary.filePath("cli.csv");
@@ -219,6 +264,99 @@ void EvaluationReportTest::commandLineWithoutDisplay()
     QFile log(data + "/journal.sqlite-wal");
     QVERIFY(!log.exists() || log.size() == 0);
     QVERIFY(!QFileInfo::exists(data + "/journal.sqlite-journal"));
+}
+
+void EvaluationReportTest::regionsShadedByTheirEntries()
+{
+    PlaceIndex places(m_temporary.filePath("program/"));
+    const Evaluation evaluation =
+        evaluate(fixtureRows(0), places, std::nullopt, TimeCounts(), QDate(2026, 12, 17));
+    const QString path = m_temporary.filePath("shaded.pdf");
+    writeReport(path, evaluation, "Karte", readReportMapOutlines(m_temporary.filePath("program/")));
+    // At 72 dpi a pixel is a point of the page.
+    const QString prefix = m_temporary.filePath("shaded");
+    run("pdftoppm", {"-r", "72", "-png", "-singlefile", path, prefix});
+    const QImage page(prefix + ".png");
+    QCOMPARE(page.size(), QSize(595, 842));
+    const ReportMapFrame frame = reportMapFrame(reportMapArea());
+    const auto pixel = [&](double lon, double lat) {
+        return page.pixelColor(frame.at(lon, lat).toPoint());
+    };
+    // Points of each region away from the circles and names of Dresden and München.
+    const QColor saxony = pixel(12.3, 50.4);  // 7 entries, the most
+    const QColor bavaria = pixel(9.6, 49.9);  // 4 entries
+    const QColor holstein = pixel(9.2, 54.6); // none
+    const QColor outside = pixel(16.0, 46.5); // beyond the outlines
+    QVERIFY2(saxony.blue() > saxony.red() + 60, qPrintable(saxony.name()));
+    QVERIFY2(bavaria.blue() > bavaria.red() + 20, qPrintable(bavaria.name()));
+    // Fewer entries, lighter.
+    QVERIFY2(bavaria.red() > saxony.red() + 20, qPrintable(bavaria.name() + ' ' + saxony.name()));
+    for (const QColor &blank : {holstein, outside})
+        QVERIFY2(blank.red() > 245 && blank.green() > 245 && blank.blue() > 245,
+                 qPrintable(blank.name()));
+}
+
+void EvaluationReportTest::namesOfTheLargestPlacesApart()
+{
+    // Thirty places crowded around Kassel, the largest first; their names cannot all stand apart.
+    Evaluation evaluation;
+    for (int i = 0; i < 30; ++i) {
+        PlaceLine line;
+        line.codes = QString::number(34100 + i);
+        line.name = QStringLiteral("Ort%1").arg(i, 2, 10, QLatin1Char('0'));
+        line.entries = 100 - i;
+        line.located = true;
+        line.lat = 51.0 + 0.1 * (i % 6);
+        line.lon = 9.3 + 0.15 * (i / 6);
+        evaluation.places.push_back(line);
+        evaluation.regions.total += line.entries;
+    }
+    const QString path = m_temporary.filePath("names.pdf");
+    writeReport(path, evaluation, "Namen", readReportMapOutlines(m_temporary.filePath("program/")));
+    const QString boxes = run("pdftotext", {"-bbox", path, "-"});
+    const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(Ort\d\d)</word>)re");
+    const QRectF map = reportMapArea();
+    std::vector<std::pair<QString, QRectF>> names;
+    for (const QRegularExpressionMatch &match : word.globalMatch(boxes)) {
+        const QRectF box(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                         QPointF(match.captured(3).toDouble(), match.captured(4).toDouble()));
+        if (map.contains(box))
+            names.emplace_back(match.captured(5), box);
+    }
+    QVERIFY2(names.size() >= 3 && names.size() <= 10, qPrintable(boxes));
+    QVERIFY2(
+        std::any_of(names.begin(), names.end(), [](const auto &n) { return n.first == "Ort00"; }),
+        qPrintable(boxes));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (std::size_t j = i + 1; j < names.size(); ++j)
+            QVERIFY2(!names[i].second.intersects(names[j].second),
+                     qPrintable(names[i].first + " over " + names[j].first));
+    // The places' table beside the map lists them too, but only the map names are counted here;
+    // the smallest are not named on the map.
+    QVERIFY(
+        std::none_of(names.begin(), names.end(), [](const auto &n) { return n.first == "Ort29"; }));
+}
+
+void EvaluationReportTest::regionsWithTheMostEntriesListed()
+{
+    // Twenty regions in the table's order by name, the later ones with more entries: the page has
+    // room for twelve, and lists those with the most, each country's total besides.
+    Evaluation evaluation;
+    for (int i = 1; i <= 20; ++i) {
+        evaluation.regions.lines.push_back(
+            {"Deutschland", QStringLiteral("Gebiet %1").arg(i, 2, 10, QLatin1Char('0')), i, 0.0});
+        evaluation.regions.total += i;
+    }
+    evaluation.regions.lines.push_back({"Deutschland", QString(), evaluation.regions.total, 100});
+    const QString path = m_temporary.filePath("regions.pdf");
+    writeReport(path, evaluation, "Regionen", ReportMapOutlines());
+    const QString text = run("pdftotext", {"-layout", path, "-"});
+    for (int i = 1; i <= 20; ++i) {
+        const QString name = QStringLiteral("Gebiet %1").arg(i, 2, 10, QLatin1Char('0'));
+        QVERIFY2(text.contains(name) == (i > 8), qPrintable(name + " in:\n" + text));
+    }
+    QVERIFY2(text.contains(QRegularExpression("Deutschland\\s+Summe\\s+210")), qPrintable(text));
 }
 
 QTEST_MAIN(EvaluationReportTest)
