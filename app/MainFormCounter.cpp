@@ -92,11 +92,12 @@ QAction *TMainForm::addCommand(const char *name, const QString &text, QList<QKey
 
 namespace {
 
-// The platform's keys for `standard`, and the ones the program always had.
+// The keys the program always had, then the platform's for `standard`. The first is the one a
+// menu shows, so it is the one the line under the controls names.
 QList<QKeySequence> keysOf(QKeySequence::StandardKey standard, QList<QKeySequence> always)
 {
-    QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
-    for (const QKeySequence &key : always)
+    QList<QKeySequence> keys = always;
+    for (const QKeySequence &key : QKeySequence::keyBindings(standard))
         if (!keys.contains(key))
             keys.append(key);
     return keys;

@@ -152,6 +152,9 @@ void CounterTest::undoKeysActOnTheFieldOrTheTally()
     QCOMPARE(line(*form), QStringLiteral("Zurückgenommen: Eingabe 76133 – gesamt 1 Eintrag "
                                          "(Strg+Y wiederholt)"));
     QCOMPARE(openedRows(m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat")), form->tally().rows());
+    // The list's menu shows the keys the line names.
+    QCOMPARE(form->RedoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
+    QCOMPARE(form->UndoAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     QTest::keyClick(form->PlzEd, Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(counts(*form), (QStringList{"60311=1", "76133=1"}));
     QTest::keyClick(form->PlzEd, Qt::Key_Z, Qt::ControlModifier);
