@@ -68,6 +68,7 @@ QDateTime dateOfDayNumber(double dayNumber, bool from1904)
     // Ten thousand years of days: beyond, no calendar date (and no overflow below).
     if (!std::isfinite(dayNumber) || dayNumber < 0 || dayNumber > 3'000'000)
         return QDateTime();
+    const bool hasTime = dayNumber != std::floor(dayNumber);
     auto days = static_cast<qint64>(std::floor(dayNumber));
     // The time to the second, a day's end carried into the next day.
     auto seconds = static_cast<qint64>(std::llround((dayNumber - std::floor(dayNumber)) * 86400));
@@ -82,8 +83,7 @@ QDateTime dateOfDayNumber(double dayNumber, bool from1904)
         // Day 1 is 1900-01-01; from day 61 on, the leap day that never was is skipped.
         date = QDate(1899, 12, days < 60 ? 31 : 30).addDays(days);
     }
-    return QDateTime(date, seconds == 0 ? dateOnlyTime
-                                        : QTime(0, 0).addSecs(static_cast<int>(seconds)));
+    return QDateTime(date, hasTime ? QTime(0, 0).addSecs(static_cast<int>(seconds)) : dateOnlyTime);
 }
 
 QDateTime dateOfStoredValue(QStringView stored)

@@ -284,6 +284,12 @@ void Journal::beginTimed(ChangeKind kind, std::vector<TimedChanges> parts,
         reverts = m_undo.back();
     if (kind == ChangeKind::Redo && !m_redo.empty())
         reverts = m_redo.back();
+    if (reverts && parts.size() == 1 && !parts.front().at) {
+        std::vector<TimedChanges> split =
+            stepParts(*reverts, kind == ChangeKind::Undo ? -1 : 1, parts.front().changes);
+        if (!split.empty())
+            parts = std::move(split);
+    }
     // A change with no count change at all (percentages) is still one journal change.
     if (parts.size() > 1)
         std::erase_if(parts, [](const TimedChanges &part) { return part.changes.empty(); });

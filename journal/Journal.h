@@ -128,6 +128,12 @@ private:
     // The undo-stack part of a change that was saved.
     void applyToSteps(ChangeKind kind, qint64 id, qint64 step, std::optional<qint64> reverts);
     std::vector<CodeChange> stepChanges(qint64 step) const;
+    // An undo (sign -1) or redo (+1) of `step` whose counts happened on several days (an
+    // import of dated rows), split by the times of the step's changes, so that per-day counts
+    // take back each day's entries; what `total` holds beyond them at the clock's time. Nothing
+    // when the step's changes lie on one day.
+    std::vector<TimedChanges> stepParts(qint64 step, int sign,
+                                        const std::vector<CodeChange> &total) const;
     QString stepName(qint64 step) const;
     // Runs a statement; false (and the journal stops writing) when it fails.
     bool exec(const QString &sql);
