@@ -179,16 +179,9 @@ TallySession::timedParts(const std::vector<CodeChange> &counts) const
         untimed.push_back({row.PLZ, QString(), QString(), row.Lat, row.Lon, -delta});
     };
     for (const auto &[row, times] : m_import->rowTimes) {
+        // A row renamed by a code joined to it keeps its earlier count in the rest, where
+        // the rename's two lines net out.
         const TallyRow &now = m_table.row(row);
-        const auto index = static_cast<std::size_t>(row);
-        // A code joined to a row at its place renames the row: its earlier count moves to the
-        // new caption with the entry that joined it.
-        if (index < m_import->saved.size() && !times.added.empty() &&
-            m_import->saved[index].PLZ != now.PLZ) {
-            const TallyRow &was = m_import->saved[index];
-            add(times.added.front().first, was, -was.Anzahl.toLongLong());
-            add(times.added.front().first, now, was.Anzahl.toLongLong());
-        }
         for (const auto &[at, delta] : times.added)
             add(at, now, delta);
     }

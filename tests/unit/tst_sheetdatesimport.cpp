@@ -2,6 +2,7 @@
 // journal, rows without a readable date at the import's time, and undo takes it all back, in
 // the same run and after a restart.
 #include <QDir>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include "io/SheetReader.h"
 #include "session/TallySession.h"
 #include "session/Workbooks.h"
+#include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
 #include "support/WorkbookZip.h"
 #include "util/Errors.h"
@@ -71,6 +73,22 @@ ZipEntries datedOds()
     return odsEntries({{}, rows});
 }
 
+QMap<QString, qint64> rowCounts(const std::vector<TallyRow> &rows)
+{
+    QMap<QString, qint64> counts;
+    for (const TallyRow &each : rows)
+        counts[each.PLZ + '|' + each.Lat + '|' + each.Lon] += each.Anzahl.toLongLong();
+    return counts;
+}
+
+QMap<QString, qint64> sumsOf(const std::vector<CodeChange> &sums)
+{
+    QMap<QString, qint64> counts;
+    for (const CodeChange &each : sums)
+        counts[each.code + '|' + each.lat + '|' + each.lon] += each.delta;
+    return counts;
+}
+
 // Entries per day, all countries together.
 QMap<QDate, qint64> perDay(const TimeCounts &counts)
 {
@@ -91,9 +109,11 @@ private:
     QTemporaryDir m_dir;
     FakePlatform m_platform;
 
-    std::unique_ptr<TallySession> start()
+    // With places, 10115 and 10117 lie at one place: the import joins them in one row.
+    std::unique_ptr<TallySession> start(bool places)
     {
-        auto session = std::make_unique<TallySession>("/nonexistent/", m_platform);
+        auto session = std::make_unique<TallySession>(
+            places ? m_dir.filePath("program/") : QString("/nonexistent/"), m_platform);
         session->openJournal("Kasse");
         try {
             session->restore();
@@ -127,16 +147,21 @@ private slots:
     {
         QTest::addColumn<bool>("ods");
         QTest::addColumn<bool>("restart");
-        QTest::newRow("xlsx") << false << false;
-        QTest::newRow("ods") << true << false;
-        QTest::newRow("xlsx, undone after a restart") << false << true;
-        QTest::newRow("ods, undone after a restart") << true << true;
+        QTest::addColumn<bool>("places");
+        QTest::newRow("xlsx") << false << false << false;
+        QTest::newRow("ods") << true << false << false;
+        QTest::newRow("xlsx, undone after a restart") << false << true << false;
+        QTest::newRow("ods, undone after a restart") << true << true << false;
+        QTest::newRow("xlsx, codes joined at a place") << false << false << true;
+        QTest::newRow("ods, codes joined, after a restart") << true << true << true;
     }
 
     void eachEntryOnItsDay()
     {
         QFETCH(bool, ods);
         QFETCH(bool, restart);
+        QFETCH(bool, places);
+        QVERIFY(writeCountryFixtures(m_dir.filePath("program/")));
         const QString path = m_dir.filePath(ods ? QString("besucher.ods") : QString("besucher.xlsx"));
         QVERIFY(writeZipEntries(path, ods ? datedOds() : datedXlsx()));
         const std::vector<SheetRow> rows = SheetReader(path).readRows(0);
@@ -145,7 +170,7 @@ private slots:
         QCOMPARE(choice.dateColumn, -1); // asked for, never guessed
         choice.dateColumn = 1;
 
-        auto session = start();
+        auto session = start(places);
         session->enter("10115"); // typed today, before the import
         const ImportResult result = importSheetRows(*session, rows, choice);
         QCOMPARE(result.failure, ImportResult::Failure::None);
@@ -154,37 +179,47 @@ private slots:
         QVERIFY2(summaryText(result.summary).contains(", 2 ohne lesbares Datum"),
                  qPrintable(summaryText(result.summary)));
         QCOMPARE(session->table().totalCount(), 7);
+        QCOMPARE(session->table().rows().front().PLZ, QString::fromLatin1(places ? "10115,10117" : "10115"));
         QMap<QDate, qint64> days = expectedDays();
         days[QDate::currentDate()] += 1; // the typed entry
         QCOMPARE(perDay(countsOf(*session)), days);
         // Saturday 2 March 2024, 9 o'clock: the time of day comes along.
         QCOMPARE(countsOf(*session).perWeekdayHour[5][9], 1);
 
-        // Each line of the view for other tools shows its own time.
+        // The journal still explains the table, a row renamed by a joined code too.
+        QCOMPARE(sumsOf(session->journal()->sums()), rowCounts(session->table().rows()));
+        // Each line of the view for other tools shows its own time: the rows' times, and the
+        // import's for the rows without one.
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "lines");
             db.setDatabaseName(session->journal()->path());
             QVERIFY(db.open());
             QSqlQuery query(db);
-            QVERIFY(query.exec("SELECT time, count_change FROM journal_lines WHERE code = '10117' "
-                               "AND kind = 'import'"));
-            QVERIFY(query.next());
-            QCOMPARE(QDateTime::fromString(query.value(0).toString(), Qt::ISODate),
-                     QDateTime(QDate(2024, 3, 2), QTime(9, 0)));
-            QCOMPARE(query.value(1).toInt(), 1);
-            QVERIFY(!query.next());
+            QVERIFY(query.exec("SELECT DISTINCT time FROM journal_lines WHERE kind = 'import'"));
+            QSet<QDateTime> times;
+            while (query.next())
+                times.insert(QDateTime::fromString(query.value(0).toString(), Qt::ISODate));
+            const QSet<QDateTime> dated{QDateTime(QDate(2024, 3, 1), QTime(12, 0)),
+                                        QDateTime(QDate(2024, 3, 2), QTime(9, 0)),
+                                        QDateTime(QDate(2024, 3, 2), QTime(12, 0)),
+                                        QDateTime(QDate(2024, 3, 3), QTime(18, 30))};
+            QCOMPARE(times.size(), dated.size() + 1);
+            for (const QDateTime &time : times)
+                QVERIFY2(dated.contains(time) || time.date() == QDate::currentDate(),
+                         qPrintable(time.toString(Qt::ISODate)));
         }
         QSqlDatabase::removeDatabase("lines");
 
         if (restart) {
             session.reset();
-            session = start();
+            session = start(places);
             QCOMPARE(perDay(countsOf(*session)), days);
         }
         // One undo step takes the whole import back, day by day.
         QVERIFY(session->canUndo());
         session->undo();
         QCOMPARE(session->table().totalCount(), 1);
+        QCOMPARE(sumsOf(session->journal()->sums()), rowCounts(session->table().rows()));
         const QMap<QDate, qint64> typedOnly{{QDate::currentDate(), 1}};
         QCOMPARE(perDay(countsOf(*session)), typedOnly);
         // And redo brings it back on its days.
