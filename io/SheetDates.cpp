@@ -27,10 +27,10 @@ int number(const QRegularExpressionMatch &match, const char *name)
 
 std::optional<QDateTime> dateOfText(QStringView text, QDate today)
 {
-    static const QRegularExpression german(QStringLiteral(
-        R"(^(?<day>\d{1,2})\.(?<month>\d{1,2})\.(?<year>\d{4})(?: (?<time>.+))?$)"));
-    static const QRegularExpression iso(QStringLiteral(
-        R"(^(?<year>\d{4})-(?<month>\d{2})-(?<day>\d{2})(?:[T ](?<time>.+))?$)"));
+    static const QRegularExpression german(
+        QStringLiteral(R"(^(?<day>\d{1,2})\.(?<month>\d{1,2})\.(?<year>\d{4})(?: (?<time>.+))?$)"));
+    static const QRegularExpression iso(
+        QStringLiteral(R"(^(?<year>\d{4})-(?<month>\d{2})-(?<day>\d{2})(?:[T ](?<time>.+))?$)"));
     static const QRegularExpression clock(
         QStringLiteral(R"(^(?<hour>\d{1,2}):(?<minute>\d{2})(?::(?<second>\d{2}))?$)"));
     const QString trimmed = text.trimmed().toString();

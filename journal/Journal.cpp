@@ -272,8 +272,8 @@ void Journal::begin(ChangeKind kind, std::vector<CodeChange> changes, QByteArray
     beginTimed(kind, std::move(parts), saveBytes, what, continuesStep);
 }
 
-void Journal::beginTimed(ChangeKind kind, std::vector<TimedChanges> parts,
-                         QByteArrayView saveBytes, const QString &what, bool continuesStep)
+void Journal::beginTimed(ChangeKind kind, std::vector<TimedChanges> parts, QByteArrayView saveBytes,
+                         const QString &what, bool continuesStep)
 {
     if (!m_writing) {
         m_pendingSources.clear();
@@ -303,15 +303,15 @@ void Journal::beginTimed(ChangeKind kind, std::vector<TimedChanges> parts,
     std::optional<Pending> pending;
     for (const TimedChanges &part : parts) {
         const qint64 partStep = pending ? pending->step : continuesStep ? m_lastStep : 0;
-        const qint64 id = insertChange(kind, part, expected, what, partStep, reverts,
-                                       QStringLiteral("pending"));
+        const qint64 id =
+            insertChange(kind, part, expected, what, partStep, reverts, QStringLiteral("pending"));
         if (id < 0)
             return fail(m_error);
         if (pending)
             pending->laterIds.push_back(id);
         else
-            pending = Pending{id, {}, continuesStep && m_lastStep > 0 ? m_lastStep : id, kind,
-                              reverts};
+            pending =
+                Pending{id, {}, continuesStep && m_lastStep > 0 ? m_lastStep : id, kind, reverts};
     }
     QSqlQuery setStep(m_db);
     setStep.prepare(QStringLiteral("UPDATE changes SET step = ? WHERE id = ?"));

@@ -94,7 +94,7 @@ std::vector<CodeChange> Journal::stepChanges(qint64 step) const
 }
 
 std::vector<Journal::TimedChanges> Journal::stepParts(qint64 step, int sign,
-                                                     const std::vector<CodeChange> &total) const
+                                                      const std::vector<CodeChange> &total) const
 {
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral(
@@ -110,8 +110,11 @@ std::vector<Journal::TimedChanges> Journal::stepParts(qint64 step, int sign,
     while (query.next()) {
         const QString at = query.value(0).toString();
         days.insert(at.left(10));
-        CodeChange change{query.value(1).toString(), QString(), QString(),
-                          query.value(2).toString(), query.value(3).toString(),
+        CodeChange change{query.value(1).toString(),
+                          QString(),
+                          QString(),
+                          query.value(2).toString(),
+                          query.value(3).toString(),
                           sign * query.value(4).toLongLong()};
         byTime[QDateTime::fromString(at, Qt::ISODate)].push_back(change);
         change.delta = -change.delta;

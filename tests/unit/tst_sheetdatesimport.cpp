@@ -49,8 +49,9 @@ QByteArray odsCell(const QByteArray &attributes, const QByteArray &shown)
 
 QByteArray odsRow(const QByteArray &code, const QByteArray &date)
 {
-    return "<table:table-row>" + odsCell("office:value-type=\"float\" office:value=\"" + code + '"', code) +
-           date + "</table:table-row>";
+    return "<table:table-row>" +
+           odsCell("office:value-type=\"float\" office:value=\"" + code + '"', code) + date +
+           "</table:table-row>";
 }
 
 // The same rows as an .ods, its dates as date values.
@@ -60,16 +61,15 @@ ZipEntries datedOds()
         "<table:table table:name=\"Kunden\"><table:table-row>" +
         odsCell("office:value-type=\"string\"", "PLZ") +
         odsCell("office:value-type=\"string\"", "Datum") + "</table:table-row>" +
-        odsRow("10115", odsCell("office:value-type=\"date\" office:date-value=\"2024-03-01\"",
-                                "01.03.24")) +
+        odsRow("10115",
+               odsCell("office:value-type=\"date\" office:date-value=\"2024-03-01\"", "01.03.24")) +
         odsRow("10117",
                odsCell("office:value-type=\"date\" office:date-value=\"2024-03-02T09:00:00\"",
                        "02.03.24 09:00")) +
         odsRow("10115", odsCell("office:value-type=\"string\"", "03.03.2024 18:30")) +
         odsRow("10119", odsCell("office:value-type=\"string\"", "2024-03-02")) +
         odsRow("80331", QByteArray()) +
-        odsRow("80331", odsCell("office:value-type=\"string\"", "31.02.2024")) +
-        "</table:table>";
+        odsRow("80331", odsCell("office:value-type=\"string\"", "31.02.2024")) + "</table:table>";
     return odsEntries({{}, rows});
 }
 
@@ -162,7 +162,8 @@ private slots:
         QFETCH(bool, restart);
         QFETCH(bool, places);
         QVERIFY(writeCountryFixtures(m_dir.filePath("program/")));
-        const QString path = m_dir.filePath(ods ? QString("besucher.ods") : QString("besucher.xlsx"));
+        const QString path =
+            m_dir.filePath(ods ? QString("besucher.ods") : QString("besucher.xlsx"));
         QVERIFY(writeZipEntries(path, ods ? datedOds() : datedXlsx()));
         const std::vector<SheetRow> rows = SheetReader(path).readRows(0);
         SheetImportChoice choice = guessSheetColumns(rows);
@@ -179,7 +180,8 @@ private slots:
         QVERIFY2(summaryText(result.summary).contains(", 2 ohne lesbares Datum"),
                  qPrintable(summaryText(result.summary)));
         QCOMPARE(session->table().totalCount(), 7);
-        QCOMPARE(session->table().rows().front().PLZ, QString::fromLatin1(places ? "10115,10117" : "10115"));
+        QCOMPARE(session->table().rows().front().PLZ,
+                 QString::fromLatin1(places ? "10115,10117" : "10115"));
         QMap<QDate, qint64> days = expectedDays();
         days[QDate::currentDate()] += 1; // the typed entry
         QCOMPARE(perDay(countsOf(*session)), days);
