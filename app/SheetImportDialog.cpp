@@ -59,6 +59,13 @@ void SheetImportDialog::buildControls()
     CountColumnCombo->setObjectName(QStringLiteral("CountColumnCombo"));
     CountryColumnCombo = new QComboBox(this);
     CountryColumnCombo->setObjectName(QStringLiteral("CountryColumnCombo"));
+    DateColumnCombo = new QComboBox(this);
+    DateColumnCombo->setObjectName(QStringLiteral("DateColumnCombo"));
+    DateColumnCombo->setToolTip(QStringLiteral(
+        "Wann die Einträge einer Zeile gezählt wurden: ein Datum der Tabelle, oder als Text "
+        "TT.MM.JJJJ oder JJJJ-MM-TT, jeweils wahlweise mit Uhrzeit (HH:MM oder HH:MM:SS). "
+        "Ein Datum ohne Uhrzeit zählt um 12:00 Uhr. Zeilen ohne lesbares Datum (leer, in "
+        "der Zukunft, vor 1900) zählen zur Zeit des Einlesens."));
     HeaderCheck = new QCheckBox(QStringLiteral("Erste Zeile ist eine Überschrift"), this);
     HeaderCheck->setObjectName(QStringLiteral("HeaderCheck"));
     m_preview = new QStandardItemModel(this);
@@ -83,6 +90,7 @@ void SheetImportDialog::buildControls()
     form->addRow(QStringLiteral("Postleitzahlen in Spalte:"), CodeColumnCombo);
     form->addRow(QStringLiteral("Anzahl in Spalte:"), CountColumnCombo);
     form->addRow(QStringLiteral("Land in Spalte:"), CountryColumnCombo);
+    form->addRow(QStringLiteral("Datumsspalte:"), DateColumnCombo);
     form->addRow(QString(), HeaderCheck);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -102,7 +110,8 @@ void SheetImportDialog::buildControls()
         if (!m_filling)
             showSheet(sheet);
     });
-    for (QComboBox *combo : {CodeColumnCombo, CountColumnCombo, CountryColumnCombo})
+    for (QComboBox *combo :
+         {CodeColumnCombo, CountColumnCombo, CountryColumnCombo, DateColumnCombo})
         connect(combo, &QComboBox::currentIndexChanged, this, [this] { followControls(); });
     connect(HeaderCheck, &QCheckBox::toggled, this, [this] { followControls(); });
 }
@@ -131,8 +140,8 @@ void SheetImportDialog::showSheet(int sheet, bool cancelThrows)
     ProblemLabel->setText(problem);
     ProblemLabel->setVisible(!problem.isEmpty());
     OKBtn->setEnabled(problem.isEmpty());
-    for (QWidget *control : std::initializer_list<QWidget *>{CodeColumnCombo, CountColumnCombo,
-                                                             CountryColumnCombo, HeaderCheck})
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             CodeColumnCombo, CountColumnCombo, CountryColumnCombo, DateColumnCombo, HeaderCheck})
         control->setEnabled(problem.isEmpty());
 }
 
@@ -162,6 +171,10 @@ void SheetImportDialog::fillColumnLists()
                                 u')');
     CountryColumnCombo->addItems(names);
     CountryColumnCombo->setCurrentIndex(m_choice.countryColumn + 1);
+    DateColumnCombo->clear();
+    DateColumnCombo->addItem(QStringLiteral("(keine)"));
+    DateColumnCombo->addItems(names);
+    DateColumnCombo->setCurrentIndex(m_choice.dateColumn + 1);
     HeaderCheck->setChecked(m_choice.firstRowIsHeader);
     m_filling = false;
     showPreview();
@@ -174,6 +187,7 @@ void SheetImportDialog::followControls()
     m_choice.codeColumn = std::max(CodeColumnCombo->currentIndex(), 0);
     m_choice.countColumn = CountColumnCombo->currentIndex() - 1;
     m_choice.countryColumn = CountryColumnCombo->currentIndex() - 1;
+    m_choice.dateColumn = DateColumnCombo->currentIndex() - 1;
     m_choice.firstRowIsHeader = HeaderCheck->isChecked();
     showPreview();
 }
@@ -181,8 +195,11 @@ void SheetImportDialog::followControls()
 void SheetImportDialog::showPreview()
 {
     m_preview->clear();
-    m_preview->setHorizontalHeaderLabels({QStringLiteral("Zeile"), QStringLiteral("PLZ"),
-                                          QStringLiteral("Anzahl"), QStringLiteral("Land")});
+    QStringList headers{QStringLiteral("Zeile"), QStringLiteral("PLZ"), QStringLiteral("Anzahl"),
+                        QStringLiteral("Land")};
+    if (m_choice.dateColumn >= 0)
+        headers << QStringLiteral("Datum");
+    m_preview->setHorizontalHeaderLabels(headers);
     const std::size_t first = m_choice.firstRowIsHeader ? 1 : 0;
     for (std::size_t i = first; i < m_firstRows.size() && i < first + previewRows; ++i) {
         const SheetEntry entry = sheetEntry(m_firstRows[i], m_choice, m_chosenCountry);
@@ -193,6 +210,10 @@ void SheetImportDialog::showPreview()
             items << new QStandardItem(entry.code)
                   << new QStandardItem(QString::number(entry.count))
                   << new QStandardItem(countryCaption(entry.country));
+            if (m_choice.dateColumn >= 0)
+                items << new QStandardItem(
+                    entry.time ? entry.time->toString(QStringLiteral("dd.MM.yyyy HH:mm"))
+                               : QStringLiteral("ohne Datum: beim Einlesen"));
         }
         m_preview->appendRow(items);
     }

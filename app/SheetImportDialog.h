@@ -18,9 +18,9 @@ class SheetReadProgress;
 class TallySession;
 
 // The "Tabelle einlesen" dialog: which sheet, which column holds the postal codes, optionally a
-// count and a country column, whether the first row is a header, and a preview of the first rows
-// as they will be counted. It edits a SheetImportChoice, guessed from each sheet it shows. A sheet
-// that cannot be read shows why in ProblemLabel and cannot be taken.
+// count, a country and a date column, whether the first row is a header, and a preview of the first
+// rows as they will be counted. It edits a SheetImportChoice, guessed from each sheet it shows. A
+// sheet that cannot be read shows why in ProblemLabel and cannot be taken.
 class SheetImportDialog : public QDialog
 {
     Q_OBJECT
@@ -37,6 +37,7 @@ public:
     QComboBox *CodeColumnCombo;
     QComboBox *CountColumnCombo;
     QComboBox *CountryColumnCombo;
+    QComboBox *DateColumnCombo;
     QCheckBox *HeaderCheck;
     QTableView *PreviewView;
     QLabel *ProblemLabel;

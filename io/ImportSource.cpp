@@ -57,6 +57,8 @@ std::optional<ImportItem> SheetImportSource::next()
     item.count = entry.count;
     item.country = entry.country;
     item.skipped = entry.skipped;
+    item.time = entry.time;
+    item.withoutDate = entry.withoutDate;
     return item;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QChar>
+#include <QDateTime>
 #include <QString>
 
 #include "io/SheetColumns.h"
@@ -27,6 +28,10 @@ struct ImportItem
     bool skipped = false;
     // The code holds the other CSV dialect's separator as no merged caption does.
     bool wholeLine = false;
+    // When the entries happened (a sheet's date column); nothing: at the import's time.
+    std::optional<QDateTime> time;
+    // A date column was chosen, but this row's date is empty or unreadable.
+    bool withoutDate = false;
 };
 
 // Where an import's items come from: the lines of a CSV file or the rows of a sheet. The session

@@ -26,6 +26,8 @@ QString summaryText(const ImportSummary &summary)
     if (summary.zerosRestored > 0)
         text +=
             QStringLiteral(", %1 PLZ mit führender 0 ergänzt").arg(number(summary.zerosRestored));
+    if (summary.withoutDate > 0)
+        text += QStringLiteral(", %1 ohne lesbares Datum").arg(number(summary.withoutDate));
     if (summary.cancelled)
         text += QStringLiteral(" (abgebrochen)");
     return text;

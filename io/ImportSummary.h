@@ -25,11 +25,13 @@ struct ImportSummary
     qsizetype zerosRestored = 0;
     // Codes that look like a whole line of another CSV dialect ("10115,Berlin,DE,2").
     qsizetype wholeLines = 0;
+    // Rows entered at the import's time because their date cell was empty or unreadable.
+    qsizetype withoutDate = 0;
     qsizetype stoppedAfterLine = 0;
 };
 
 // "1.400 Zeilen: 1.386 gezählt, 14 ohne Koordinaten, 0 übersprungen", followed by the zeros
-// restored and the codes too long where there were any.
+// restored, the codes too long and the rows without a readable date where there were any.
 QString summaryText(const ImportSummary &summary);
 
 // Whether most counted codes look like whole lines: the file's separator is likely another.

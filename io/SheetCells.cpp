@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include "io/SheetDates.h"
+
 QString numberText(QStringView stored, int zeroPad)
 {
     bool ok = false;
@@ -55,28 +57,53 @@ QString columnName(int column)
     return letters;
 }
 
-std::vector<int> readZeroPads(QXmlStreamReader &xml)
+bool isDateFormat(QStringView formatCode)
 {
-    std::vector<int> pads;
-    QHash<int, int> padOfFormat;
+    bool quoted = false;
+    bool bracketed = false;
+    for (qsizetype i = 0; i < formatCode.size(); ++i) {
+        const char16_t c = formatCode[i].toLower().unicode();
+        if (c == u'"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == u'\\' || c == u'_' || c == u'*')
+            ++i; // the next character is shown as it is
+        else if (c == u'[')
+            bracketed = true;
+        else if (c == u']')
+            bracketed = false;
+        else if (!bracketed && (c == u'd' || c == u'm' || c == u'y' || c == u'h'))
+            return true;
+    }
+    return false;
+}
+
+std::vector<CellFormat> readCellFormats(QXmlStreamReader &xml)
+{
+    std::vector<CellFormat> formats;
+    QHash<int, CellFormat> custom;
     bool inCellFormats = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            if (xml.name() == u"numFmt")
-                padOfFormat.insert(
-                    xml.attributes().value(QLatin1StringView("numFmtId")).toInt(),
-                    zeroPadOf(xml.attributes().value(QLatin1StringView("formatCode"))));
-            else if (xml.name() == u"cellXfs")
+            if (xml.name() == u"numFmt") {
+                const QStringView code = xml.attributes().value(QLatin1StringView("formatCode"));
+                custom.insert(xml.attributes().value(QLatin1StringView("numFmtId")).toInt(),
+                              {zeroPadOf(code), isDateFormat(code)});
+            } else if (xml.name() == u"cellXfs") {
                 inCellFormats = true;
-            else if (inCellFormats && xml.name() == u"xf")
-                pads.push_back(padOfFormat.value(
-                    xml.attributes().value(QLatin1StringView("numFmtId")).toInt()));
+            } else if (inCellFormats && xml.name() == u"xf") {
+                const int id = xml.attributes().value(QLatin1StringView("numFmtId")).toInt();
+                // The built-in formats 14 to 22 and 45 to 47 show dates and times.
+                const bool builtInDate = (id >= 14 && id <= 22) || (id >= 45 && id <= 47);
+                formats.push_back(custom.value(id, {0, builtInDate}));
+            }
         } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
             inCellFormats = false;
         }
     }
-    return pads;
+    return formats;
 }
 
 namespace {
@@ -161,7 +188,11 @@ std::optional<SheetCell> readOdsCell(QXmlStreamReader &xml, qsizetype maxChars)
                        : numberText(attributes.value(officeNs, QLatin1StringView("value")), 0),
             true};
     }
-    return SheetCell{shown, false};
+    SheetCell cell{shown, false};
+    if (type == u"date") {
+        cell.date = dateOfStoredValue(attributes.value(officeNs, QLatin1StringView("date-value")));
+    }
+    return cell;
 }
 
 } // namespace

@@ -21,8 +21,18 @@ int columnOf(QStringView reference);
 // A column's letters as a sheet shows them: 0 is "A", 27 is "AB".
 QString columnName(int column);
 
-// .xlsx: the zero padding of each cell format (cellXfs) of a styles part.
-std::vector<int> readZeroPads(QXmlStreamReader &xml);
+// Whether a number format shows a date or time ("TT.MM.JJJJ", "yyyy-mm-dd hh:mm"): it names
+// days, months, years or hours outside quoted text and brackets.
+bool isDateFormat(QStringView formatCode);
+
+// .xlsx: what each cell format (cellXfs) of a styles part does to a number: its zero padding, and
+// whether it shows the number as a date.
+struct CellFormat
+{
+    int zeroPad = 0;
+    bool isDate = false;
+};
+std::vector<CellFormat> readCellFormats(QXmlStreamReader &xml);
 
 // .ods: whether the reader stands at the start of a table (a sheet) or of a row.
 bool isOdsTable(const QXmlStreamReader &xml);

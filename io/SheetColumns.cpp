@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "io/SheetDates.h"
 #include "util/WholeNumber.h"
 
 namespace {
@@ -121,9 +122,15 @@ int codeLength(int country)
     return country == 0 ? 5 : 4;
 }
 
-SheetEntry sheetEntry(const SheetRow &row, const SheetImportChoice &choice, int chosenCountry)
+SheetEntry sheetEntry(const SheetRow &row, const SheetImportChoice &choice, int chosenCountry,
+                      QDate today)
 {
     SheetEntry entry;
+    if (choice.dateColumn >= 0) {
+        if (static_cast<std::size_t>(choice.dateColumn) < row.size())
+            entry.time = dateOfCell(row[static_cast<std::size_t>(choice.dateColumn)], today);
+        entry.withoutDate = !entry.time;
+    }
     entry.country = chosenCountry;
     if (choice.countryColumn >= 0) {
         const QString country = cellOf(row, choice.countryColumn);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 
@@ -15,6 +17,7 @@ struct SheetImportChoice
     int codeColumn = 0;
     int countColumn = -1;   // -1: each row counts once
     int countryColumn = -1; // -1: every row takes the chosen country
+    int dateColumn = -1;    // -1: every row counts at the import's time
     bool firstRowIsHeader = true;
 
     friend bool operator==(const SheetImportChoice &, const SheetImportChoice &) = default;
@@ -37,14 +40,19 @@ int codeLength(int country);
 // What one row of a sheet enters: `code` `count` times in `country`, or nothing (skipped: no
 // code, a count that is no whole number above 0, a country the program does not know). A code
 // the sheet stored as a number gets the leading zeros of its country's code length back.
+// With a date column, `time` is the row's date (dateOfCell); a row whose date cell is empty or
+// unreadable has none and `withoutDate` says so: it counts at the import's time.
 struct SheetEntry
 {
     QString code;
     qint32 count = 1;
     int country = -1;
     bool skipped = false;
+    std::optional<QDateTime> time;
+    bool withoutDate = false;
 };
-SheetEntry sheetEntry(const SheetRow &row, const SheetImportChoice &choice, int chosenCountry);
+SheetEntry sheetEntry(const SheetRow &row, const SheetImportChoice &choice, int chosenCountry,
+                      QDate today = QDate::currentDate());
 
 // The sheet import says what it did as the CSV import does.
 using SheetImportSummary = ImportSummary;

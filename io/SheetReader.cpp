@@ -10,6 +10,7 @@
 
 #include "io/SheetBudget.h"
 #include "io/SheetCells.h"
+#include "io/SheetDates.h"
 #include "io/ZipPart.h"
 
 namespace {
@@ -193,7 +194,13 @@ void SheetReader::readXlsxParts()
         const QString part = QStringLiteral("xl/workbook.xml");
         QXmlStreamReader xml(m_zip->readSmall(part));
         while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"sheet")
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == u"workbookPr") {
+                const QStringView from1904 = xml.attributes().value(QLatin1StringView("date1904"));
+                m_from1904 = from1904 == u"1" || from1904 == u"true";
+            }
+            if (xml.name() != u"sheet")
                 continue;
             const QString target = targetOf.value(relationId(xml.attributes()));
             if (target.isEmpty())
@@ -209,7 +216,7 @@ void SheetReader::readXlsxParts()
     if (m_zip->has(stylesPart)) {
         const auto file = m_zip->open(stylesPart);
         QXmlStreamReader xml(file.get());
-        m_zeroPadOfFormat = readZeroPads(xml);
+        m_formats = readCellFormats(xml);
         m_zip->finish(*file, stylesPart, xmlErrorOf(xml));
     }
 }
@@ -272,12 +279,19 @@ std::optional<SheetCell> SheetReader::readXlsxCell(QXmlStreamReader &xml) const
         if (value.isEmpty())
             return SheetCell{};
         const qsizetype style = attributes.value(QLatin1StringView("s")).toLongLong();
-        const int pad = style >= 0 && style < static_cast<qsizetype>(m_zeroPadOfFormat.size())
-                            ? m_zeroPadOfFormat[static_cast<std::size_t>(style)]
-                            : 0;
-        return SheetCell{numberText(value, pad), true};
+        const CellFormat format = style >= 0 && style < static_cast<qsizetype>(m_formats.size())
+                                      ? m_formats[static_cast<std::size_t>(style)]
+                                      : CellFormat{};
+        SheetCell cell{numberText(value, format.zeroPad), true};
+        if (format.isDate)
+            cell.date = dateOfDayNumber(value.toDouble(), m_from1904);
+        return cell;
     }
-    return SheetCell{value, false};
+    SheetCell cell{value, false};
+    // A date written as ISO 8601 text (t="d"), local time.
+    if (type == u"d")
+        cell.date = dateOfStoredValue(value);
+    return cell;
 }
 
 std::vector<SheetRow> SheetReader::readRows(int sheet, qsizetype rowLimit) const

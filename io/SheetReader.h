@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +18,16 @@ class QXmlStreamReader;
 // its leading zeros back), everything else as its text.
 struct SheetCell
 {
+    SheetCell() = default;
+    SheetCell(QString shown, bool number, QDateTime dateTime = QDateTime())
+        : text(std::move(shown)), isNumber(number), date(std::move(dateTime))
+    {
+    }
+
     QString text;
     bool isNumber = false;
+    // The local date and time of a cell the spreadsheet keeps as a date; else invalid.
+    QDateTime date;
 
     friend bool operator==(const SheetCell &, const SheetCell &) = default;
 };
@@ -57,6 +67,7 @@ struct SheetLimits
 using SheetProgress = std::function<bool(qint64 done, qint64 total)>;
 
 class ZipArchive;
+struct CellFormat;
 
 // Reads the cells of workbooks, .xlsx (Office Open XML) and .ods (OpenDocument), told apart by
 // their content whatever the file's name. The sheets' XML streams out of the zip container: no
@@ -108,5 +119,7 @@ private:
     // .xlsx: each sheet's part in the zip, the shared strings and each cell format's padding.
     QStringList m_sheetParts;
     std::vector<QString> m_sharedStrings;
-    std::vector<int> m_zeroPadOfFormat;
+    std::vector<CellFormat> m_formats;
+    // Day numbers count from 1904 rather than 1900 (an old Mac workbook).
+    bool m_from1904 = false;
 };

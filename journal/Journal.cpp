@@ -218,11 +218,11 @@ void Journal::fillPlaces(std::vector<CodeChange> &changes)
     }
 }
 
-qint64 Journal::insertChange(ChangeKind kind, const std::vector<CodeChange> &changes,
-                             const QString &expected, const QString &what, qint64 step,
-                             std::optional<qint64> reverts, const QString &state)
+qint64 Journal::insertChange(ChangeKind kind, const TimedChanges &part, const QString &expected,
+                             const QString &what, qint64 step, std::optional<qint64> reverts,
+                             const QString &state)
 {
-    const QDateTime local = m_clock();
+    const QDateTime local = part.at.value_or(m_clock());
     // The offset written with the time: a reader never guesses the zone.
     const QDateTime at = local.toOffsetFromUtc(local.offsetFromUtc());
     QSqlQuery insert(m_db);
@@ -251,7 +251,7 @@ qint64 Journal::insertChange(ChangeKind kind, const std::vector<CodeChange> &cha
     QSqlQuery count(m_db);
     count.prepare(QStringLiteral("INSERT INTO counts (change_id, code, country, place, lat, lon, "
                                  "delta) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    for (const CodeChange &change : changes) {
+    for (const CodeChange &change : part.changes) {
         for (const QVariant &value :
              {QVariant(id), text(change.code), text(change.country), text(change.place),
               text(change.lat), text(change.lon), QVariant(change.delta)})
@@ -267,6 +267,14 @@ qint64 Journal::insertChange(ChangeKind kind, const std::vector<CodeChange> &cha
 void Journal::begin(ChangeKind kind, std::vector<CodeChange> changes, QByteArrayView saveBytes,
                     const QString &what, bool continuesStep)
 {
+    std::vector<TimedChanges> parts;
+    parts.push_back({std::nullopt, std::move(changes)});
+    beginTimed(kind, std::move(parts), saveBytes, what, continuesStep);
+}
+
+void Journal::beginTimed(ChangeKind kind, std::vector<TimedChanges> parts, QByteArrayView saveBytes,
+                         const QString &what, bool continuesStep)
+{
     if (!m_writing) {
         m_pendingSources.clear();
         return;
@@ -276,23 +284,43 @@ void Journal::begin(ChangeKind kind, std::vector<CodeChange> changes, QByteArray
         reverts = m_undo.back();
     if (kind == ChangeKind::Redo && !m_redo.empty())
         reverts = m_redo.back();
-    fillPlaces(changes);
+    if (reverts && parts.size() == 1 && !parts.front().at) {
+        std::vector<TimedChanges> split =
+            stepParts(*reverts, kind == ChangeKind::Undo ? -1 : 1, parts.front().changes);
+        if (!split.empty())
+            parts = std::move(split);
+    }
+    // A change with no count change at all (percentages) is still one journal change.
+    if (parts.size() > 1)
+        std::erase_if(parts, [](const TimedChanges &part) { return part.changes.empty(); });
+    if (parts.empty())
+        parts.push_back({});
+    for (TimedChanges &part : parts)
+        fillPlaces(part.changes);
     if (!m_db.transaction())
         return fail(m_db.lastError().text());
-    const qint64 id =
-        insertChange(kind, changes, digest(saveBytes), what, continuesStep ? m_lastStep : 0,
-                     reverts, QStringLiteral("pending"));
-    if (id < 0)
-        return fail(m_error);
-    const qint64 step = continuesStep && m_lastStep > 0 ? m_lastStep : id;
+    const QString expected = digest(saveBytes);
+    std::optional<Pending> pending;
+    for (const TimedChanges &part : parts) {
+        const qint64 partStep = pending ? pending->step : continuesStep ? m_lastStep : 0;
+        const qint64 id =
+            insertChange(kind, part, expected, what, partStep, reverts, QStringLiteral("pending"));
+        if (id < 0)
+            return fail(m_error);
+        if (pending)
+            pending->laterIds.push_back(id);
+        else
+            pending =
+                Pending{id, {}, continuesStep && m_lastStep > 0 ? m_lastStep : id, kind, reverts};
+    }
     QSqlQuery setStep(m_db);
     setStep.prepare(QStringLiteral("UPDATE changes SET step = ? WHERE id = ?"));
-    setStep.addBindValue(step);
-    setStep.addBindValue(id);
+    setStep.addBindValue(pending->step);
+    setStep.addBindValue(pending->id);
     if (!setStep.exec() || !m_db.commit())
         return fail(m_db.lastError().text());
-    m_lastStep = step;
-    m_pending = Pending{id, step, kind, reverts};
+    m_lastStep = pending->step;
+    m_pending = std::move(pending);
 }
 
 void Journal::applyToSteps(ChangeKind kind, qint64 id, qint64 step, std::optional<qint64> reverts)
@@ -352,6 +380,11 @@ void Journal::saved()
     done.addBindValue(pending.id);
     if (!done.exec())
         return fail(done.lastError().text());
+    for (const qint64 later : pending.laterIds) {
+        done.addBindValue(later);
+        if (!done.exec())
+            return fail(done.lastError().text());
+    }
     applyToSteps(pending.kind, pending.id, pending.step, pending.reverts);
     QSqlQuery source(m_db);
     source.prepare(
@@ -369,12 +402,15 @@ void Journal::notSaved()
 {
     if (!m_pending || !m_writing)
         return;
-    const qint64 id = m_pending->id;
-    if (m_pending->step == id)
+    std::vector<qint64> ids = m_pending->laterIds;
+    ids.insert(ids.begin(), m_pending->id);
+    if (m_pending->step == m_pending->id)
         m_lastStep = 0;
     m_pending.reset();
     m_pendingSources.clear();
     // The save file still holds what the last done change expects.
-    exec(QStringLiteral("DELETE FROM counts WHERE change_id = %1").arg(id)) &&
-        exec(QStringLiteral("DELETE FROM changes WHERE id = %1").arg(id));
+    for (const qint64 id : ids)
+        if (!exec(QStringLiteral("DELETE FROM counts WHERE change_id = %1").arg(id)) ||
+            !exec(QStringLiteral("DELETE FROM changes WHERE id = %1").arg(id)))
+            return;
 }

@@ -54,6 +54,17 @@ public:
     // parts). Changes without a country or place get those the journal knows for the code.
     void begin(ChangeKind kind, std::vector<CodeChange> changes, QByteArrayView saveBytes,
                const QString &what, bool continuesStep = false);
+    // Count changes that happened at one time; none: when the change is told (the clock's time).
+    struct TimedChanges
+    {
+        std::optional<QDateTime> at;
+        std::vector<CodeChange> changes;
+    };
+    // The same for a change whose counts happened at several times (an import of a sheet's
+    // dated rows): one journal change per time, each with its own time, all of one undo step,
+    // pending and saved together. Parts without a count change are left out.
+    void beginTimed(ChangeKind kind, std::vector<TimedChanges> parts, QByteArrayView saveBytes,
+                    const QString &what, bool continuesStep = false);
     // The save file now holds the bytes of the pending change, or the save failed.
     void saved();
     void notSaved();
@@ -111,12 +122,18 @@ private:
     // Whether this step was made in an earlier run.
     bool isEarlier(qint64 step) const { return step <= m_lastIdAtOpen; }
     void fillPlaces(std::vector<CodeChange> &changes);
-    qint64 insertChange(ChangeKind kind, const std::vector<CodeChange> &changes,
-                        const QString &expected, const QString &what, qint64 step,
-                        std::optional<qint64> reverts, const QString &state);
+    qint64 insertChange(ChangeKind kind, const TimedChanges &part, const QString &expected,
+                        const QString &what, qint64 step, std::optional<qint64> reverts,
+                        const QString &state);
     // The undo-stack part of a change that was saved.
     void applyToSteps(ChangeKind kind, qint64 id, qint64 step, std::optional<qint64> reverts);
     std::vector<CodeChange> stepChanges(qint64 step) const;
+    // An undo (sign -1) or redo (+1) of `step` whose counts happened on several days (an
+    // import of dated rows), split by the times of the step's changes, so that per-day counts
+    // take back each day's entries; what `total` holds beyond them at the clock's time. Nothing
+    // when the step's changes lie on one day.
+    std::vector<TimedChanges> stepParts(qint64 step, int sign,
+                                        const std::vector<CodeChange> &total) const;
     QString stepName(qint64 step) const;
     // Runs a statement; false (and the journal stops writing) when it fails.
     bool exec(const QString &sql);
@@ -137,7 +154,9 @@ private:
     std::vector<qint64> m_redo;
     struct Pending
     {
+        // The first of its journal changes; `laterIds` the others (a change told in parts).
         qint64 id;
+        std::vector<qint64> laterIds;
         qint64 step;
         ChangeKind kind;
         std::optional<qint64> reverts;

@@ -1,5 +1,8 @@
 // The journal at start: the save file checked against the journal's expectation, and the steps
 // of earlier runs that undo can still take back.
+#include <map>
+
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -88,6 +91,42 @@ std::vector<CodeChange> Journal::stepChanges(qint64 step) const
     query.addBindValue(step);
     query.exec();
     return readChanges(query);
+}
+
+std::vector<Journal::TimedChanges> Journal::stepParts(qint64 step, int sign,
+                                                      const std::vector<CodeChange> &total) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral(
+        "SELECT c.at, n.code, n.lat, n.lon, SUM(n.delta) FROM counts n JOIN changes c ON "
+        "c.id = n.change_id WHERE c.step = ? AND c.state = 'done' GROUP BY c.at, n.code, n.lat, "
+        "n.lon ORDER BY MIN(n.rowid)"));
+    query.addBindValue(step);
+    if (!query.exec())
+        return {};
+    std::map<QDateTime, std::vector<CodeChange>> byTime;
+    std::vector<CodeChange> rest = total;
+    QSet<QString> days;
+    while (query.next()) {
+        const QString at = query.value(0).toString();
+        days.insert(at.left(10));
+        CodeChange change{query.value(1).toString(),
+                          QString(),
+                          QString(),
+                          query.value(2).toString(),
+                          query.value(3).toString(),
+                          sign * query.value(4).toLongLong()};
+        byTime[QDateTime::fromString(at, Qt::ISODate)].push_back(change);
+        change.delta = -change.delta;
+        rest.push_back(change);
+    }
+    if (days.size() < 2)
+        return {};
+    std::vector<TimedChanges> parts;
+    for (auto &[at, changes] : byTime)
+        parts.push_back({at, summed(changes)});
+    parts.push_back({std::nullopt, summed(rest)});
+    return parts;
 }
 
 QString Journal::stepName(qint64 step) const

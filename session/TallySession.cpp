@@ -151,6 +151,7 @@ EntryOutcome TallySession::enterInImport(const QString &code, qint32 count)
     EntryOutcome outcome = m_import->entries->enter(code, count);
     outcome.placedIn = m_entryPlace->foundIn;
     m_import->unsaved = true;
+    noteRowTimes();
     if (m_import->sinceSave.elapsed() >= m_import->saveInterval.count())
         saveImportNow();
     return outcome;
@@ -186,7 +187,7 @@ void TallySession::saveImportNow()
         if (m_journal && !m_import->mergedSources.isEmpty())
             m_journal->noteMergedSources(m_import->mergedSources);
         const bool journalled = journalBegin(m_import->kind, m_import->what, m_import->saved,
-                                             &counts, m_import->journalled);
+                                             &counts, m_import->journalled, timedParts(counts));
         m_import->journalled = m_import->journalled || journalled;
         writeAutosave();
         if (journalled)
@@ -196,11 +197,15 @@ void TallySession::saveImportNow()
         m_table.replaceRows(m_import->saved);
         m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
         m_import->unsaved = false;
+        m_import->rowTimes.clear();
+        m_import->hasItemTimes = false;
         throw FileError(error.text() + QStringLiteral(". ") + m_import->undone);
     }
     m_import->entries->settle();
     m_import->saved = m_table.rows();
     m_import->unsaved = false;
+    m_import->rowTimes.clear();
+    m_import->hasItemTimes = false;
     m_import->sinceSave.restart();
 }
 

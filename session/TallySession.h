@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -248,9 +249,17 @@ private:
     bool takeEarlierStep(bool isUndo);
     // Tells the journal of a change before its save (false: nothing told), then whether the
     // save went through.
+    // `timed`: the counts split by their times (timedParts), if they have any.
     bool journalBegin(ChangeKind kind, const QString &what, const std::vector<TallyRow> &before,
-                      const std::vector<CodeChange> *known, bool continuesStep = false);
+                      const std::vector<CodeChange> *known, bool continuesStep = false,
+                      std::vector<Journal::TimedChanges> timed = {});
     void journalEnd(bool saved);
+    // Inside an import: notes which rows the last item's entries changed, and at which time.
+    void noteRowTimes();
+    // The import's count changes since the last save (`counts`, the rows' difference) split by
+    // the times of the items that made them, those without a time last; nothing when no item
+    // since the last save had a time.
+    std::vector<Journal::TimedChanges> timedParts(const std::vector<CodeChange> &counts) const;
     // The line after an entry of `code` that `row` counted (-1: none).
     void noteEntry(const QString &code, int row);
     // At start: the journal told what the save file at `path` holds (unless changes are
@@ -320,6 +329,18 @@ private:
         QHash<QString, std::optional<int>> placeChoices;
         // The progress shown, paused while a question waits for the user.
         Platform::Progress *progress = nullptr;
+        // The time of the item being entered (a sheet row's date); nothing: the import's.
+        std::optional<QDateTime> itemTime;
+        // Per row changed since the last save (by its place until the next save re-sorts): its
+        // count now and what the entries of each time added to it, so that the journal counts
+        // each entry at its own time.
+        struct RowTimes
+        {
+            qint64 count = 0;
+            std::vector<std::pair<std::optional<QDateTime>, qint64>> added;
+        };
+        std::map<int, RowTimes> rowTimes;
+        bool hasItemTimes = false;
     };
     std::unique_ptr<Import> m_import;
     UndoHistory m_history;

@@ -126,6 +126,11 @@ EntryOutcome TallySession::importItem(const ImportItem &item, ImportSummary &sum
         ++summary.wholeLines;
     // A row that names its country wrote its code as that country writes it.
     const QString code = item.country ? item.code : withLeadingZero(item.code, summary);
+    m_import->itemTime = item.time;
+    const auto noTime = qScopeGuard([this] {
+        if (m_import)
+            m_import->itemTime.reset();
+    });
     const EntryOutcome outcome = enter(code, item.count, item.country);
     // Entries the session refused (a comma code asked for too often, a place chosen by nobody)
     // or that met a count at its limit did not count as the line asked; the entry's own lookup
@@ -136,7 +141,55 @@ EntryOutcome TallySession::importItem(const ImportItem &item, ImportSummary &sum
         ++summary.counted;
     else
         ++summary.withoutCoordinates;
+    if (item.withoutDate && !outcome.declined && outcome.countedRow >= 0)
+        ++summary.withoutDate;
     return outcome;
+}
+
+void TallySession::noteRowTimes()
+{
+    for (const int row : m_import->entries->takeChangedRows()) {
+        auto found = m_import->rowTimes.find(row);
+        if (found == m_import->rowTimes.end()) {
+            const auto index = static_cast<std::size_t>(row);
+            const qint64 saved =
+                index < m_import->saved.size() ? m_import->saved[index].Anzahl.toLongLong() : 0;
+            found = m_import->rowTimes.emplace(row, Import::RowTimes{saved, {}}).first;
+        }
+        const qint64 now = m_table.count(row).value_or(0);
+        if (now != found->second.count)
+            found->second.added.emplace_back(m_import->itemTime, now - found->second.count);
+        found->second.count = now;
+    }
+    m_import->hasItemTimes = m_import->hasItemTimes || m_import->itemTime.has_value();
+}
+
+std::vector<Journal::TimedChanges>
+TallySession::timedParts(const std::vector<CodeChange> &counts) const
+{
+    if (!m_import->hasItemTimes)
+        return {};
+    std::map<QDateTime, std::vector<CodeChange>> byTime;
+    // What no time claims stays at the import's time: the parts always add up to `counts`.
+    std::vector<CodeChange> untimed = counts;
+    const auto add = [&](const std::optional<QDateTime> &at, const TallyRow &row, qint64 delta) {
+        if (!at)
+            return;
+        byTime[*at].push_back({row.PLZ, QString(), QString(), row.Lat, row.Lon, delta});
+        untimed.push_back({row.PLZ, QString(), QString(), row.Lat, row.Lon, -delta});
+    };
+    for (const auto &[row, times] : m_import->rowTimes) {
+        // A row renamed by a code joined to it keeps its earlier count in the rest, where
+        // the rename's two lines net out.
+        const TallyRow &now = m_table.row(row);
+        for (const auto &[at, delta] : times.added)
+            add(at, now, delta);
+    }
+    std::vector<Journal::TimedChanges> parts;
+    for (auto &[at, changes] : byTime)
+        parts.push_back({at, Journal::summed(changes)});
+    parts.push_back({std::nullopt, Journal::summed(untimed)});
+    return parts;
 }
 
 QString TallySession::withLeadingZero(const QString &code, ImportSummary &summary)

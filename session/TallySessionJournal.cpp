@@ -41,7 +41,8 @@ bool TallySession::canRedo() const
 
 bool TallySession::journalBegin(ChangeKind kind, const QString &what,
                                 const std::vector<TallyRow> &before,
-                                const std::vector<CodeChange> *known, bool continuesStep)
+                                const std::vector<CodeChange> *known, bool continuesStep,
+                                std::vector<Journal::TimedChanges> timed)
 {
     m_journalNotice.clear();
     if (!m_journal || !m_journal->isWriting())
@@ -51,7 +52,10 @@ bool TallySession::journalBegin(ChangeKind kind, const QString &what,
     // open of the same counts) the table did.
     if (counts.empty() && (known || before == m_table.rows()))
         return false;
-    m_journal->begin(kind, std::move(counts), m_saveBuffer, what, continuesStep);
+    if (timed.empty())
+        m_journal->begin(kind, std::move(counts), m_saveBuffer, what, continuesStep);
+    else
+        m_journal->beginTimed(kind, std::move(timed), m_saveBuffer, what, continuesStep);
     m_journalNotice = m_journal->takeNotice();
     return true;
 }

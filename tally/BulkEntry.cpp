@@ -47,6 +47,7 @@ void BulkEntry::buildIndexes()
     m_total = m_table.totalCount();
     m_changedByLastEntry.clear();
     m_addedByLastEntry = -1;
+    m_changedRows.clear();
 }
 
 void BulkEntry::indexCodes(int row, QStringView text)
@@ -142,6 +143,7 @@ void BulkEntry::raise(const std::vector<int> &rows, qint32 steps, EntryOutcome &
         m_total += steps;
         RowState &state = m_rows[static_cast<std::size_t>(row)];
         m_changedByLastEntry.emplace_back(row, state);
+        m_changedRows.push_back(row);
         state = {raised, m_step++};
     }
 }
@@ -194,6 +196,7 @@ void BulkEntry::enterOnce(const QString &code, EntryOutcome &outcome)
             m_table.appendRow({code, QStringLiteral("1"), QString(), lat, lon});
             m_rows.push_back({1, m_step++});
             m_addedByLastEntry = row;
+            m_changedRows.push_back(row);
             m_total += 1;
             indexCodes(row, code);
             if (m_finding == Finding::Indexed)

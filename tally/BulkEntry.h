@@ -44,6 +44,9 @@ public:
     // The lookup now answers otherwise (another country, another choice): forget its last answer.
     void lookupChanged() { m_hasLookedUp = false; }
 
+    // The rows whose counts the entries since the last call (or settle()) changed or added, by
+    // their places now, perhaps more than once: who counted where, for the journal's times.
+    std::vector<int> takeChangedRows() { return std::exchange(m_changedRows, {}); }
     // Writes the percentages that the entries so far left unwritten; the rows keep their
     // places. After one entry the table is then what that entry saves (a new row last).
     void writePercentages() { writePendingPercentages(); }
@@ -90,6 +93,7 @@ private:
     // order that entry saved in.
     std::vector<std::pair<int, RowState>> m_changedByLastEntry;
     int m_addedByLastEntry = -1;
+    std::vector<int> m_changedRows;
     QHash<QString, std::vector<int>> m_rowsByCode;
     QHash<std::pair<QString, QString>, std::vector<int>> m_rowsByPlace;
     // The last code looked up and its place: the file does not change during an import.

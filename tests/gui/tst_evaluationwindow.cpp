@@ -255,14 +255,18 @@ void EvaluationWindowTest::mainWindowShowsAndExportsTheJournalsDays()
     const qsizetype daySheet = reader.sheetNames().indexOf("Tage");
     QVERIFY(daySheet >= 0);
     const std::vector<SheetRow> rows = reader.readRows(daySheet);
-    // The reader gives a date cell as its serial number, days since 30.12.1899.
+    // The reader gives a date cell as its serial number, days since 30.12.1899, and as the date
+    // it shows (a day without a time at noon).
     const QString serial = QString::number(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
     const auto todays = std::find_if(rows.begin(), rows.end(), [&](const SheetRow &row) {
         return !row.empty() && row[0].text == serial;
     });
     QVERIFY2(todays != rows.end(), qPrintable(serial));
     QCOMPARE(rows[0], (SheetRow{{"Tag", false}, {"Anzahl", false}, {"DE", false}, {"CH", false}}));
-    QCOMPARE(*todays, (SheetRow{{serial, true}, {"3", true}, {"2", true}, {"1", true}}));
+    QCOMPARE(*todays, (SheetRow{{serial, true, QDateTime(QDate::currentDate(), QTime(12, 0))},
+                                {"3", true},
+                                {"2", true},
+                                {"1", true}}));
     QCOMPARE(rows.back()[0].text, "ohne Zeit");
     QCOMPARE(rows.back()[1], (SheetCell{"23", true}));
 }

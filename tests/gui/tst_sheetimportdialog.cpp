@@ -44,10 +44,15 @@ private slots:
     void savedNameTakesTheFilterShown_data();
     void savedNameTakesTheFilterShown();
     void workbookMergedOnceThroughTheDialog();
+    void dateColumnChosen();
 
 private:
     std::unique_ptr<TMainForm> makeForm();
-    // Clicks the import button and, once the sheet dialog is up, runs `inDialog` on it.
+    // Runs `open` (a button or menu entry that shows the sheet dialog) and, once the dialog is
+    // up, runs `inDialog` on it.
+    void throughDialog(TMainForm &form, const std::function<void()> &open,
+                       const std::function<void(SheetImportDialog &)> &inDialog);
+    // The same through the import button.
     void importThroughDialog(TMainForm &form,
                              const std::function<void(SheetImportDialog &)> &inDialog);
 
@@ -71,8 +76,8 @@ std::unique_ptr<TMainForm> SheetImportDialogTest::makeForm()
     return form;
 }
 
-void SheetImportDialogTest::importThroughDialog(
-    TMainForm &form, const std::function<void(SheetImportDialog &)> &inDialog)
+void SheetImportDialogTest::throughDialog(TMainForm &form, const std::function<void()> &open,
+                                          const std::function<void(SheetImportDialog &)> &inDialog)
 {
     ModalDeadline deadline;
     deadline.waitFor("the sheet dialog");
@@ -83,9 +88,16 @@ void SheetImportDialogTest::importThroughDialog(
         shown = true;
         inDialog(*dialog);
     });
-    QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+    open();
     QVERIFY2(!deadline.expired(), deadline.failure().constData());
     QVERIFY(shown);
+}
+
+void SheetImportDialogTest::importThroughDialog(
+    TMainForm &form, const std::function<void(SheetImportDialog &)> &inDialog)
+{
+    throughDialog(
+        form, [&form] { QTest::mouseClick(form.BitBtn1, Qt::LeftButton); }, inDialog);
 }
 
 void SheetImportDialogTest::exportedWorkbookComesBack()
@@ -146,19 +158,13 @@ void SheetImportDialogTest::workbookMergedOnceThroughTheDialog()
     m_platform.chosenFiles = {exported};
     QTest::mouseClick(form->CSVExportBtn, Qt::LeftButton);
 
-    {
-        ModalDeadline deadline;
-        deadline.waitFor("the sheet dialog of the merge");
-        QTimer::singleShot(0, form.get(), [] {
-            auto *dialog = qobject_cast<SheetImportDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            QCOMPARE(dialog->CountryColumnCombo->currentIndex(), 3); // column C, "Land"
-            QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    m_platform.chosenFiles = {exported};
+    throughDialog(
+        *form, [&form] { form->MergeAction->trigger(); },
+        [](SheetImportDialog &dialog) {
+            QCOMPARE(dialog.CountryColumnCombo->currentIndex(), 3); // column C, "Land"
+            QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
         });
-        m_platform.chosenFiles = {exported};
-        form->MergeAction->trigger();
-        QVERIFY2(!deadline.expired(), deadline.failure().constData());
-    }
     QCOMPARE(session.table().size(), before.size());
     for (const TallyRow &row : before) {
         const auto merged = std::find_if(
@@ -181,6 +187,44 @@ void SheetImportDialogTest::workbookMergedOnceThroughTheDialog()
     QCOMPARE(session.table().totalCount(), 12);
     session.undo();
     QCOMPARE(session.table().totalCount(), 6);
+}
+
+// "Datumsspalte": none until chosen; once chosen, the preview shows each row's date or that it
+// has none, and the import counts each row on its date and says how many had none.
+void SheetImportDialogTest::dateColumnChosen()
+{
+    auto form = makeForm();
+    const QString path = m_dir->filePath("besucher.xlsx");
+    ZipEntries entries = xlsxEntries(
+        {{},
+         "<row><c t=\"inlineStr\"><is><t>PLZ</t></is></c><c t=\"inlineStr\"><is><t>Datum</t>"
+         "</is></c></row><row><c><v>10115</v></c><c s=\"1\"><v>45352.5</v></c></row>"
+         "<row><c><v>80331</v></c><c t=\"inlineStr\"><is><t>gestern</t></is></c></row>"});
+    entries.append(ZipEntry{QStringLiteral("xl/styles.xml"),
+                            "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"22\"/>"
+                            "</cellXfs></styleSheet>"});
+    QVERIFY(writeZipEntries(path, entries));
+    m_platform.chosenFiles = {path};
+    importThroughDialog(*form, [](SheetImportDialog &dialog) {
+        QCOMPARE(dialog.DateColumnCombo->currentIndex(), 0);
+        QCOMPARE(dialog.DateColumnCombo->currentText(), QString("(keine)"));
+        QVERIFY(dialog.DateColumnCombo->toolTip().contains("12:00"));
+        QCOMPARE(dialog.PreviewView->model()->columnCount(), 4);
+        dialog.DateColumnCombo->setCurrentIndex(2); // column B, "Datum"
+        QCOMPARE(dialog.choice().dateColumn, 1);
+        const QAbstractItemModel *preview = dialog.PreviewView->model();
+        QCOMPARE(preview->headerData(4, Qt::Horizontal).toString(), QString("Datum"));
+        QCOMPARE(preview->index(0, 4).data().toString(), QString("01.03.2024 12:00"));
+        QVERIFY(preview->index(1, 4).data().toString().startsWith("ohne Datum"));
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    });
+    QCOMPARE(form->session().table().totalCount(), 2);
+    QCOMPARE(m_platform.messages.size(), std::size_t(1));
+    QVERIFY2(m_platform.messages[0].text.endsWith(", 1 ohne lesbares Datum"),
+             qPrintable(m_platform.messages[0].text));
+    const TimeCounts counts = form->session().timeCounts(QDate(2024, 3, 1), QDate(2024, 3, 1));
+    QCOMPARE(counts.perDay.size(), std::size_t(1));
+    QCOMPARE(counts.perDay[0].entries, 1);
 }
 
 void SheetImportDialogTest::cancelledDialogChangesNothing()
