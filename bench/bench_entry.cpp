@@ -8,13 +8,13 @@
 #include <QFile>
 #include <QHash>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include "DataFolder.h"
 #include "RatioReporter.h"
+#include "TallyFixtures.h"
 #include "app/MainUnit.h"
 #include "geo/CoordinateTable.h"
 #include "geo/MapPage.h"
@@ -31,25 +31,10 @@
 
 namespace {
 
-constexpr int tableRows = 10000;
+using fixtures::codeOf;
+using fixtures::tableRows;
+using fixtures::tenThousandRows;
 QTemporaryDir *g_dir = nullptr;
-
-QString codeOf(int i)
-{
-    return QStringLiteral("%1").arg(10000 + i * 7 % 90000, 5, 10, QChar(u'0'));
-}
-
-// 10,000 distinct codes with varied counts and coordinates, as the table would hold them.
-std::vector<TallyRow> tenThousandRows()
-{
-    std::vector<TallyRow> rows;
-    for (int i = 0; i < tableRows; ++i) {
-        rows.push_back({codeOf(i), QString::number(1 + (i * 37) % 500), QStringLiteral("0.01"),
-                        QStringLiteral("%1").arg(47.0 + (i % 500) / 100.0, 0, 'f', 4),
-                        QStringLiteral("%1").arg(6.0 + (i / 500) / 10.0, 0, 'f', 4)});
-    }
-    return rows;
-}
 
 // 10,000 places of the real country files, their codes joined as the tally joins the codes of
 // one place, so that the offline map names them as it would a real tally's; the plain rows when
@@ -83,25 +68,14 @@ void fillWithPlaces(TallyTable &table, const QString &programFolder)
 
 void fill(TallyTable &table)
 {
-    for (const TallyRow &row : tenThousandRows())
-        table.appendRow(row);
-    table.updatePercentages();
-    table.resort();
+    fixtures::fillTenThousand(table);
 }
 
 // The floor: writing the bytes of the same table's save file the safe way the program does
 // (QSaveFile: temporary file, flushed to disk, renamed), nothing else.
 void BM_SafeSaveWrite(benchmark::State &state)
 {
-    TallyTable table;
-    fill(table);
-    const QByteArray bytes = encodeTallyFile(table.rows());
-    const QString path = g_dir->filePath(QStringLiteral("safe.dat"));
-    for (auto _ : state) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            state.SkipWithError("write failed");
-    }
+    fixtures::safeSaveWrite(state, g_dir->filePath(QStringLiteral("safe.dat")));
 }
 
 // For comparison: the same bytes written in place, without the safety.

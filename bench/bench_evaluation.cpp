@@ -1,19 +1,24 @@
-// The Auswertung on the real country files for a tally of 10,000 rows. Its tables against one
-// pass over the rows that reads each count and places each row through the index (and, for
-// comparison, a bare pass reading counts and coordinates only); the window's opening against the
-// same core work alone (the place index read, the tables computed); the A4 page: time and size,
-// with its map and without it.
+// The Auswertung on the real country files for a tally of 10,000 rows and a journal of 1,000,000
+// entries over 400 days up to today. Its tables (the journal's counts of the window's default
+// range, the current month, included) against one pass over the rows that reads each count and
+// places each row through the index, plus the bare query that reads the range's journal rows;
+// the window's opening against the same core work alone (the place index read, the tables
+// computed); the A4 page: time and size, with its map and without it.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
-#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <benchmark/benchmark.h>
 
 #include "DataFolder.h"
 #include "RatioReporter.h"
+#include "TallyFixtures.h"
 #include "app/EvaluationReport.h"
 #include "app/EvaluationWindow.h"
+#include "app/StandortSetting.h"
 #include "geo/Coordinates.h"
 #include "geo/PlaceIndex.h"
 #include "io/TallyFile.h"
@@ -24,94 +29,145 @@
 
 namespace {
 
-constexpr int tableRows = 10000;
+using fixtures::tableRows;
 
 QString g_folder;
-std::unique_ptr<PlaceIndex> g_places;
 std::unique_ptr<TallySession> g_session;
 FakePlatform *g_platform = nullptr;
 std::optional<Standort> g_standort;
+// The window's default range: the current month up to today.
+QDate g_from;
+QDate g_today;
 
-std::vector<TallyRow> tableOf(const QByteArray &countryFile)
+PlaceIndex &places()
 {
-    std::vector<TallyRow> rows;
-    QSet<QByteArray> seen;
-    for (const QByteArray &line : countryFile.split('\n')) {
-        const QByteArrayList columns = line.trimmed().split('\t');
-        if (columns.size() < 8 || seen.contains(columns[7]))
-            continue;
-        seen.insert(columns[7]);
-        rows.push_back({QString::fromLatin1(columns[7]),
-                        QString::number(1 + static_cast<int>(rows.size()) % 5), QString(),
-                        QString::fromLatin1(columns[4]), QString::fromLatin1(columns[5])});
-        if (rows.size() == tableRows)
-            break;
-    }
-    // Fill up with codes no file holds, so that the table has its size in any case.
-    for (int i = static_cast<int>(rows.size()); i < tableRows; ++i)
-        rows.push_back(
-            {QStringLiteral("X%1").arg(i), QStringLiteral("1"), QString(), QString(), QString()});
-    return rows;
+    return *g_session->places();
 }
 
 // The floor: every row's count and coordinates read once.
+double onePass()
+{
+    double sum = 0;
+    for (const TallyRow &row : g_session->table().rows())
+        sum += toWholeNumber(row.Anzahl).value_or(0) + decimalValue(row.Lat).value_or(0) +
+               decimalValue(row.Lon).value_or(0);
+    return sum;
+}
+
+// The same pass, each row also placed through the index once: the one lookup per row that the
+// place and region tables cannot do without.
+double onePassPlaced()
+{
+    double sum = 0;
+    for (const TallyRow &row : g_session->table().rows()) {
+        sum += toWholeNumber(row.Anzahl).value_or(0);
+        if (const auto place = places().placeOfRow(row.PLZ, row.Lat, row.Lon))
+            sum += place->country;
+    }
+    return sum;
+}
+
+// The journal's rows of the range read with a bare query (the per-day count's own), nothing
+// summed.
+qint64 bareDayRead(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral(
+        "SELECT c.day, c.weekday, c.hour, n.country, n.delta FROM changes c JOIN counts n ON "
+        "n.change_id = c.id WHERE c.state = 'done' AND c.timed = 1 AND c.day BETWEEN ? AND ?"));
+    query.addBindValue(g_from.toString(Qt::ISODate));
+    query.addBindValue(g_today.toString(Qt::ISODate));
+    query.exec();
+    qint64 sum = 0;
+    while (query.next())
+        sum += query.value(4).toLongLong() + query.value(0).toString().size() +
+               query.value(1).toInt() + query.value(2).toInt() + query.value(3).toString().size();
+    return sum;
+}
+
+// Runs `pass` with a connection of its own to the session's journal.
+template <typename Pass> void withJournalConnection(benchmark::State &state, Pass pass)
+{
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
+        db.setDatabaseName(g_session->journal()->path());
+        if (!db.open())
+            state.SkipWithError("the journal cannot be read");
+        for (auto _ : state)
+            pass(db);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bare"));
+}
+
 void BM_OnePass(benchmark::State &state)
 {
-    const std::vector<TallyRow> &rows = g_session->table().rows();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const TallyRow &row : rows)
-            sum += toWholeNumber(row.Anzahl).value_or(0) + decimalValue(row.Lat).value_or(0) +
-                   decimalValue(row.Lon).value_or(0);
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(onePass());
 }
 
-// A floor closer to the tables: the same pass, each row also placed through the index once.
 void BM_OnePassPlaced(benchmark::State &state)
 {
-    const std::vector<TallyRow> &rows = g_session->table().rows();
-    for (auto _ : state) {
-        double sum = 0;
-        for (const TallyRow &row : rows) {
-            sum += toWholeNumber(row.Anzahl).value_or(0);
-            if (const auto place = g_places->placeOfRow(row.PLZ, row.Lat, row.Lon))
-                sum += place->country;
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(onePassPlaced());
 }
 
-TimeCounts noJournal()
+void BM_DayQuery(benchmark::State &state)
 {
-    const QDate today = QDate::currentDate();
-    return countsWithoutTime(g_session->table().rows(), QDate(today.year(), today.month(), 1),
-                             today);
+    withJournalConnection(
+        state, [](const QSqlDatabase &db) { benchmark::DoNotOptimize(bareDayRead(db)); });
 }
 
+// The floor of the tables: the placed pass and the bare query of the range.
+void BM_OnePassPlacedAndDays(benchmark::State &state)
+{
+    withJournalConnection(state, [](const QSqlDatabase &db) {
+        benchmark::DoNotOptimize(onePassPlaced() + static_cast<double>(bareDayRead(db)));
+    });
+}
+
+// For comparison: the bare pass and the bare query of the range.
+void BM_OnePassAndDays(benchmark::State &state)
+{
+    withJournalConnection(state, [](const QSqlDatabase &db) {
+        benchmark::DoNotOptimize(onePass() + static_cast<double>(bareDayRead(db)));
+    });
+}
+
+// The journal's counts of the range, as the window asks the session for them.
+void BM_TimeCounts(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_session->timeCounts(g_from, g_today).perDay.size());
+}
+
+// Every table, as the window's refresh computes them with the journal's counts.
 void BM_Tables(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(evaluate(g_session->table().rows(), *g_places, g_standort,
-                                          noJournal(), QDate::currentDate()));
+        benchmark::DoNotOptimize(evaluate(g_session->table().rows(), places(), g_standort,
+                                          g_session->timeCounts(g_from, g_today), g_today));
 }
 
 // The core work of opening: the place index read and every table computed.
 void BM_TablesWithIndex(benchmark::State &state)
 {
     for (auto _ : state) {
-        PlaceIndex places(g_folder);
-        benchmark::DoNotOptimize(evaluate(g_session->table().rows(), places,
-                                          findStandort(places, g_standort->code, 0), noJournal(),
-                                          QDate::currentDate()));
+        PlaceIndex fresh(g_folder);
+        benchmark::DoNotOptimize(evaluate(g_session->table().rows(), fresh,
+                                          findStandort(fresh, g_standort->code, 0),
+                                          g_session->timeCounts(g_from, g_today), g_today));
     }
 }
 
-// The window made, shown and painted once.
+// The window opened as the main window opens it (made, given the journal's counts, shown), and
+// painted once.
 void BM_OpenWindow(benchmark::State &state)
 {
     for (auto _ : state) {
         EvaluationWindow window(*g_session, *g_platform);
+        window.setTimeSource([](QDate from, QDate to) { return g_session->timeCounts(from, to); });
         window.show();
         QApplication::processEvents();
         window.repaint();
@@ -121,8 +177,8 @@ void BM_OpenWindow(benchmark::State &state)
 // The page with its map (outlines read once beforehand, as a page's writing reads them once).
 void reportPdf(benchmark::State &state, const ReportMapOutlines &outlines)
 {
-    const Evaluation evaluation = evaluate(g_session->table().rows(), *g_places, g_standort,
-                                           noJournal(), QDate::currentDate());
+    const Evaluation evaluation = evaluate(g_session->table().rows(), places(), g_standort,
+                                           g_session->timeCounts(g_from, g_today), g_today);
     qsizetype size = 0;
     for (auto _ : state)
         size = reportBytes(evaluation, defaultReportTitle(evaluation), outlines).size();
@@ -142,11 +198,37 @@ void BM_ReportPdfWithoutMap(benchmark::State &state)
 
 BENCHMARK(BM_OnePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnePassPlaced)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DayQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePassPlacedAndDays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePassAndDays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TablesWithIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportPdfWithoutMap)->Unit(benchmark::kMillisecond);
+
+// The tally as the last run left it (its save file restored), with the big journal beside it
+// and the Standort set.
+bool setUp(const QTemporaryDir &dir, FakePlatform &platform, const QByteArray &countryFile)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("data/Quarnet/Brivola")));
+    QDir().mkpath(dir.filePath(QStringLiteral("program")));
+    saveTallyFile(dir.filePath(QStringLiteral("data/Quarnet/Brivola/plzsave2.dat")),
+                  fixtures::countryFileRows(countryFile));
+    g_session = std::make_unique<TallySession>(g_folder, platform);
+    g_session->restore();
+    g_today = QDate::currentDate();
+    g_from = QDate(g_today.year(), g_today.month(), 1);
+    // 2,500 entries a day, the last of them today.
+    fixtures::makeBigJournal(g_session->GetProgramDir(true) + Journal::fileName,
+                             {1000000, g_today.addDays(-400), 2500});
+    g_session->openJournal(QStringLiteral("Kasse"));
+    storeStandortSetting(platform.executablePath(), {QStringLiteral("10115"), 0});
+    g_standort = findStandort(places(), QStringLiteral("10115"), 0);
+    return g_session->table().size() == tableRows && g_standort &&
+           g_session->journal()->isReadable();
+}
 
 } // namespace
 
@@ -165,25 +247,20 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     FakePlatform platform = FakePlatform::inFolder(dir.path());
     g_platform = &platform;
-    // The tally as the last run left it: its save file restored.
-    QDir().mkpath(dir.filePath(QStringLiteral("data/Quarnet/Brivola")));
-    saveTallyFile(dir.filePath(QStringLiteral("data/Quarnet/Brivola/plzsave2.dat")),
-                  tableOf(country.readAll()));
-    g_session = std::make_unique<TallySession>(g_folder, platform);
-    g_session->restore();
-    g_places = std::make_unique<PlaceIndex>(g_folder);
-    g_standort = findStandort(*g_places, QStringLiteral("10115"), 0);
-    if (g_session->table().size() != tableRows || !g_standort) {
+    if (!setUp(dir, platform, country.readAll())) {
         QTextStream(stdout) << "bench_evaluation: the tally has " << g_session->table().size()
-                            << " rows instead of " << tableRows << ", or no Standort\n";
+                            << " rows instead of " << tableRows
+                            << ", or no Standort, or no journal\n";
         return 1;
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios({
-        {"BM_Tables", "BM_OnePassPlaced",
-         "Auswertung tables of 10,000 rows / one pass placing each row", 2},
-        {"BM_Tables", "BM_OnePass", "Auswertung tables of 10,000 rows / one bare pass", 0},
+        {"BM_Tables", "BM_OnePassPlacedAndDays",
+         "Auswertung tables, 10,000 rows, 1M journal / placed pass + bare day query", 2},
+        {"BM_Tables", "BM_OnePassAndDays",
+         "Auswertung tables, 10,000 rows, 1M journal / bare pass + bare day query", 0},
+        {"BM_TimeCounts", "BM_DayQuery", "the month's counts of a 1M journal / bare day query", 0},
         {"BM_OpenWindow", "BM_TablesWithIndex",
          "opening the Auswertung / its index and tables in core alone", 3},
         {"BM_ReportPdf", "BM_Tables", "A4 page of 10,000 rows / their tables", 0},

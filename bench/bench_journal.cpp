@@ -5,50 +5,27 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "RatioReporter.h"
-#include "io/TallyFile.h"
+#include "TallyFixtures.h"
 #include "journal/Journal.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
 
 namespace {
 
-constexpr int tableRows = 10000;
+using fixtures::codeOf;
+using fixtures::tableRows;
 constexpr int journalEntries = 1000000;
 QTemporaryDir *g_dir = nullptr;
-
-QString codeOf(int i)
-{
-    return QStringLiteral("%1").arg(10000 + i * 7 % 90000, 5, 10, QChar(u'0'));
-}
-
-void fill(TallyTable &table)
-{
-    for (int i = 0; i < tableRows; ++i)
-        table.appendRow({codeOf(i), QString::number(1 + (i * 37) % 500), QStringLiteral("0.01"),
-                         QStringLiteral("%1").arg(47.0 + (i % 500) / 100.0, 0, 'f', 4),
-                         QStringLiteral("%1").arg(6.0 + (i / 500) / 10.0, 0, 'f', 4)});
-    table.updatePercentages();
-    table.resort();
-}
 
 // The floor: the safe write of the same table's save file, as bench_entry measures it.
 void BM_SafeSaveWrite(benchmark::State &state)
 {
-    TallyTable table;
-    fill(table);
-    const QByteArray bytes = encodeTallyFile(table.rows());
-    const QString path = g_dir->filePath(QStringLiteral("safe.dat"));
-    for (auto _ : state) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            state.SkipWithError("write failed");
-    }
+    fixtures::safeSaveWrite(state, g_dir->filePath(QStringLiteral("safe.dat")));
 }
 
 // One entry through the session with its journal: count, journal, save, journal, undo record.
@@ -58,7 +35,7 @@ void BM_EntryWithJournal(benchmark::State &state)
     platform.dataFolder = g_dir->filePath(QStringLiteral("entry"));
     TallySession session(g_dir->filePath(QStringLiteral("program/")), platform);
     session.openJournal(QStringLiteral("Kasse"));
-    fill(session.model());
+    fixtures::fillTenThousand(session.model());
     int i = 0;
     for (auto _ : state)
         session.enter(codeOf(i++ % tableRows));
@@ -66,46 +43,11 @@ void BM_EntryWithJournal(benchmark::State &state)
         state.SkipWithError("the journal stopped writing");
 }
 
-// A journal of 1,000,000 entries over a year, written as one transaction of prepared inserts.
+// A journal of 1,000,000 entries over a year (about 2,740 a day).
 QString bigJournal()
 {
     const QString path = g_dir->filePath(QStringLiteral("big.sqlite"));
-    {
-        Journal journal(path, QStringLiteral("Kasse"));
-    }
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("gen"));
-        db.setDatabaseName(path);
-        db.open();
-        db.transaction();
-        QSqlQuery change(db);
-        change.prepare(QStringLiteral(
-            "INSERT INTO changes (id, uid, step, kind, at, day, hour, weekday, timed, station, "
-            "what, expected, state) VALUES (?, ?, ?, 'entry', ?, ?, ?, ?, 1, 'Kasse', 'Eingabe', "
-            "'', 'done')"));
-        QSqlQuery count(db);
-        count.prepare(QStringLiteral("INSERT INTO counts VALUES (?, ?, ?, '', '', '', 1)"));
-        const QDateTime first(QDate(2026, 1, 1), QTime(8, 0));
-        const QString countries[] = {QStringLiteral("DE"), QStringLiteral("AT"),
-                                     QStringLiteral("CH")};
-        for (int i = 1; i <= journalEntries; ++i) {
-            // About 2,700 entries a day, from 8 to 18 o'clock.
-            const QDateTime at = first.addDays(i / 2740).addSecs((i % 2740) * 13);
-            for (const QVariant &value :
-                 {QVariant(i), QVariant(QString::number(i)), QVariant(i),
-                  QVariant(at.toString(Qt::ISODate)), QVariant(at.date().toString(Qt::ISODate)),
-                  QVariant(at.time().hour()), QVariant(at.date().dayOfWeek() - 1)})
-                change.addBindValue(value);
-            change.exec();
-            count.addBindValue(i);
-            count.addBindValue(codeOf(i % tableRows));
-            count.addBindValue(countries[i % 7 == 0 ? 1 : i % 11 == 0 ? 2 : 0]);
-            count.exec();
-        }
-        db.commit();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("gen"));
+    fixtures::makeBigJournal(path, {journalEntries, QDate(2026, 1, 1), 2740});
     return path;
 }
 

@@ -36,6 +36,12 @@ inline QStringList journalSchema()
         // The start looks for changes a kill left pending without reading the whole journal.
         QStringLiteral("CREATE INDEX IF NOT EXISTS pending_changes ON changes (id)"
                        " WHERE state = 'pending'"),
+        // The Auswertung asks for a month or a week of a journal of years, and for the few
+        // entries without a time, at every change of the tally: neither reads the whole journal.
+        // A journal from before these indexes gets them at its next open.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS changes_by_day ON changes (day)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS untimed_changes ON changes (id)"
+                       " WHERE timed = 0"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS counts_by_change ON counts (change_id)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS counts_by_code ON counts (code)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS undo_steps ("

@@ -239,6 +239,41 @@ private slots:
         QCOMPARE(counts.from, monday);
     }
 
+    // A journal written before the per-day counts had their indexes gets them at its next open;
+    // its counts read through them are those it gave before.
+    void anOlderJournalGetsTheDayIndexesAtOpen()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("j.sqlite");
+        Clock clock;
+        TimeCounts before;
+        {
+            Journal journal(path, "Kasse", clock.function());
+            journal.checkSaveFile({row("5000", 7)}, "start"); // no time
+            for (int day = 0; day < 40; ++day) {
+                clock.now = clock.now.addSecs(3600 * 20);
+                journal.begin(ChangeKind::Entry, {{"1010", day % 3 ? "AT" : "DE", "", "", "", 1}},
+                              QByteArray::number(day), "x");
+                journal.saved();
+            }
+            before = journal.timeCounts(QDate(2026, 12, 20), QDate(2027, 1, 3));
+        }
+        QVERIFY(before.perDay.size() > 10);
+        QCOMPARE(before.withoutTime, 7);
+        const QStringList dayIndexes{"changes_by_day", "untimed_changes"};
+        QCOMPARE(indexesIn(path, "DROP INDEX changes_by_day; DROP INDEX untimed_changes"),
+                 QStringList());
+        {
+            Journal journal(path, "Kasse", clock.function());
+            QVERIFY(journal.isWriting());
+            const TimeCounts after = journal.timeCounts(QDate(2026, 12, 20), QDate(2027, 1, 3));
+            QCOMPARE(after.perDay, before.perDay);
+            QCOMPARE(after.withoutTime, before.withoutTime);
+            QCOMPARE(after.perWeekdayHour, before.perWeekdayHour);
+        }
+        QCOMPARE(indexesIn(path), dayIndexes);
+    }
+
     void otherToolsReadTheView()
     {
         QTemporaryDir folder;
@@ -273,6 +308,27 @@ private slots:
     }
 
 private:
+    // The indexes of the per-day counts that the journal at `path` has, after `drop` (statements
+    // separated by "; ") ran on it.
+    static QStringList indexesIn(const QString &path, const QString &drop = QString())
+    {
+        QStringList names;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "indexes");
+            db.setDatabaseName(path);
+            db.open();
+            QSqlQuery query(db);
+            for (const QString &statement : drop.split("; ", Qt::SkipEmptyParts))
+                if (!query.exec(statement))
+                    names << "failed: " + statement;
+            query.exec("SELECT name FROM sqlite_master WHERE type = 'index' AND name IN "
+                       "('changes_by_day', 'untimed_changes') ORDER BY name");
+            while (query.next())
+                names << query.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("indexes");
+        return names;
+    }
     static QStringList kindsIn(const QString &path)
     {
         QStringList kinds;
