@@ -250,6 +250,8 @@ private:
     // Tells the journal of a change before its save (false: nothing told), then whether the
     // save went through.
     // `timed`: the counts split by their times (timedParts), if they have any.
+    // Gives each change without a country the country and name of its row's place.
+    void placeChanges(std::vector<CodeChange> &changes) const;
     bool journalBegin(ChangeKind kind, const QString &what, const std::vector<TallyRow> &before,
                       const std::vector<CodeChange> *known, bool continuesStep = false,
                       std::vector<Journal::TimedChanges> timed = {});

@@ -52,12 +52,30 @@ bool TallySession::journalBegin(ChangeKind kind, const QString &what,
     // open of the same counts) the table did.
     if (counts.empty() && (known || before == m_table.rows()))
         return false;
+    placeChanges(counts);
+    for (Journal::TimedChanges &part : timed)
+        placeChanges(part.changes);
     if (timed.empty())
         m_journal->begin(kind, std::move(counts), m_saveBuffer, what, continuesStep);
     else
         m_journal->beginTimed(kind, std::move(timed), m_saveBuffer, what, continuesStep);
     m_journalNotice = m_journal->takeNotice();
     return true;
+}
+
+void TallySession::placeChanges(std::vector<CodeChange> &changes) const
+{
+    // Changes worked out from the table (imports, removals, undo) know no country; the row's
+    // place in the country files does, so the journal's counts per country hold them too.
+    for (CodeChange &change : changes) {
+        if (!change.country.isEmpty())
+            continue;
+        if (const auto place = places()->placeOfRow(change.code, change.lat, change.lon)) {
+            change.country = countryCode(place->country);
+            if (change.place.isEmpty())
+                change.place = place->place.name;
+        }
+    }
 }
 
 void TallySession::journalEnd(bool saved)

@@ -6,9 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "io/CsvImport.h"
 #include "io/TallyFile.h"
 #include "io/WorkbookExport.h"
 #include "session/TallySession.h"
+#include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
 #include "support/OpenedRows.h"
 #include "util/Errors.h"
@@ -109,6 +111,38 @@ private slots:
         QCOMPARE(countsOf(openedRows(savePath())),
                  (QMap<QString, qint64>{{"9000||", 7}, {"1010||", 2}}));
         checkAgrees(*session, "percentages");
+    }
+
+    void importedAndRemovedCountsKeepTheirCountry()
+    {
+        const QString program = m_dir.filePath("program/");
+        QVERIFY(writeCountryFixtures(program));
+        TallySession session(program, m_platform);
+        session.openJournal("Kasse");
+        CsvSettings settings;
+        settings.skipFirstLine = false;
+        CsvLines lines({"80331", "6020", "10115", "80331", "99999"}, settings);
+        QCOMPARE(session.importLines(lines).failure, ImportResult::Failure::None);
+        // The row of 6020 is Innsbruck's, placed through the Austrian file.
+        const std::vector<TallyRow> &rows = session.table().rows();
+        const auto innsbruck = std::find_if(rows.begin(), rows.end(),
+                                            [](const TallyRow &row) { return row.PLZ == "6020"; });
+        QVERIFY(innsbruck != rows.end());
+        session.removeRow(static_cast<int>(innsbruck - rows.begin()));
+        const QDate today = QDate::currentDate();
+        QMap<QString, qint64> perCountry;
+        for (const DayCount &day : session.journal()->timeCounts(today, today).perDay)
+            perCountry[day.country] += day.entries;
+        QCOMPARE(perCountry, (QMap<QString, qint64>{{"DE", 3}, {"", 1}}));
+        QSqlQuery lines2(journalConnection());
+        QVERIFY(lines2.exec("SELECT code, country, place, count_change FROM journal_lines "
+                            "WHERE code = '6020' ORDER BY change_id"));
+        QStringList seen;
+        while (lines2.next())
+            seen << QStringList{lines2.value(0).toString(), lines2.value(1).toString(),
+                                lines2.value(2).toString(), lines2.value(3).toString()}
+                        .join(';');
+        QCOMPARE(seen, (QStringList{"6020;AT;Innsbruck;1", "6020;AT;Innsbruck;-1"}));
     }
 
     void undoTakesBackTheStepsOfEarlierRuns_data()
