@@ -189,6 +189,8 @@ QWidget *EvaluationWindow::buildRegions()
     m_kreiseSorted = new FigureSortProxy(this);
     m_kreiseSorted->setSourceModel(m_kreiseModel);
     KreiseView = figureView(m_kreiseSorted, part, 1);
+    // "Baden-Württemberg" whole: the Kreis column takes what is left.
+    KreiseView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     KreiseView->setSortingEnabled(true);
     // By Bundesland, each Land's Kreise in the table's order (by name).
     KreiseView->sortByColumn(0, Qt::AscendingOrder);
