@@ -1,5 +1,6 @@
 #include "app/EvaluationWindow.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -10,12 +11,14 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSortFilterProxyModel>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/EvaluationCharts.h"
+#include "app/FigureSortProxy.h"
 #include "app/FigureTableModel.h"
 #include "app/StandortSetting.h"
 #include "geo/Countries.h"
@@ -125,6 +128,7 @@ void EvaluationWindow::refresh()
         evaluate(m_session.table().rows(), *m_places, standort, m_times, QDate::currentDate());
     showPlaces();
     showRegions();
+    showKreise();
     showDistances();
     showTimes();
 }
@@ -170,11 +174,38 @@ void EvaluationWindow::showPlaces()
 
 QWidget *EvaluationWindow::buildRegions()
 {
+    auto *part = new QWidget(this);
+    RegionLevel = new QComboBox(part);
+    RegionLevel->addItems(
+        {QStringLiteral("Bundesländer / Kantone"), QStringLiteral("Kreise (Deutschland)")});
     m_regionsModel = new FigureTableModel({QStringLiteral("Land"), QStringLiteral("Region"),
                                            QStringLiteral("Anzahl"), QStringLiteral("Anteil")},
                                           this);
-    RegionsView = figureView(m_regionsModel, this, 1);
-    return RegionsView;
+    RegionsView = figureView(m_regionsModel, part, 1);
+    m_kreiseModel = new FigureTableModel({QStringLiteral("Bundesland"), QStringLiteral("Kreis"),
+                                          QStringLiteral("Schlüssel"), QStringLiteral("Anzahl"),
+                                          QStringLiteral("Anteil")},
+                                         this);
+    m_kreiseSorted = new FigureSortProxy(this);
+    m_kreiseSorted->setSourceModel(m_kreiseModel);
+    KreiseView = figureView(m_kreiseSorted, part, 1);
+    // "Baden-Württemberg" whole: the Kreis column takes what is left.
+    KreiseView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    KreiseView->setSortingEnabled(true);
+    // By Bundesland, each Land's Kreise in the table's order (by name).
+    KreiseView->sortByColumn(0, Qt::AscendingOrder);
+    RegionPages = new QStackedWidget(part);
+    RegionPages->addWidget(RegionsView);
+    RegionPages->addWidget(KreiseView);
+    connect(RegionLevel, &QComboBox::currentIndexChanged, RegionPages,
+            &QStackedWidget::setCurrentIndex);
+    auto *level = new QHBoxLayout;
+    level->addWidget(RegionLevel);
+    level->addStretch();
+    auto *layout = new QVBoxLayout(part);
+    layout->addLayout(level);
+    layout->addWidget(RegionPages);
+    return part;
 }
 
 void EvaluationWindow::showRegions()
@@ -198,4 +229,28 @@ void EvaluationWindow::showRegions()
                     count(table.total),
                     percent(table.total > 0 ? 100.0 : 0.0)});
     m_regionsModel->setRows(std::move(rows));
+}
+
+void EvaluationWindow::showKreise()
+{
+    const KreisTable &table = m_evaluation.regions.kreise;
+    std::vector<FigureTableModel::Row> rows;
+    rows.reserve(table.lines.size() + 2);
+    for (const KreisLine &line : table.lines)
+        rows.push_back({{line.land, {}},
+                        {line.name, {}},
+                        {line.key, {}},
+                        count(line.entries),
+                        percent(line.share)});
+    rows.push_back({{QString(), {}},
+                    {QStringLiteral("ohne Zuordnung"), {}},
+                    {QString(), {}},
+                    count(table.withoutKreis),
+                    percent(table.share(table.withoutKreis))});
+    rows.push_back({{QStringLiteral("Deutschland"), {}},
+                    {QStringLiteral("Summe"), {}},
+                    {QString(), {}},
+                    count(table.german),
+                    percent(table.share(table.german))});
+    m_kreiseModel->setRows(std::move(rows), 2);
 }

@@ -11,14 +11,17 @@
 #include "tally/TimeCounts.h"
 
 class ChartView;
+class FigureSortProxy;
 class FigureTableModel;
 class PlaceIndex;
 class Platform;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSortFilterProxyModel;
+class QStackedWidget;
 class QTabWidget;
 class QTableView;
 class TallySession;
@@ -50,7 +53,11 @@ public:
     QTabWidget *Parts;
     QLineEdit *PlacesFind;
     QTableView *PlacesView;
+    // Which level the Regionen part shows: 0 Bundesländer / Kantone, 1 Kreise (Deutschland).
+    QComboBox *RegionLevel;
+    QStackedWidget *RegionPages;
     QTableView *RegionsView;
+    QTableView *KreiseView;
     QLabel *StandortLabel;
     QPushButton *StandortBtn;
     QTableView *BandsView;
@@ -73,6 +80,7 @@ private:
     QWidget *buildTimes();
     void showPlaces();
     void showRegions();
+    void showKreise();
     void showDistances();
     void showTimes();
     // The Entfernung part asks for the Standort the first time it is shown without one.
@@ -92,5 +100,7 @@ private:
     FigureTableModel *m_placesModel;
     QSortFilterProxyModel *m_placesFilter;
     FigureTableModel *m_regionsModel;
+    FigureTableModel *m_kreiseModel;
+    FigureSortProxy *m_kreiseSorted;
     FigureTableModel *m_bandsModel;
 };

@@ -1,14 +1,17 @@
 #include "app/FigureTableModel.h"
 
+#include <algorithm>
+
 FigureTableModel::FigureTableModel(QStringList headers, QObject *parent)
     : QAbstractTableModel(parent), m_headers(std::move(headers))
 {
 }
 
-void FigureTableModel::setRows(std::vector<Row> rows)
+void FigureTableModel::setRows(std::vector<Row> rows, std::size_t sumRows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_sumRows = std::min(sumRows, m_rows.size());
     endResetModel();
 }
 
@@ -26,6 +29,8 @@ QVariant FigureTableModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
+    if (role == SumRole)
+        return static_cast<std::size_t>(index.row()) >= m_rows.size() - m_sumRows;
     const Row &row = m_rows[static_cast<std::size_t>(index.row())];
     if (static_cast<std::size_t>(index.column()) >= row.size())
         return {};

@@ -18,10 +18,13 @@ public:
     };
     using Row = std::vector<Cell>;
 
+    // True for the sums below a table's lines, which a sorted view keeps last.
+    static constexpr int SumRole = Qt::UserRole + 1;
+
     explicit FigureTableModel(QStringList headers, QObject *parent = nullptr);
 
-    // Replaces every row at once.
-    void setRows(std::vector<Row> rows);
+    // Replaces every row at once; the last `sumRows` of them are sums.
+    void setRows(std::vector<Row> rows, std::size_t sumRows = 0);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -32,4 +35,5 @@ public:
 private:
     QStringList m_headers;
     std::vector<Row> m_rows;
+    std::size_t m_sumRows = 0;
 };

@@ -11,6 +11,7 @@
 #include "app/SingleInstance.h"
 #include "geo/CoordinateTable.h"
 #include "geo/Countries.h"
+#include "geo/KreisFile.h"
 #include "util/AppFolders.h"
 #include "util/Platform.h"
 
@@ -47,6 +48,12 @@ int checkProgramFolder(const QString &executablePath, QTextStream &out)
         out << name << ": " << table.plzs.count << " Einträge\n";
         complete = complete && table.plzs.count > 0;
     }
+    // Without it the evaluation only lacks its Kreis figures.
+    const std::size_t kreise = KreisFile::read(folder + QStringLiteral("kreise.txt"))->size();
+    out << "kreise.txt: "
+        << (kreise > 0 ? QString::number(kreise) + QStringLiteral(" Einträge")
+                       : QStringLiteral("fehlt (die Auswertung zeigt keine Kreise)"))
+        << '\n';
     const bool script = QFileInfo(folder + QStringLiteral("markerwithlabel.js")).isReadable();
     out << "markerwithlabel.js: " << (script ? "vorhanden" : "fehlt") << '\n';
     // The offline map draws its circles without it, only the countries' outlines are missing.

@@ -71,8 +71,9 @@ void writeExport(const ReportRequest &request, const std::vector<TallyRow> &rows
         PlaceIndex places(programFolder(platform.executablePath()));
         const TimeCounts times = currentTimes(request, rows, platform);
         const auto standort = findStandort(places, readStandortSetting(platform.executablePath()));
-        writeWorkbook(path, rows, workbookPlaces(rows, places),
-                      workbookFigures(rows, standort, times, QDate::currentDate()));
+        const std::vector<WorkbookPlace> rowPlaces = workbookPlaces(rows, places);
+        writeWorkbook(path, rows, rowPlaces,
+                      workbookFigures(rows, rowPlaces, standort, times, QDate::currentDate()));
         return;
     }
     if (!ExportToFile(path, csvExport(rows, storedCsvSettings(platform.executablePath()))))

@@ -2,7 +2,8 @@
 #
 # The program reads de.txt, at.txt and ch.txt from its own folder. They are made by geonames2plz
 # from GeoNames' postal-code extracts DE.txt, AT.txt, CH.txt and LI.txt (Liechtenstein uses Swiss
-# codes, so it goes into ch.txt), found in this order:
+# codes, so it goes into ch.txt), found in this order (with de.txt comes kreise.txt, each German
+# code's Kreis; without it the program only lacks the Kreis figures):
 #   1. the folder BRIVOLA_GEONAMES_DIR names (cache variable, else the environment variable of
 #      that name, read at every configure; a relative path counts from the source folder);
 #   2. GeoNames' per-country zip files, downloaded once into <build>/geonames;
@@ -99,13 +100,19 @@ foreach(pair IN ITEMS de.txt:DE at.txt:AT ch.txt:CH+LI)
     list(TRANSFORM pair APPEND ".txt" OUTPUT_VARIABLE names)
     list(TRANSFORM names PREPEND "${geonames_dir}/" OUTPUT_VARIABLE inputs)
     list(JOIN names " + " names)
-    add_custom_command(OUTPUT "${brivola_program_dir}/${output}"
-        COMMAND geonames2plz "${brivola_program_dir}/${output}"
+    set(outputs "${brivola_program_dir}/${output}")
+    set(kreise "")
+    if(output STREQUAL "de.txt")
+        list(APPEND outputs "${brivola_program_dir}/kreise.txt")
+        set(kreise --kreise "${brivola_program_dir}/kreise.txt")
+    endif()
+    add_custom_command(OUTPUT ${outputs}
+        COMMAND geonames2plz ${kreise} "${brivola_program_dir}/${output}"
             ${inputs}
         DEPENDS geonames2plz ${inputs}
         COMMENT "Generating ${output} from GeoNames' ${names}"
         VERBATIM)
-    list(APPEND country_files "${brivola_program_dir}/${output}")
+    list(APPEND country_files ${outputs})
 endforeach()
 
 # The licence asks for the credit wherever the data goes.

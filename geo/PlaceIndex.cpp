@@ -11,6 +11,8 @@
 namespace {
 
 constexpr int countryCount = static_cast<int>(countries.size());
+// Only German places lie in a Kreis.
+constexpr int germany = 0;
 
 QString decoded(QByteArrayView bytes)
 {
@@ -37,6 +39,8 @@ Stamp stampOf(const QString &path)
     const QFileInfo file(path);
     return file.exists() ? Stamp{file.size(), file.lastModified()} : Stamp{-1, QDateTime()};
 }
+
+const QString kreisFileName = QStringLiteral("kreise.txt");
 
 } // namespace
 
@@ -155,16 +159,29 @@ PlaceIndex::PlaceIndex(const QString &programFolder) : m_programFolder(programFo
 {
 }
 
+template <typename File> void PlaceIndex::readIfNeeded(Known<File> &known, const QString &path)
+{
+    if (known.file)
+        return;
+    const Stamp stamp = stampOf(path);
+    known = {stamp.size, stamp.modified, File::read(path)};
+}
+
+template <typename File> void PlaceIndex::forgetIfChanged(Known<File> &known, const QString &path)
+{
+    if (!known.file)
+        return;
+    const Stamp now = stampOf(path);
+    if (now.size != known.size || now.modified != known.modified)
+        known.file.reset();
+}
+
 void PlaceIndex::refresh()
 {
-    for (int country = 0; country < countryCount; ++country) {
-        Known &known = m_countries[static_cast<std::size_t>(country)];
-        if (!known.file)
-            continue;
-        const Stamp now = stampOf(m_programFolder + countryFileName(country));
-        if (now.size != known.size || now.modified != known.modified)
-            known.file.reset();
-    }
+    for (int country = 0; country < countryCount; ++country)
+        forgetIfChanged(m_countries[static_cast<std::size_t>(country)],
+                        m_programFolder + countryFileName(country));
+    forgetIfChanged(m_kreise, m_programFolder + kreisFileName);
 }
 
 std::shared_ptr<const CountryPlaces> PlaceIndex::countryFile(int countryIndex)
@@ -173,14 +190,31 @@ std::shared_ptr<const CountryPlaces> PlaceIndex::countryFile(int countryIndex)
         static const auto none = std::make_shared<const CountryPlaces>();
         return none;
     }
-    Known &known = m_countries[static_cast<std::size_t>(countryIndex)];
-    if (!known.file) {
-        // Stamped before reading: a change while it is read is seen by the next refresh.
-        const QString path = m_programFolder + countryFileName(countryIndex);
-        const Stamp stamp = stampOf(path);
-        known = {stamp.size, stamp.modified, CountryPlaces::read(path)};
-    }
+    Known<CountryPlaces> &known = m_countries[static_cast<std::size_t>(countryIndex)];
+    readIfNeeded(known, m_programFolder + countryFileName(countryIndex));
     return known.file;
+}
+
+std::shared_ptr<const KreisFile> PlaceIndex::kreisFile()
+{
+    readIfNeeded(m_kreise, m_programFolder + kreisFileName);
+    return m_kreise.file;
+}
+
+std::optional<Kreis> PlaceIndex::kreisOfCodes(QStringView codes)
+{
+    const auto file = kreisFile();
+    for (const QStringView code : codes.split(u',')) {
+        if (auto found = file->find(code.trimmed()))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<Kreis> PlaceIndex::kreisOfRow(QStringView codes, QStringView lat, QStringView lon)
+{
+    const auto place = placeOfRow(codes, lat, lon);
+    return place && place->country == germany ? kreisOfCodes(codes) : std::nullopt;
 }
 
 std::optional<FilePlace> PlaceIndex::place(QStringView code, int countryIndex)

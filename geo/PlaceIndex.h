@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include "geo/CountryFileParser.h"
+#include "geo/KreisFile.h"
 #include "tally/TallyRow.h"
 
 // Everything a country file says of one code's place.
@@ -77,11 +78,12 @@ private:
     mutable bool m_indexed = false;
 };
 
-// The one index of the three country files (de.txt, at.txt and ch.txt in the program folder):
-// a code's place in each country, and the place a table row stands at. Each file is read when it
-// is first asked for and again only when its stamp (size and modification time) changed; the
-// questions themselves never look at the disk, so callers refresh() where the files may have
-// changed since (a reload of the coordinate table, each offline map, each export).
+// The one index of the three country files (de.txt, at.txt and ch.txt in the program folder)
+// and of the German Kreise (kreise.txt beside them): a code's place in each country, the place a
+// table row stands at, and a German row's Kreis. Each file is read when it is first asked for
+// and again only when its stamp (size and modification time) changed; the questions themselves
+// never look at the disk, so callers refresh() where the files may have changed since (a reload
+// of the coordinate table, each offline map, each export).
 class PlaceIndex
 {
 public:
@@ -114,6 +116,15 @@ public:
     // Empty when no code is named there.
     QString placeNames(const TallyRow &row);
 
+    // The Kreis file, read now when it was not yet; no Kreise when it cannot be read.
+    std::shared_ptr<const KreisFile> kreisFile();
+    // The Kreis of the first of comma-separated codes (blanks around each ignored) that the
+    // Kreis file holds.
+    std::optional<Kreis> kreisOfCodes(QStringView codes);
+    // A row's Kreis: only a row whose place (placeOfRow) is in Germany has one, that of its
+    // codes (kreisOfCodes).
+    std::optional<Kreis> kreisOfRow(QStringView codes, QStringView lat, QStringView lon);
+
 private:
     struct Found
     {
@@ -131,12 +142,19 @@ private:
     static std::optional<Found> placeAt(const Files &files, QStringView code, QStringView lat,
                                         QStringView lon);
 
-    struct Known
+    template <typename File> struct Known
     {
         qint64 size = -1;
         QDateTime modified;
-        std::shared_ptr<const CountryPlaces> file;
+        std::shared_ptr<const File> file;
     };
+    // Reads the file at `path` into `known` when it holds none, stamped before reading: a change
+    // while it is read is seen by the next refresh.
+    template <typename File> static void readIfNeeded(Known<File> &known, const QString &path);
+    // Forgets the file when its stamp changed.
+    template <typename File> static void forgetIfChanged(Known<File> &known, const QString &path);
+
     QString m_programFolder;
-    std::array<Known, 3> m_countries;
+    std::array<Known<CountryPlaces>, 3> m_countries;
+    Known<KreisFile> m_kreise;
 };

@@ -27,6 +27,33 @@ QString germanRegionName(QStringView region)
     return region.toString();
 }
 
+QString landOfKreisKey(QStringView key)
+{
+    static const std::array<const char16_t *, 16> lands{
+        u"Schleswig-Holstein",
+        u"Hamburg",
+        u"Niedersachsen",
+        u"Bremen",
+        u"Nordrhein-Westfalen",
+        u"Hessen",
+        u"Rheinland-Pfalz",
+        u"Baden-Württemberg",
+        u"Bayern",
+        u"Saarland",
+        u"Berlin",
+        u"Brandenburg",
+        u"Mecklenburg-Vorpommern",
+        u"Sachsen",
+        u"Sachsen-Anhalt",
+        u"Thüringen",
+    };
+    bool ok = false;
+    const int number = key.size() >= 2 ? key.first(2).toInt(&ok) : 0;
+    if (!ok || number < 1 || number > static_cast<int>(lands.size()))
+        return QString();
+    return QString::fromUtf16(lands[static_cast<std::size_t>(number - 1)]);
+}
+
 bool isLiechtensteinCode(QStringView code)
 {
     bool ok = false;

@@ -10,5 +10,9 @@
 // "Wallis", "Genf", "Zürich"); a name it does not know stays as it is.
 QString germanRegionName(QStringView region);
 
+// The Bundesland a Kreis key lies in, from its first two digits (the Länder's official numbers:
+// "12066" is in Brandenburg); empty for a key of none.
+QString landOfKreisKey(QStringView key);
+
 // Whether a code is one of Liechtenstein's (9485 to 9498), which the Swiss file holds.
 bool isLiechtensteinCode(QStringView code);

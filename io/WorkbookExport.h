@@ -16,6 +16,9 @@ struct WorkbookPlace
     QString countryName;
     QString name;
     QString region;
+    // The Kreis of a German row (PlaceIndex::kreisOfRow); both empty without one.
+    QString kreisKey;
+    QString kreis;
 };
 
 // The evaluation's figures that the workbook carries beside the counts.
@@ -26,6 +29,8 @@ struct WorkbookFigures
     DayTotals days;
     // The days' entries per country ("" for entries without one), beside the days' totals.
     std::vector<DayCount> dayCountries;
+    // The German entries per Kreis.
+    KreisTable kreise;
 };
 
 // The tally as an .xlsx workbook, for spreadsheets (the CSV export keeps its fixed format for its
@@ -34,11 +39,12 @@ struct WorkbookFigures
 // the table's text read with either decimal separator), Lat and Lon (numbers), one row per table
 // row in table order, a bold header and its row frozen; sheet "Regionen" with the entries per
 // country and region, a sum per country, the entries without a place ("ohne Zuordnung") and the
-// total; sheet "Entfernung" with the entries per distance band from the Standort, their shares,
-// the radii holding 50 % and 80 % of them and the entries without coordinates; sheet "Tage" with
-// the entries per day (real dates) and those without a time. A value that is no number stays text,
-// an empty one an empty cell. `places` runs beside `rows`. The workbook is put together in the
-// system's temporary folder and read back whole, every part checked. Throws FileError with the
+// total; sheet "Kreise" with the German entries per Kreis (key as text), those without a Kreis
+// and their sum; sheet "Entfernung" with the entries per distance band from the Standort, their
+// shares, the radii holding 50 % and 80 % of them and the entries without coordinates; sheet "Tage"
+// with the entries per day (real dates) and those without a time. A value that is no number stays
+// text, an empty one an empty cell. `places` runs beside `rows`. The workbook is put together in
+// the system's temporary folder and read back whole, every part checked. Throws FileError with the
 // German reason (naming that folder) when writing it fails or leaves it incomplete.
 QByteArray workbookBytes(const std::vector<TallyRow> &rows,
                          const std::vector<WorkbookPlace> &places,

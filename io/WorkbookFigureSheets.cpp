@@ -33,6 +33,33 @@ void header(lxw_worksheet *sheet, const QStringList &titles, lxw_format *bold, d
     worksheet_freeze_panes(sheet, 1, 0);
 }
 
+// The Kreise by Bundesland, then the German entries without a Kreis and all German entries.
+// Keys stay text: "09162" keeps its leading zero.
+void writeKreisSheet(lxw_worksheet *sheet, const KreisTable &table, lxw_format *bold,
+                     lxw_format *percent)
+{
+    header(sheet,
+           {QStringLiteral("Kreis"), QStringLiteral("Schlüssel"), QStringLiteral("Bundesland"),
+            QStringLiteral("Einträge"), QStringLiteral("Anteil")},
+           bold, 40);
+    check(worksheet_set_column(sheet, 2, 2, 24, nullptr));
+    lxw_row_t row = 1;
+    for (const KreisLine &line : table.lines) {
+        text(sheet, row, 0, line.name);
+        text(sheet, row, 1, line.key);
+        if (!line.land.isEmpty())
+            text(sheet, row, 2, line.land);
+        number(sheet, row, 3, static_cast<double>(line.entries));
+        number(sheet, row++, 4, line.share, percent);
+    }
+    text(sheet, row, 0, QStringLiteral("ohne Zuordnung"));
+    number(sheet, row, 3, static_cast<double>(table.withoutKreis));
+    number(sheet, row++, 4, table.share(table.withoutKreis), percent);
+    text(sheet, row, 0, QStringLiteral("Summe Deutschland"), bold);
+    number(sheet, row, 3, static_cast<double>(table.german), bold);
+    number(sheet, row, 4, table.share(table.german), percent);
+}
+
 // Bands, their shares of the located entries, then the figures below them, each named in the
 // first column.
 void writeDistanceSheet(lxw_worksheet *sheet, const WorkbookFigures &figures, lxw_format *bold,
@@ -117,6 +144,7 @@ void writeDaySheet(lxw_workbook *book, lxw_worksheet *sheet, const WorkbookFigur
 void writeFigureSheets(lxw_workbook *book, const WorkbookFigures &figures, lxw_format *bold,
                        lxw_format *percent)
 {
+    writeKreisSheet(workbook_add_worksheet(book, "Kreise"), figures.kreise, bold, percent);
     writeDistanceSheet(workbook_add_worksheet(book, "Entfernung"), figures, bold, percent);
     writeDaySheet(book, workbook_add_worksheet(book, "Tage"), figures, bold);
 }

@@ -2,20 +2,20 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include <QHash>
 
 #include "geo/Coordinates.h"
 #include "geo/Countries.h"
 #include "geo/PlaceIndex.h"
+#include "geo/RegionNames.h"
 #include "session/Workbooks.h"
 
-std::vector<WorkbookPlace> placesOfRows(const std::vector<TallyRow> &rows, PlaceIndex &places)
-{
-    return workbookPlaces(rows, places);
-}
-
 namespace {
+
+// Only German places lie in a Kreis.
+constexpr int germany = 0;
 
 double percentOf(std::int64_t part, std::int64_t total)
 {
@@ -76,6 +76,32 @@ RegionTable regionTable(const std::vector<TallyRow> &rows, const std::vector<Wor
         }
         table.lines.push_back({country.first, QString(), sum, percentOf(sum, table.total)});
     }
+    table.kreise = kreisTable(rows, places);
+    return table;
+}
+
+KreisTable kreisTable(const std::vector<TallyRow> &rows, const std::vector<WorkbookPlace> &places)
+{
+    KreisTable table;
+    // (Land, name, key) → entries: the map's order is the table's.
+    std::map<std::tuple<QString, QString, QString>, std::int64_t> byKreis;
+    for (std::size_t i = 0; i < rows.size() && i < places.size(); ++i) {
+        const std::int64_t entries = entriesOfRow(rows[i]);
+        table.total += entries;
+        if (places[i].country != germany)
+            continue;
+        table.german += entries;
+        if (places[i].kreisKey.isEmpty())
+            table.withoutKreis += entries;
+        else
+            byKreis[{landOfKreisKey(places[i].kreisKey), places[i].kreis, places[i].kreisKey}] +=
+                entries;
+    }
+    table.lines.reserve(byKreis.size());
+    for (const auto &[kreis, entries] : byKreis) {
+        const auto &[land, name, key] = kreis;
+        table.lines.push_back({land, key, name, entries, table.share(entries)});
+    }
     return table;
 }
 
@@ -114,10 +140,12 @@ std::vector<EntryPoint> entryPoints(const std::vector<TallyRow> &rows)
 }
 
 WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
+                                const std::vector<WorkbookPlace> &places,
                                 const std::optional<Standort> &standort, const TimeCounts &times,
                                 QDate today)
 {
     WorkbookFigures figures;
+    figures.kreise = kreisTable(rows, places);
     if (standort) {
         figures.standort = standortCaption(*standort);
         figures.distances = distanceTable(entryPoints(rows), standort->lat, standort->lon);
@@ -131,7 +159,7 @@ Evaluation evaluate(const std::vector<TallyRow> &rows, PlaceIndex &places,
                     const std::optional<Standort> &standort, const TimeCounts &times, QDate today)
 {
     Evaluation evaluation;
-    const std::vector<WorkbookPlace> rowPlaces = placesOfRows(rows, places);
+    const std::vector<WorkbookPlace> rowPlaces = workbookPlaces(rows, places);
     evaluation.places = placeTable(rows, rowPlaces);
     evaluation.regions = regionTable(rows, rowPlaces);
     evaluation.standort = standort;

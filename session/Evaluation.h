@@ -15,9 +15,8 @@ class PlaceIndex;
 // The evaluation's tables over the tally's rows: where the entries come from (places, regions)
 // and how far they travelled. The window, the printed page and the workbook render the same.
 
-// The place of every row from the country files, beside `rows` (an empty place where none
-// matched). Every lookup of the evaluation and the workbook goes through here.
-std::vector<WorkbookPlace> placesOfRows(const std::vector<TallyRow> &rows, PlaceIndex &places);
+// The places of the rows come from workbookPlaces (session/Workbooks.h), the one lookup of the
+// evaluation and the workbook.
 
 // One line of "Orte": a row with its place, its entries and their share of all entries.
 struct PlaceLine
@@ -50,9 +49,14 @@ struct RegionTable
     std::vector<RegionLine> lines;
     std::int64_t withoutPlace = 0; // "ohne Zuordnung"
     std::int64_t total = 0;
+    // Germany's entries one level down, per Kreis.
+    KreisTable kreise;
 };
 RegionTable regionTable(const std::vector<TallyRow> &rows,
                         const std::vector<WorkbookPlace> &places);
+// The German rows' entries per Kreis (WorkbookPlace::kreisKey), each Kreis under the Bundesland
+// its key names; German rows without a Kreis are counted apart.
+KreisTable kreisTable(const std::vector<TallyRow> &rows, const std::vector<WorkbookPlace> &places);
 
 // The Standort as the user names it: a code and its country (list index).
 struct StandortCode
@@ -79,8 +83,10 @@ QString standortCaption(const Standort &standort);
 // The rows' entries with their coordinates read from the rows.
 std::vector<EntryPoint> entryPoints(const std::vector<TallyRow> &rows);
 
-// The figures of the workbook's sheets "Entfernung" and "Tage".
+// The figures of the workbook's sheets "Kreise", "Entfernung" and "Tage"; `places` runs beside
+// `rows`.
 WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
+                                const std::vector<WorkbookPlace> &places,
                                 const std::optional<Standort> &standort, const TimeCounts &times,
                                 QDate today);
 

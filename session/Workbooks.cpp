@@ -9,6 +9,8 @@ namespace {
 
 // Liechtenstein stands after the three countries of the list.
 constexpr int liechtenstein = 3;
+// Only German places lie in a Kreis.
+constexpr int germany = 0;
 
 } // namespace
 
@@ -24,17 +26,26 @@ std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows, Pla
         const auto found = places.placeOfRow(rows[i].PLZ, rows[i].Lat, rows[i].Lon);
         if (!found)
             continue;
+        WorkbookPlace &place = result[i];
+        place.country = found->country;
+        place.name = found->place.name;
         // Liechtenstein's codes are in the Swiss file, but the principality is no canton.
         const QStringView first = QStringView(rows[i].PLZ).split(u',').front();
         if (found->country == 2 && isLiechtensteinCode(first)) {
-            result[i] = {liechtenstein, QStringLiteral("Liechtenstein"), found->place.name,
-                         QStringLiteral("Liechtenstein")};
+            place.country = liechtenstein;
+            place.countryName = place.region = QStringLiteral("Liechtenstein");
             continue;
         }
-        result[i] = {
-            found->country,
-            QString::fromUtf16(countries[static_cast<std::size_t>(found->country)].caption),
-            found->place.name, germanRegionName(found->place.region)};
+        place.countryName =
+            QString::fromUtf16(countries[static_cast<std::size_t>(found->country)].caption);
+        place.region = germanRegionName(found->place.region);
+        // A German row's Kreis (PlaceIndex::kreisOfRow, its place already found).
+        if (found->country != germany)
+            continue;
+        if (const auto kreis = places.kreisOfCodes(rows[i].PLZ)) {
+            place.kreisKey = kreis->key;
+            place.kreis = kreis->name;
+        }
     }
     return result;
 }
@@ -49,8 +60,9 @@ void exportWorkbook(const TallySession &session, const QString &path,
     const QDate today = QDate::currentDate();
     const TimeCounts counts =
         times ? *times : countsWithoutTime(rows, QDate(today.year(), today.month(), 1), today);
-    writeWorkbook(path, rows, workbookPlaces(rows, places),
-                  workbookFigures(rows, findStandort(places, standort), counts, today));
+    const std::vector<WorkbookPlace> rowPlaces = workbookPlaces(rows, places);
+    writeWorkbook(path, rows, rowPlaces,
+                  workbookFigures(rows, rowPlaces, findStandort(places, standort), counts, today));
 }
 
 ImportResult importSheetRows(TallySession &session, const std::vector<SheetRow> &rows,

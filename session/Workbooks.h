@@ -15,7 +15,9 @@
 class PlaceIndex;
 class TallySession;
 
-// The tally's rows with their places from the country files (see PlaceIndex::placeOfRow).
+// The tally's rows with their places from the country files (see PlaceIndex::placeOfRow) and,
+// for German rows, their Kreise (PlaceIndex::kreisOfRow), beside the rows (an empty place where
+// none matched). Every lookup of the evaluation and the workbook goes through here.
 std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, PlaceIndex &places);
 std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows, PlaceIndex &places);
 

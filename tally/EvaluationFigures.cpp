@@ -22,6 +22,11 @@ double DistanceTable::share(int band) const
            static_cast<double>(located);
 }
 
+double KreisTable::share(std::int64_t entries) const
+{
+    return total > 0 ? 100.0 * static_cast<double>(entries) / static_cast<double>(total) : 0.0;
+}
+
 namespace {
 
 int bandOf(double km)

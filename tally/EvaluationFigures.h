@@ -53,6 +53,32 @@ DistanceTable distanceTable(const std::vector<EntryPoint> &points, double lat, d
 // "0–10 km", "10–25 km", … "über 250 km".
 QString bandCaption(int band);
 
+// The entries of one German Kreis under its Bundesland.
+struct KreisLine
+{
+    QString land; // the Bundesland its key names; empty for a key of none
+    QString key;  // "12066"
+    QString name; // "Landkreis Oberspreewald-Lausitz"
+    std::int64_t entries = 0;
+    double share = 0.0; // percent of all entries, as the regions' shares
+};
+
+// The evaluation's Kreis level, for Germany only.
+struct KreisTable
+{
+    // By Bundesland, each Land's Kreise by name (then key).
+    std::vector<KreisLine> lines;
+    // German entries whose codes no Kreis holds ("ohne Zuordnung").
+    std::int64_t withoutKreis = 0;
+    // Every German entry: the lines' and those without a Kreis.
+    std::int64_t german = 0;
+    // Every entry of the tally, of which the shares are.
+    std::int64_t total = 0;
+
+    // A count's share of all entries in percent (0 without any).
+    double share(std::int64_t entries) const;
+};
+
 // The journal's per-day counts as the evaluation shows them.
 struct DayTotals
 {

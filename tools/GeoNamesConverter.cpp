@@ -19,6 +19,7 @@ constexpr int placeColumn = 2;
 constexpr int stateNameColumn = 3;
 constexpr int stateCodeColumn = 4;
 constexpr int municipalityColumn = 7;
+constexpr int kreisKeyColumn = 8;
 constexpr int latitudeColumn = 9;
 constexpr int longitudeColumn = 10;
 
@@ -191,6 +192,13 @@ bool GeoNamesConverter::addRow(QByteArrayView line)
                             QString::fromUtf8(columns[municipalityColumn])};
     rows.localities.push_back(locality);
     ++m_municipalityRows[rows.country + u'\t' + municipalityOf(locality)];
+    // In Germany admin name 3 and its code are the Kreis ("Landkreis Oberspreewald-Lausitz",
+    // "12066").
+    const QString kreisKey = QString::fromUtf8(columns[kreisKeyColumn]);
+    if (rows.country == u"DE" && !kreisKey.isEmpty() && !locality.municipality.isEmpty()) {
+        ++rows.kreisRows[kreisKey];
+        ++m_kreisNames[kreisKey][locality.municipality];
+    }
     rows.latitudeSum += latitude;
     rows.longitudeSum += longitude;
     ++rows.rowCount;
@@ -220,6 +228,27 @@ QByteArray GeoNamesConverter::countryFile() const
     for (std::size_t i = 0; i < lines.size(); ++i)
         text += lineText(static_cast<int>(i) + 1, lines[i]);
     return cp1252::encode(text);
+}
+
+QByteArray GeoNamesConverter::kreisFile() const
+{
+    // The first of the largest in an ordered map: ties go to the smallest key.
+    const auto largest = [](const std::map<QString, int> &rows) {
+        auto best = rows.begin();
+        for (auto it = rows.begin(); it != rows.end(); ++it) {
+            if (it->second > best->second)
+                best = it;
+        }
+        return best->first;
+    };
+    QString text;
+    for (const auto &[code, rows] : m_codes) {
+        if (rows.kreisRows.empty())
+            continue;
+        const QString key = largest(rows.kreisRows);
+        text += code % u'\t' % key % u'\t' % largest(m_kreisNames.at(key)) % u'\n';
+    }
+    return text.toUtf8();
 }
 
 QString GeoNamesConverter::nameOf(const CodeRows &rows) const

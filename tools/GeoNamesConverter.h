@@ -9,11 +9,12 @@
 #include <QString>
 #include <QStringView>
 
-// Turns GeoNames postal-code extracts into one country file.
+// Turns GeoNames postal-code extracts into one country file, and for Germany the Kreis file.
 //
 // An extract is UTF-8, tab-separated, without a header line; the columns used are 0 country,
-// 1 postal code, 2 place name, 3 state name, 4 state code, 7 admin name 3, 9 latitude and
-// 10 longitude. A country file has one line per place, with the tab-separated columns
+// 1 postal code, 2 place name, 3 state name, 4 state code, 7 admin name 3, 8 admin code 3,
+// 9 latitude and 10 longitude. A country file has one line per place, with the tab-separated
+// columns
 //
 //   0 id | 1 state code | 2 ASCII name | 3 name | 4 lat | 5 lon | 6 state name | 7 codes
 //
@@ -39,6 +40,17 @@ public:
     // The country file in Windows-1252 with LF line ends, lines in ascending order of their
     // smallest code. Equal input gives equal bytes.
     QByteArray countryFile() const;
+
+    // The Kreis file: UTF-8 with LF line ends, one line per German code in ascending order,
+    //
+    //   code TAB Kreis key TAB Kreis name
+    //
+    // from admin code 3 and admin name 3 (GeoNames' Kreis of a German row). A code whose rows
+    // lie in several Kreise takes the one most of them lie in, the smallest key on a tie; a key
+    // the extract names differently takes the name most of its rows give, the smallest on a tie.
+    // Rows without a Kreis, and codes of other countries, give no line. Equal input gives equal
+    // bytes.
+    QByteArray kreisFile() const;
 
     // The place name in plain ASCII: umlauts spelt out (ä → ae, ß → ss), other accents dropped,
     // anything else outside ASCII as '?'.
@@ -80,6 +92,7 @@ private:
         std::vector<Locality> localities;
         QString stateName;
         QString stateCode;
+        std::map<QString, int> kreisRows; // Kreis key → rows of the code in that Kreis
     };
 
     bool addRow(QByteArrayView line);
@@ -88,5 +101,7 @@ private:
     std::map<QString, CodeRows> m_codes; // ordered: the output follows the code order
     // Rows per country and municipality ("CH\tLugano"), for placeName().
     std::map<QString, int> m_municipalityRows;
+    // Rows per Kreis key and name, for the Kreis file's names.
+    std::map<QString, std::map<QString, int>> m_kreisNames;
     int m_skippedRows = 0;
 };

@@ -1,9 +1,11 @@
-// geonames2plz OUT IN1 [IN2 ...]: writes the country file OUT from GeoNames postal-code extracts.
+// geonames2plz [--kreise KREISE] OUT IN1 [IN2 ...]: writes the country file OUT from GeoNames
+// postal-code extracts, and with --kreise the Kreis of each German code into KREISE.
 // Several extracts go into one file when one country's codes are spread over several (the Swiss
 // file takes CH.txt and LI.txt: Liechtenstein uses Swiss codes).
 
 #include <cstdio>
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -32,8 +34,8 @@ bool readExtract(const QString &path, GeoNamesConverter &converter)
     return true;
 }
 
-// All or nothing: a failed run leaves no half-written country file behind.
-bool writeCountryFile(const QString &path, const QByteArray &bytes)
+// All or nothing: a failed run leaves no half-written file behind.
+bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -48,12 +50,19 @@ bool writeCountryFile(const QString &path, const QByteArray &bytes)
 
 int main(int argc, char *argv[])
 {
-    if (argc < 3) {
-        std::fputs("usage: geonames2plz OUT.txt IN1.txt [IN2.txt ...]\n", stderr);
+    QString kreisPath;
+    int first = 1;
+    if (argc > 2 && QByteArrayView(argv[1]) == "--kreise") {
+        kreisPath = QString::fromLocal8Bit(argv[2]);
+        first = 3;
+    }
+    if (argc - first < 2) {
+        std::fputs("usage: geonames2plz [--kreise KREISE.txt] OUT.txt IN1.txt [IN2.txt ...]\n",
+                   stderr);
         return 2;
     }
     GeoNamesConverter converter;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first + 1; i < argc; ++i) {
         if (!readExtract(QString::fromLocal8Bit(argv[i]), converter))
             return 1;
     }
@@ -64,5 +73,7 @@ int main(int argc, char *argv[])
         complain(QStringLiteral("no postal codes in the input"));
         return 1;
     }
-    return writeCountryFile(QString::fromLocal8Bit(argv[1]), converter.countryFile()) ? 0 : 1;
+    if (!kreisPath.isEmpty() && !writeFile(kreisPath, converter.kreisFile()))
+        return 1;
+    return writeFile(QString::fromLocal8Bit(argv[first]), converter.countryFile()) ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // The Auswertung window, one test per part, over a small tally and the fixture country files.
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
@@ -29,6 +31,19 @@ QString cell(const QTableView *view, int row, int column)
     return view->model()->index(row, column).data().toString();
 }
 
+// Each row's cells joined by "/".
+QStringList lines(const QTableView *view)
+{
+    QStringList texts;
+    for (int row = 0; row < view->model()->rowCount(); ++row) {
+        QStringList cells;
+        for (int col = 0; col < view->model()->columnCount(); ++col)
+            cells << cell(view, row, col);
+        texts << cells.join(u'/');
+    }
+    return texts;
+}
+
 QStringList column(const QTableView *view, int col)
 {
     QStringList texts;
@@ -47,6 +62,7 @@ private slots:
     void init();
     void placesSortAndFindAndFollowChanges();
     void regionsWithoutPlace();
+    void kreiseSortedWithSumsLast();
     void standortAskedOnce_data();
     void standortAskedOnce();
     void distanceBands();
@@ -72,6 +88,7 @@ void EvaluationWindowTest::init()
     m_platform = FakePlatform::inFolder(m_temporary->path());
     QFile::remove(FormStorage::settingsFile(m_platform.executable));
     QVERIFY(writeCountryFixtures(m_temporary->filePath("program/")));
+    QVERIFY(writeKreisFixture(m_temporary->filePath("program/")));
     m_session = std::make_unique<TallySession>(m_temporary->filePath("program/"), m_platform);
     const struct
     {
@@ -140,6 +157,40 @@ void EvaluationWindowTest::regionsWithoutPlace()
         "Gesamt//23/100,00 %",
     };
     QCOMPARE(lines, expected);
+}
+
+// Germany's 19 entries per Kreis: Köln and Dresden under their Länder; 10115 (the Kreis file
+// names only 10117) and München (damaged lines) without a Kreis. Sorting keeps the sums last.
+void EvaluationWindowTest::kreiseSortedWithSumsLast()
+{
+    QCOMPARE(m_window->RegionLevel->count(), 2);
+    QCOMPARE(m_window->RegionLevel->itemText(0), "Bundesländer / Kantone");
+    QCOMPARE(m_window->RegionPages->currentWidget(), m_window->RegionsView);
+    m_window->RegionLevel->setCurrentIndex(1);
+    QCOMPARE(m_window->RegionLevel->currentText(), "Kreise (Deutschland)");
+    QCOMPARE(m_window->RegionPages->currentWidget(), m_window->KreiseView);
+    const QTableView *view = m_window->KreiseView;
+    const QString sums[] = {"/ohne Zuordnung//10/43,48 %", "Deutschland/Summe//19/82,61 %"};
+    QCOMPARE(lines(view),
+             QStringList({"Nordrhein-Westfalen/Kreisfreie Stadt Köln/05315/2/8,70 %",
+                          "Sachsen/Kreisfreie Stadt Dresden/14612/7/30,43 %", sums[0], sums[1]}));
+    m_window->KreiseView->sortByColumn(3, Qt::DescendingOrder);
+    QCOMPARE(column(view, 1), QStringList({"Kreisfreie Stadt Dresden", "Kreisfreie Stadt Köln",
+                                           "ohne Zuordnung", "Summe"}));
+    m_window->KreiseView->sortByColumn(2, Qt::AscendingOrder);
+    QCOMPARE(column(view, 2), QStringList({"05315", "14612", "", ""}));
+    QCOMPARE(lines(view).mid(2), QStringList(std::begin(sums), std::end(sums)));
+
+    // 10117 joins Berlin's row, whose Kreis it names.
+    m_window->show();
+    m_session->ReadInFiles();
+    m_session->enter("10117", 5);
+    QTRY_COMPARE_WITH_TIMEOUT(column(view, 1),
+                              QStringList({"Kreisfreie Stadt Köln", "Berlin, Stadt",
+                                           "Kreisfreie Stadt Dresden", "ohne Zuordnung", "Summe"}),
+                              5000);
+    QCOMPARE(cell(view, 1, 3), "11");
+    QCOMPARE(cell(view, 4, 3), "24");
 }
 
 void EvaluationWindowTest::standortAskedOnce_data()

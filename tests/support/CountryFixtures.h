@@ -33,3 +33,21 @@ inline bool writeCountryFixtures(const QString &programFolder)
     }
     return true;
 }
+
+// The Kreis file beside those country files: Dresden (twice: the first line counts), Berlin's
+// 10117 but not 10115, Köln; München's lines are damaged; Austria's 1010 stands in it although
+// only German rows have a Kreis.
+inline bool writeKreisFixture(const QString &programFolder)
+{
+    const QByteArray text = "01067\t14612\tKreisfreie Stadt Dresden\n"
+                            "10117\t11000\tBerlin, Stadt\n"
+                            "50667\t05315\tKreisfreie Stadt K\xc3\xb6ln\r\n"
+                            "80331\tx9162\tKreisfreie Stadt M\xc3\xbcnchen\n"
+                            "80331\t09162\tKreisfreie Stadt M\xfcnchen\n"
+                            "just some text\n"
+                            "1010\t90101\tWien\n"
+                            "01067\t14628\tLandkreis S\xc3\xa4"
+                            "chsische Schweiz-Osterzgebirge\n";
+    QFile file(programFolder + "kreise.txt");
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}

@@ -31,6 +31,14 @@ REGIONS = [
     (None, "ohne Zuordnung", 3),
     ("Gesamt", None, TOTAL),
 ]
+# Germany's entries per Kreis, under their Bundesland: Berlin's code lacks a Kreis in the file.
+# Keys stay text with their leading zero.
+KREISE = [
+    ("Kreisfreie Stadt Köln", "05315", "Nordrhein-Westfalen", 2, 2 * 100 / TOTAL),
+    ("Kreisfreie Stadt Dresden", "14612", "Sachsen", 7, 7 * 100 / TOTAL),
+    ("ohne Zuordnung", None, None, 6, 6 * 100 / TOTAL),
+    ("Summe Deutschland", None, None, 15, 15 * 100 / TOTAL),
+]
 # From Dresden: Dresden 0 km; Berlin 165.86; Wien 368.42, Köln 475.11, Vaduz 531.90 and
 # Zürich 555.81 km, worked out separately. 25 entries have coordinates.
 DISTANCES = [
@@ -74,8 +82,20 @@ def check(sheet, row, col, expected, number_format=None, tolerance=0.006):
         errors.append(f"{where}: format {cell.number_format!r}, expected {number_format!r}")
 
 
+def check_table(sheet, titles, rows, formats=(), tolerance=0.006):
+    """Checks a sheet's header, every cell of `rows` below it, and that no row more follows."""
+    for col, title in enumerate(titles, 1):
+        check(sheet, 1, col, title)
+    if sheet.max_row != len(rows) + 1:
+        errors.append(f"{sheet.title}: {sheet.max_row - 1} rows, expected {len(rows)}")
+    for row, values in enumerate(rows, 2):
+        for col, value in enumerate(values, 1):
+            number_format = formats[col - 1] if col <= len(formats) else None
+            check(sheet, row, col, value, number_format, tolerance)
+
+
 book = openpyxl.load_workbook(sys.argv[1])
-if book.sheetnames != ["Zählung", "Regionen", "Entfernung", "Tage"]:
+if book.sheetnames != ["Zählung", "Regionen", "Kreise", "Entfernung", "Tage"]:
     errors.append(f"sheets {book.sheetnames}")
 else:
     counts = book["Zählung"]
@@ -93,13 +113,7 @@ else:
         for col, value in enumerate(values, 1):
             check(counts, row, col, value, formats[col - 1], 1e-9 if col == 5 else 0.006)
     regions = book["Regionen"]
-    for col, title in enumerate(("Land", "Region", "Anzahl"), 1):
-        check(regions, 1, col, title)
-    if regions.max_row != len(REGIONS) + 1:
-        errors.append(f"{regions.max_row - 1} region rows, expected {len(REGIONS)}")
-    for row, values in enumerate(REGIONS, 2):
-        for col, value in enumerate(values, 1):
-            check(regions, row, col, value)
+    check_table(regions, ("Land", "Region", "Anzahl"), REGIONS)
     shares = sum(counts.cell(row=row, column=5).value for row in range(2, len(COUNTS) + 2))
     if abs(shares - 100) > 1e-9:
         errors.append(f"the shares add up to {shares}")
@@ -107,14 +121,17 @@ else:
                  enumerate(REGIONS, 2) if values[1] not in ("Summe", None))
     if listed != TOTAL:
         errors.append(f"the regions and the entries without a place add up to {listed}")
+    kreise = book["Kreise"]
+    check_table(kreise, ("Kreis", "Schlüssel", "Bundesland", "Einträge", "Anteil"), KREISE,
+                (None, None, None, None, "0.00"), 1e-9)
+    if not kreise.cell(row=len(KREISE) + 1, column=1).font.b:
+        errors.append("the sum of the Kreise is not bold")
+    in_kreise = sum(kreise.cell(row=row, column=4).value for row in range(2, len(KREISE) + 1))
+    germany = next(values[2] for values in REGIONS if values[:2] == ("Deutschland", "Summe"))
+    if in_kreise != germany:
+        errors.append(f"the Kreise hold {in_kreise} entries, Germany among the regions {germany}")
     distances = book["Entfernung"]
-    for col, title in enumerate(("Entfernung", "Anzahl", "Anteil"), 1):
-        check(distances, 1, col, title)
-    if distances.max_row != len(DISTANCES) + 1:
-        errors.append(f"{distances.max_row - 1} distance rows, expected {len(DISTANCES)}")
-    for row, values in enumerate(DISTANCES, 2):
-        for col, value in enumerate(values, 1):
-            check(distances, row, col, value, tolerance=0.01)
+    check_table(distances, ("Entfernung", "Anzahl", "Anteil"), DISTANCES, tolerance=0.01)
     days = book["Tage"]
     for col, title in enumerate(("Tag", "Anzahl", "DE", "AT"), 1):
         check(days, 1, col, title)

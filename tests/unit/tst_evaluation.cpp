@@ -3,7 +3,9 @@
 #include <QTest>
 
 #include "geo/PlaceIndex.h"
+#include "geo/RegionNames.h"
 #include "session/Evaluation.h"
+#include "session/Workbooks.h"
 #include "support/CountryFixtures.h"
 
 namespace {
@@ -43,6 +45,9 @@ private slots:
     void bandOfOnePoint();
     void regionsWithoutPlace();
     void placesWithShares();
+    void kreiseUnderTheirLand();
+    void landOfKreisKey_data();
+    void landOfKreisKey();
     void standortFromItsCountry_data();
     void standortFromItsCountry();
     void dayTotalsWithEntriesWithoutTime();
@@ -59,6 +64,7 @@ void EvaluationTest::initTestCase()
     QVERIFY(m_temporary.isValid());
     const QString folder = m_temporary.filePath("program/");
     QVERIFY(writeCountryFixtures(folder));
+    QVERIFY(writeKreisFixture(folder));
     m_places = std::make_unique<PlaceIndex>(folder);
 }
 
@@ -118,7 +124,7 @@ void EvaluationTest::bandOfOnePoint()
 void EvaluationTest::regionsWithoutPlace()
 {
     const auto rows = fixtureRows();
-    const RegionTable table = regionTable(rows, placesOfRows(rows, *m_places));
+    const RegionTable table = regionTable(rows, workbookPlaces(rows, *m_places));
     QCOMPARE(table.total, 25);
     QCOMPARE(table.withoutPlace, 5);
     QStringList lines;
@@ -142,7 +148,7 @@ void EvaluationTest::regionsWithoutPlace()
 void EvaluationTest::placesWithShares()
 {
     const auto rows = fixtureRows();
-    const auto lines = placeTable(rows, placesOfRows(rows, *m_places));
+    const auto lines = placeTable(rows, workbookPlaces(rows, *m_places));
     QCOMPARE(lines.size(), rows.size());
     QCOMPARE(lines[1].codes, "10115,10117");
     QCOMPARE(lines[1].name, "Berlin");
@@ -153,6 +159,73 @@ void EvaluationTest::placesWithShares()
     QVERIFY(lines[3].name.isEmpty());
     QCOMPARE(lines[3].share, 12.0);
     QCOMPARE(lines[8].entries, 0);
+}
+
+// Germany's 19 entries of the fixture plus a second Dresden row (22 of 28): Dresden's two rows
+// in one Kreis, Berlin's merged row by its 10117, Köln; München's damaged lines leave its 4
+// without a Kreis; Wien's 1 is Austrian although the Kreis file names its code.
+void EvaluationTest::kreiseUnderTheirLand()
+{
+    auto rows = fixtureRows();
+    rows.push_back({"01067", "3", "", "51.0493", "13.7381"});
+    const RegionTable regions = regionTable(rows, workbookPlaces(rows, *m_places));
+    const KreisTable &table = regions.kreise;
+    QStringList lines;
+    for (const KreisLine &line : table.lines)
+        lines << QStringLiteral("%1/%2/%3/%4/%5")
+                     .arg(line.land, line.key, line.name)
+                     .arg(line.entries)
+                     .arg(line.share, 0, 'f', 1);
+    const QStringList expected{
+        "Berlin/11000/Berlin, Stadt/6/21.4",
+        "Nordrhein-Westfalen/05315/Kreisfreie Stadt Köln/2/7.1",
+        "Sachsen/14612/Kreisfreie Stadt Dresden/10/35.7",
+    };
+    QCOMPARE(lines, expected);
+    QCOMPARE(table.withoutKreis, 4);
+    QCOMPARE(table.german, 22);
+    QCOMPARE(table.total, 28);
+    QCOMPARE(QString::number(table.share(table.withoutKreis), 'f', 1), "14.3");
+    // Germany's line among the regions holds as many as its Kreise and those without one.
+    const auto germany =
+        std::find_if(regions.lines.begin(), regions.lines.end(), [](const RegionLine &line) {
+            return line.country == "Deutschland" && line.region.isEmpty();
+        });
+    QVERIFY(germany != regions.lines.end());
+    QCOMPARE(germany->entries, table.german);
+
+    // The workbook's figures carry the same table.
+    const WorkbookFigures figures = workbookFigures(
+        rows, workbookPlaces(rows, *m_places), std::nullopt, TimeCounts{}, QDate(2026, 12, 17));
+    QCOMPARE(figures.kreise.lines.size(), table.lines.size());
+    QCOMPARE(figures.kreise.withoutKreis, 4);
+}
+
+void EvaluationTest::landOfKreisKey_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("land");
+    QTest::newRow("first Land") << "01001"
+                                << "Schleswig-Holstein";
+    QTest::newRow("Brandenburg") << "12066"
+                                 << "Brandenburg";
+    QTest::newRow("last Land") << "16077"
+                               << "Thüringen";
+    QTest::newRow("no Land 00") << "00123"
+                                << "";
+    QTest::newRow("no Land 17") << "17000"
+                                << "";
+    QTest::newRow("one digit") << "1"
+                               << "";
+    QTest::newRow("not digits") << "x1000"
+                                << "";
+}
+
+void EvaluationTest::landOfKreisKey()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, land);
+    QCOMPARE(::landOfKreisKey(key), land);
 }
 
 void EvaluationTest::standortFromItsCountry_data()

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QFile>
 #include <QHash>
 #include <QString>
@@ -21,6 +23,14 @@ QByteArray row(const QByteArray &code, const QByteArray &latitude, const QByteAr
     return "DE\t" + code + "\tOrt\tLand\tLA\t\t\t\t\t" + latitude + '\t' + longitude + "\t4\n";
 }
 
+// A row with a Kreis (admin name 3 and admin code 3).
+QByteArray kreisRow(const QByteArray &country, const QByteArray &code, const QByteArray &key,
+                    const QByteArray &name, const QByteArray &latitude = "50.1")
+{
+    return country + '\t' + code + "\tOrt\tLand\tLA\t\t\t" + name + '\t' + key + '\t' + latitude +
+           "\t8.2\t4\n";
+}
+
 } // namespace
 
 class TestGeoNamesConverter : public QObject
@@ -35,16 +45,23 @@ private slots:
     void skipsUnusableRows_data();
     void skipsUnusableRows();
     void splitsLinesAtCodeLimit();
+    void writesGoldenKreisFile();
+    void choosesOneKreisPerCode_data();
+    void choosesOneKreisPerCode();
     void asciiName_data();
     void asciiName();
     void coordinateText_data();
     void coordinateText();
     void namesResidentsWrite_data();
     void namesResidentsWrite();
+    void realKreise_data();
+    void realKreise();
 
 private:
     // Code → place name of the country files made from the real extracts, by file name.
     QHash<QString, QHash<QString, QString>> m_realNames;
+    // Code → line of the Kreis file made from the real German extract.
+    QHash<QString, QString> m_realKreise;
 };
 
 // The fixture holds a code with three localities (mean), two codes at one rounded point whose
@@ -147,6 +164,77 @@ void TestGeoNamesConverter::splitsLinesAtCodeLimit()
     QCOMPARE(lines[0].split('\t').at(7), codes.first(100).join(u',').toLatin1());
     QCOMPARE(lines[1], QByteArray("2\tLA\tOrt\tOrt\t47.5000\t9.2500\tLand\t200"));
     QCOMPARE(lines[2], QByteArray());
+}
+
+// The fixture's Kreise: Berlin's two codes, Dresden's code with three localities, Rosenheim;
+// the codes without a Kreis and the unusable rows give no line.
+void TestGeoNamesConverter::writesGoldenKreisFile()
+{
+    const QByteArray expected = fixture("expected-kreise.txt");
+    for (int run = 0; run < 2; ++run) {
+        GeoNamesConverter converter;
+        converter.addExtract(fixture("de-extract.txt"));
+        QCOMPARE(converter.kreisFile(), expected);
+    }
+}
+
+void TestGeoNamesConverter::choosesOneKreisPerCode_data()
+{
+    QTest::addColumn<QByteArray>("extract");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("most rows win")
+        << QByteArray(kreisRow("DE", "01945", "12066", "Landkreis Oberspreewald-Lausitz") +
+                      kreisRow("DE", "01945", "12062", "Landkreis Elbe-Elster") +
+                      kreisRow("DE", "01945", "12066", "Landkreis Oberspreewald-Lausitz"))
+        << QByteArray("01945\t12066\tLandkreis Oberspreewald-Lausitz\n");
+    QTest::newRow("tie: smallest key")
+        << QByteArray(kreisRow("DE", "83022", "09187", "Landkreis Rosenheim") +
+                      kreisRow("DE", "83022", "09163", "Kreisfreie Stadt Rosenheim"))
+        << QByteArray("83022\t09163\tKreisfreie Stadt Rosenheim\n");
+    QTest::newRow("rows without a Kreis do not count")
+        << QByteArray(kreisRow("DE", "87491", "", "") + kreisRow("DE", "87491", "", "") +
+                      kreisRow("DE", "87491", "09780", "Landkreis Oberallgäu"))
+        << QByteArray("87491\t09780\tLandkreis Oberallgäu\n");
+    QTest::newRow("key without name, name without key")
+        << QByteArray(kreisRow("DE", "87491", "09780", "") +
+                      kreisRow("DE", "87492", "", "Landkreis Oberallgäu"))
+        << QByteArray();
+    QTest::newRow("a key named two ways: the name of most rows")
+        << QByteArray(kreisRow("DE", "10115", "11000", "Berlin") +
+                      kreisRow("DE", "10117", "11000", "Berlin, Stadt") +
+                      kreisRow("DE", "10119", "11000", "Berlin, Stadt"))
+        << QByteArray("10115\t11000\tBerlin, Stadt\n10117\t11000\tBerlin, Stadt\n"
+                      "10119\t11000\tBerlin, Stadt\n");
+    QTest::newRow("a key named two ways, a tie: the smallest name")
+        << QByteArray(kreisRow("DE", "10117", "11000", "Berlin, Stadt") +
+                      kreisRow("DE", "10115", "11000", "Berlin"))
+        << QByteArray("10115\t11000\tBerlin\n10117\t11000\tBerlin\n");
+    QTest::newRow("other countries have no Kreise")
+        << QByteArray(kreisRow("AT", "1010", "90101", "Wien") +
+                      kreisRow("CH", "8001", "261", "Zürich") +
+                      kreisRow("DE", "01067", "14612", "Kreisfreie Stadt Dresden"))
+        << QByteArray("01067\t14612\tKreisfreie Stadt Dresden\n");
+    QTest::newRow("unusable rows do not count")
+        << QByteArray(kreisRow("DE", "01945", "12066", "Landkreis Oberspreewald-Lausitz") +
+                      kreisRow("DE", "01945", "12062", "Landkreis Elbe-Elster", "x") +
+                      kreisRow("DE", "01945", "12062", "Landkreis Elbe-Elster", "91"))
+        << QByteArray("01945\t12066\tLandkreis Oberspreewald-Lausitz\n");
+}
+
+void TestGeoNamesConverter::choosesOneKreisPerCode()
+{
+    QFETCH(QByteArray, extract);
+    QFETCH(QByteArray, expected);
+    GeoNamesConverter converter;
+    converter.addExtract(extract);
+    QCOMPARE(converter.kreisFile(), expected);
+    // The order of the rows changes nothing.
+    QList<QByteArray> lines = extract.split('\n');
+    std::reverse(lines.begin(), lines.end());
+    GeoNamesConverter reversed;
+    reversed.addExtract(lines.join('\n'));
+    QCOMPARE(reversed.kreisFile(), expected);
 }
 
 void TestGeoNamesConverter::asciiName_data()
@@ -257,6 +345,48 @@ void TestGeoNamesConverter::namesResidentsWrite()
     QFETCH(QString, code);
     QFETCH(QString, name);
     QCOMPARE(m_realNames.value(file).value(code), name);
+}
+
+// The Kreise of GeoNames' own German extract, as the program's Kreis file holds them.
+void TestGeoNamesConverter::realKreise_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("01945") << "01945"
+                           << "01945\t12066\tLandkreis Oberspreewald-Lausitz";
+    QTest::newRow("01067") << "01067"
+                           << "01067\t14612\tKreisfreie Stadt Dresden";
+    QTest::newRow("10115") << "10115"
+                           << "10115\t11000\tBerlin, Stadt";
+    QTest::newRow("80331") << "80331"
+                           << "80331\t09162\tKreisfreie Stadt München";
+    QTest::newRow("no Kreis") << "87491"
+                              << "";
+}
+
+void TestGeoNamesConverter::realKreise()
+{
+    const QString folder = qEnvironmentVariable("BRIVOLA_GEONAMES_DIR");
+    if (folder.isEmpty())
+        QSKIP("BRIVOLA_GEONAMES_DIR names no folder of GeoNames extracts");
+    if (m_realKreise.isEmpty()) {
+        QFile in(folder + QStringLiteral("/DE.txt"));
+        QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(in.fileName()));
+        GeoNamesConverter converter;
+        converter.addExtract(in.readAll());
+        const QString file = QString::fromUtf8(converter.kreisFile());
+        QVERIFY(file.endsWith(u'\n'));
+        const QStringList lines = file.split(u'\n', Qt::SkipEmptyParts);
+        // One line per German code that has a Kreis: thousands of them, each with three columns.
+        QVERIFY(lines.size() > 8000);
+        for (const QString &line : lines) {
+            QVERIFY2(line.count(u'\t') == 2, qPrintable(line));
+            m_realKreise.insert(line.section(u'\t', 0, 0), line);
+        }
+    }
+    QFETCH(QString, code);
+    QFETCH(QString, line);
+    QCOMPARE(m_realKreise.value(code), line);
 }
 
 QTEST_GUILESS_MAIN(TestGeoNamesConverter)

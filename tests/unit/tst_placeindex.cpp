@@ -145,6 +145,12 @@ private slots:
     void placeOfRow_data();
     void placeOfRow();
     void readOncePerStamp();
+    void kreisOfRow_data();
+    void kreisOfRow();
+    void kreisLinesDamaged_data();
+    void kreisLinesDamaged();
+    void kreisFileReadOncePerStamp();
+    void realKreisFile();
 };
 
 void PlaceIndexTest::realFilesReadAsPlainly_data()
@@ -348,6 +354,161 @@ void PlaceIndexTest::readOncePerStamp()
     QCOMPARE(table.plzs.count, 0u);
     QVERIFY(!index->place(u"01067", 0));
     QCOMPARE(index->place(u"1010", 1)->name, QStringLiteral("Wien"));
+}
+
+void PlaceIndexTest::kreisOfRow_data()
+{
+    QTest::addColumn<QString>("codes");
+    QTest::addColumn<QString>("lat");
+    QTest::addColumn<QString>("lon");
+    QTest::addColumn<QString>("kreis"); // "key name", empty: none
+    QTest::newRow("a code in two Kreise: its first line") << "01067"
+                                                          << "51.0493"
+                                                          << "13.7381"
+                                                          << "14612 Kreisfreie Stadt Dresden";
+    QTest::newRow("merged row: the first code the file holds") << "10115,10117"
+                                                               << "52.5244"
+                                                               << "13.3800"
+                                                               << "11000 Berlin, Stadt";
+    QTest::newRow("blanks around the codes") << " 10115 , 10117 "
+                                             << "52.5244"
+                                             << "13.3800"
+                                             << "11000 Berlin, Stadt";
+    QTest::newRow("CR LF, umlaut") << "50667"
+                                   << "50.9333"
+                                   << "6.9500"
+                                   << "05315 Kreisfreie Stadt Köln";
+    QTest::newRow("a code the file lacks") << "10115"
+                                           << "52.5244"
+                                           << "13.3800"
+                                           << "";
+    QTest::newRow("damaged lines only") << "80331"
+                                        << "48.1372"
+                                        << "11.5755"
+                                        << "";
+    QTest::newRow("an Austrian row") << "1010"
+                                     << "48.2085"
+                                     << "16.3721"
+                                     << "";
+    QTest::newRow("no place: 60 km off") << "01067"
+                                         << "51.5893"
+                                         << "13.7381"
+                                         << "";
+    QTest::newRow("no coordinates") << "01067"
+                                    << ""
+                                    << ""
+                                    << "";
+}
+
+// A row's Kreis: the row must stand at a German place, then the first of its codes that the
+// Kreis file holds gives it.
+void PlaceIndexTest::kreisOfRow()
+{
+    QFETCH(QString, codes);
+    QFETCH(QString, lat);
+    QFETCH(QString, lon);
+    QFETCH(QString, kreis);
+    QTemporaryDir folder;
+    const QString program = folder.filePath("program/");
+    QVERIFY(writeCountryFixtures(program));
+    QVERIFY(writeKreisFixture(program));
+    PlaceIndex index(program);
+    const auto found = index.kreisOfRow(codes, lat, lon);
+    QCOMPARE(found ? found->key + u' ' + found->name : QString(), kreis);
+    // Without the Kreis file no row has a Kreis, and nothing else changes.
+    QVERIFY(QFile::remove(program + "kreise.txt"));
+    PlaceIndex without(program);
+    QVERIFY(!without.kreisOfRow(codes, lat, lon));
+    QCOMPARE(bool(without.placeOfRow(codes, lat, lon)), bool(index.placeOfRow(codes, lat, lon)));
+}
+
+void PlaceIndexTest::kreisLinesDamaged_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("whole") << QByteArray("01945\t12066\tLandkreis Oberspreewald-Lausitz") << true;
+    QTest::newRow("CR LF") << QByteArray("01945\t12066\tOSL\r") << true;
+    QTest::newRow("blank in the name") << QByteArray("01945\t12066\t Lausitz ") << true;
+    QTest::newRow("no name column") << QByteArray("01945\t12066") << false;
+    QTest::newRow("a fourth column") << QByteArray("01945\t12066\tOSL\tBB") << false;
+    QTest::newRow("empty code") << QByteArray("\t12066\tOSL") << false;
+    QTest::newRow("blank in the code") << QByteArray("01945 \t12066\tOSL") << false;
+    QTest::newRow("comma in the code") << QByteArray("01945,01946\t12066\tOSL") << false;
+    QTest::newRow("empty key") << QByteArray("01945\t\tOSL") << false;
+    QTest::newRow("key not digits") << QByteArray("01945\t1206x\tOSL") << false;
+    QTest::newRow("blank name") << QByteArray("01945\t12066\t  ") << false;
+    QTest::newRow("not UTF-8") << QByteArray("01945\t12066\tL\xfc"
+                                             "bben")
+                               << false;
+    QTest::newRow("overlong name") << QByteArray("01945\t12066\t" + QByteArray(201, 'L')) << false;
+    QTest::newRow("overlong key") << QByteArray("01945\t" + QByteArray(17, '1') + "\tOSL") << false;
+}
+
+// Each damaged line is skipped alone: the lines around it stay.
+void PlaceIndexTest::kreisLinesDamaged()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, used);
+    const auto file =
+        KreisFile::parse(QByteArray("01067\t14612\tDresden\n" + line + "\n10117\t11000\tBerlin"));
+    QCOMPARE(file->size(), used ? 3u : 2u);
+    QCOMPARE(bool(file->find(u"01945")), used);
+    QCOMPARE(file->find(u"01067")->name, QStringLiteral("Dresden"));
+    QCOMPARE(file->find(u"10117")->key, QStringLiteral("11000"));
+}
+
+// The Kreis file is read on the first question, again only after its stamp changed; a vanished
+// file, or one larger than any real one, leaves every row without a Kreis.
+void PlaceIndexTest::kreisFileReadOncePerStamp()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("program/"));
+    QVERIFY(writeCountryFixtures(program));
+    PlaceIndex index(program);
+    const auto kreisOfDresden = [&index] {
+        const auto kreis = index.kreisOfRow(u"01067", u"51.0493", u"13.7381");
+        return kreis ? kreis->name : QString();
+    };
+    QCOMPARE(kreisOfDresden(), QString());
+    QVERIFY(writeKreisFixture(program));
+    // Not read again without a refresh, and the absence was stamped too.
+    QCOMPARE(kreisOfDresden(), QString());
+    index.refresh();
+    QCOMPARE(kreisOfDresden(), QStringLiteral("Kreisfreie Stadt Dresden"));
+    const KreisFile *read = index.kreisFile().get();
+    index.refresh();
+    QCOMPARE(index.kreisFile().get(), read);
+    QFile file(program + QStringLiteral("kreise.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("01067\t14612\tDresden, Stadt\n") > 0);
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(10),
+                             QFileDevice::FileModificationTime));
+    file.close();
+    index.refresh();
+    QCOMPARE(kreisOfDresden(), QStringLiteral("Dresden, Stadt"));
+    // A sparse file past the limit: not read at all.
+    QVERIFY(file.resize(KreisFile::maxFileBytes + 1));
+    index.refresh();
+    QCOMPARE(kreisOfDresden(), QString());
+    QVERIFY(QFile::remove(program + QStringLiteral("kreise.txt")));
+    index.refresh();
+    QCOMPARE(kreisOfDresden(), QString());
+}
+
+// The Kreis file the build made from GeoNames' German extract, beside de.txt.
+void PlaceIndexTest::realKreisFile()
+{
+    const QString program = QStringLiteral(BRIVOLA_PROGRAM_DIR "/");
+    if (!QFile::exists(program + "de.txt"))
+        QSKIP("the build made no country files (no GeoNames extracts)");
+    PlaceIndex index(program);
+    QVERIFY(index.kreisFile()->size() > 8000);
+    const auto place = index.place(u"01945", 0);
+    QVERIFY(place);
+    const auto kreis = index.kreisOfRow(u"01945", place->lat, place->lon);
+    QVERIFY(kreis);
+    QCOMPARE(kreis->key, QStringLiteral("12066"));
+    QCOMPARE(kreis->name, QStringLiteral("Landkreis Oberspreewald-Lausitz"));
 }
 
 QTEST_GUILESS_MAIN(PlaceIndexTest)

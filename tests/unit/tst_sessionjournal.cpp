@@ -284,7 +284,7 @@ private slots:
         session->enter("1010");
         session->enter("8000");
         const QString other = m_dir.filePath("kasse2.xlsx");
-        const WorkbookPlace austria{1, "Österreich", "", ""};
+        const WorkbookPlace austria{1, "Österreich", "", "", "", ""};
         writeWorkbook(
             other,
             {{"1010", "4", "", "", ""}, {"3000", "2", "", "", ""}, {"4000", "0", "", "", ""}},

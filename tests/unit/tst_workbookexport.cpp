@@ -57,6 +57,11 @@ void WorkbookExportTest::init()
     QVERIFY(m_temporary->isValid());
     m_platform = FakePlatform::inFolder(m_temporary->path());
     QVERIFY(writeCountryFixtures(m_temporary->filePath("program/")));
+    // Dresden's and Köln's Kreise; Berlin's codes have none.
+    QFile kreise(m_temporary->filePath("program/kreise.txt"));
+    QVERIFY(kreise.open(QIODevice::WriteOnly));
+    QVERIFY(kreise.write("01067\t14612\tKreisfreie Stadt Dresden\n"
+                         "50667\t05315\tKreisfreie Stadt K\xc3\xb6ln\n") > 0);
 }
 
 std::unique_ptr<TallySession> WorkbookExportTest::makeTally()
@@ -135,7 +140,8 @@ void WorkbookExportTest::ownReaderReadsTheExport()
     const QString path = m_temporary->filePath("tally.xlsx");
     exportWorkbook(*session, path);
     const SheetReader reader(path);
-    QCOMPARE(reader.sheetNames(), QStringList({"Zählung", "Regionen", "Entfernung", "Tage"}));
+    QCOMPARE(reader.sheetNames(),
+             QStringList({"Zählung", "Regionen", "Kreise", "Entfernung", "Tage"}));
     const std::vector<SheetRow> rows = reader.readRows(0);
     QCOMPARE(rows.size(), session->table().size() + 1);
     QCOMPARE(rows[1][0], (SheetCell{"01067", false}));
