@@ -386,14 +386,7 @@ void Journal::saved()
             return fail(done.lastError().text());
     }
     applyToSteps(pending.kind, pending.id, pending.step, pending.reverts);
-    QSqlQuery source(m_db);
-    source.prepare(
-        QStringLiteral("INSERT OR IGNORE INTO merged (source, change_id) VALUES (?, ?)"));
-    for (const QString &merged : std::exchange(m_pendingSources, {})) {
-        source.addBindValue(merged);
-        source.addBindValue(pending.id);
-        source.exec();
-    }
+    recordMerged(std::exchange(m_pendingSources, {}), pending.id);
     if (!m_db.commit())
         return fail(m_db.lastError().text());
 }

@@ -88,7 +88,7 @@ public:
     std::vector<CodeChange> sums() const;
 
     // Merging: whether a source ("file:" and a file's digest, "change:" and another journal's
-    // change id) was merged.
+    // change id) was merged by a step that was not undone (or was redone since).
     bool hasMerged(const QString &source) const;
     // Whether the file at `path` is an SQLite database.
     static bool isJournalFile(const QString &path);
@@ -105,6 +105,9 @@ public:
     static std::vector<CodeChange> summed(const std::vector<CodeChange> &changes);
     // Sources of the pending merge change, recorded with it when it is saved.
     void noteMergedSources(QStringList sources) { m_pendingSources = std::move(sources); }
+    // Sources merged by the last step, all of it saved already (a merge saved in parts whose
+    // last part had nothing left to save).
+    void markMerged(const QStringList &sources);
 
     // The digest kept of a save file's bytes.
     static QString digest(QByteArrayView bytes);
@@ -135,6 +138,7 @@ private:
     std::vector<TimedChanges> stepParts(qint64 step, int sign,
                                         const std::vector<CodeChange> &total) const;
     QString stepName(qint64 step) const;
+    void recordMerged(const QStringList &sources, qint64 changeId);
     // Runs a statement; false (and the journal stops writing) when it fails.
     bool exec(const QString &sql);
 

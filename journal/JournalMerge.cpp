@@ -1,5 +1,6 @@
 // What another station's journal adds to this tally.
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include "journal/Journal.h"
@@ -8,7 +9,47 @@ namespace {
 
 int mergeConnection = 0;
 
+// Whether the source bound to `?` was merged by a step that stands: an undone merge took its
+// counts back, so it counts as merged again only once it is redone (the last undo or redo of
+// its step decides).
+const char *const mergedAndStanding =
+    "EXISTS (SELECT 1 FROM merged m JOIN changes c ON c.id = m.change_id WHERE m.source = ? AND "
+    "COALESCE((SELECT u.kind FROM changes u WHERE u.reverts = c.step AND u.state = 'done' "
+    "ORDER BY u.id DESC LIMIT 1), 'redo') <> 'undo')";
+
 } // namespace
+
+bool Journal::hasMerged(const QString &source) const
+{
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT ") + QLatin1StringView(mergedAndStanding));
+    query.addBindValue(source);
+    return query.exec() && query.next() && query.value(0).toBool();
+}
+
+void Journal::markMerged(const QStringList &sources)
+{
+    if (!m_writing || m_lastStep <= 0 || sources.isEmpty())
+        return;
+    if (!m_db.transaction())
+        return fail(m_db.lastError().text());
+    recordMerged(sources, m_lastStep);
+    if (!m_db.commit())
+        return fail(m_db.lastError().text());
+}
+
+void Journal::recordMerged(const QStringList &sources, qint64 changeId)
+{
+    // A source merged before by a step since undone is merged anew by this one.
+    QSqlQuery source(m_db);
+    source.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO merged (source, change_id) VALUES (?, ?)"));
+    for (const QString &merged : sources) {
+        source.addBindValue(merged);
+        source.addBindValue(changeId);
+        source.exec();
+    }
+}
 
 bool Journal::isJournalFile(const QString &path)
 {
@@ -35,8 +76,9 @@ std::optional<Journal::Merge> Journal::unmergedFrom(const QString &path) const
                 "c.kind <> 'merge' ORDER BY c.id"))) {
             merge.emplace();
             QSqlQuery known(m_db);
-            known.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM changes WHERE uid = ?) + "
-                                         "(SELECT COUNT(*) FROM merged WHERE source = ?)"));
+            known.prepare(
+                QStringLiteral("SELECT EXISTS (SELECT 1 FROM changes WHERE uid = ?) OR ") +
+                QLatin1StringView(mergedAndStanding));
             QString lastUid;
             bool skip = false;
             while (query.next()) {
@@ -45,7 +87,7 @@ std::optional<Journal::Merge> Journal::unmergedFrom(const QString &path) const
                     lastUid = uid;
                     known.addBindValue(uid);
                     known.addBindValue(QString(QStringLiteral("change:") + uid));
-                    skip = known.exec() && known.next() && known.value(0).toInt() > 0;
+                    skip = known.exec() && known.next() && known.value(0).toBool();
                     if (!skip)
                         merge->sources << QStringLiteral("change:") + uid;
                 }

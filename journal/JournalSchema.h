@@ -43,6 +43,9 @@ inline QStringList journalSchema()
         QStringLiteral("CREATE INDEX IF NOT EXISTS untimed_changes ON changes (id)"
                        " WHERE timed = 0"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS counts_by_change ON counts (change_id)"),
+        // Whether a merged step was undone is asked per merged source.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS changes_by_reverts ON changes (reverts)"
+                       " WHERE reverts IS NOT NULL"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS counts_by_code ON counts (code)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS undo_steps ("
                        " pos INTEGER PRIMARY KEY AUTOINCREMENT, step INTEGER NOT NULL)"),

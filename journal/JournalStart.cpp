@@ -150,11 +150,3 @@ std::optional<Journal::EarlierStep> Journal::earlierRedo() const
         return std::nullopt;
     return EarlierStep{stepName(m_redo.back()), stepChanges(m_redo.back())};
 }
-
-bool Journal::hasMerged(const QString &source) const
-{
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT 1 FROM merged WHERE source = ?"));
-    query.addBindValue(source);
-    return query.exec() && query.next();
-}

@@ -174,17 +174,25 @@ void TallySession::beginImport(std::chrono::milliseconds saveInterval)
     m_import->sinceSave.start();
 }
 
-void TallySession::saveImportNow()
+void TallySession::saveImportNow(bool last)
 {
-    if (!m_import || !m_import->unsaved)
+    if (!m_import)
         return;
+    // A merge is merged once its whole step is saved: a kill after a part saved before a
+    // question leaves it to be merged again.
+    const bool marksMerged = last && m_journal && !m_import->mergedSources.isEmpty();
+    if (!m_import->unsaved) {
+        if (marksMerged && m_import->journalled)
+            m_journal->markMerged(m_import->mergedSources);
+        return;
+    }
     try {
         // The file holds what the last single entry would have saved: the rows before its
         // re-sort.
         const std::vector<TallyRow> rows = m_import->entries->rowsToSave();
         encodeTallyFile(rows, m_saveBuffer);
         const std::vector<CodeChange> counts = countChanges(m_import->saved, rows);
-        if (m_journal && !m_import->mergedSources.isEmpty())
+        if (marksMerged)
             m_journal->noteMergedSources(m_import->mergedSources);
         const bool journalled = journalBegin(m_import->kind, m_import->what, m_import->saved,
                                              &counts, m_import->journalled, timedParts(counts));
@@ -194,6 +202,8 @@ void TallySession::saveImportNow()
             journalEnd(true);
     } catch (const FileError &error) {
         journalEnd(false);
+        // Entries taken back: the merge is not whole.
+        m_import->mergedSources.clear();
         m_table.replaceRows(m_import->saved);
         m_import->entries = std::make_unique<BulkEntry>(m_table, lookup());
         m_import->unsaved = false;
@@ -224,7 +234,7 @@ void TallySession::endImport()
         const qint64 total = m_table.totalCount();
         m_note = notes::entriesCounted(import->what, total - import->startTotal, total);
     });
-    saveImportNow();
+    saveImportNow(true);
 }
 
 void TallySession::reportEntryLimits(const QString &code, const EntryOutcome &outcome)

@@ -219,8 +219,9 @@ private:
     void beginImport(std::chrono::milliseconds saveInterval = std::chrono::milliseconds(250));
     // Inside an import: enters a code whose place is decided.
     EntryOutcome enterInImport(const QString &code, qint32 count);
-    // Saves the import's unsaved entries now (before waiting for the user, for one).
-    void saveImportNow();
+    // Saves the import's unsaved entries now (before waiting for the user, for one); `last`: the
+    // import's end, whose save records what a merge took.
+    void saveImportNow(bool last = false);
     // Saves what is unsaved and ends the import, also when that save throws FileError.
     void endImport();
     // The import's loop over the items, inside beginImport/endImport.

@@ -54,6 +54,8 @@ ImportResult TallySession::importFrom(ImportSource &source, std::chrono::millise
         result.text = error.text();
     } catch (...) {
         result.failure = ImportResult::Failure::CannotOpen;
+        // A merge stopped half way may be merged again.
+        m_import->mergedSources.clear();
     }
     // The entries made stay and are saved, after a failure or "Abbrechen" too.
     try {

@@ -9,6 +9,7 @@
 #include "io/CsvSettings.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
+#include "support/JournalFixtures.h"
 
 int main(int argc, char **argv)
 {
@@ -18,8 +19,8 @@ int main(int argc, char **argv)
     FakePlatform platform;
     platform.dataFolder = QString::fromLocal8Bit(argv[1]);
     const bool undos = qstrcmp(argv[2], "undo") == 0;
-    TallySession session(QStringLiteral("/nonexistent/"), platform);
-    session.openJournal(QStringLiteral("Kasse"));
+    const auto started = journalfixtures::sessionWithJournal(platform, QStringLiteral("Kasse"));
+    TallySession &session = *started;
     session.restore();
     if (qstrcmp(argv[2], "import") == 0) {
         const QString csv = platform.dataFolder.value() + QStringLiteral("/codes.csv");

@@ -16,25 +16,9 @@
 #include "io/TallyFile.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
-#include "support/OpenedRows.h"
+#include "support/JournalFixtures.h"
 
 namespace {
-
-QMap<QString, qint64> countsOf(const std::vector<TallyRow> &rows)
-{
-    QMap<QString, qint64> counts;
-    for (const TallyRow &each : rows)
-        counts[each.PLZ + '|' + each.Lat + '|' + each.Lon] += each.Anzahl.toLongLong();
-    return counts;
-}
-
-QMap<QString, qint64> countsOf(const std::vector<CodeChange> &sums)
-{
-    QMap<QString, qint64> counts;
-    for (const CodeChange &each : sums)
-        counts[each.code + '|' + each.lat + '|' + each.lon] += each.delta;
-    return counts;
-}
 
 // How many times a start took counts over from the save file, and how many entries or import
 // parts were done.
@@ -76,7 +60,7 @@ private slots:
     {
         QFETCH(QString, mode);
         QTemporaryDir folder;
-        const QString data = folder.filePath("Quarnet/Brivola/");
+        const QString data = journalfixtures::programFolder(folder.path());
         QVERIFY(QDir().mkpath(data));
         std::vector<TallyRow> start;
         for (int i = 0; i < 10000; ++i)
@@ -102,13 +86,12 @@ private slots:
             // The next start, as the program makes it.
             FakePlatform platform;
             platform.dataFolder = folder.path();
-            TallySession session("/nonexistent/", platform);
-            session.openJournal("Kasse");
-            session.restore();
-            QVERIFY(session.journal()->isWriting());
-            QVERIFY2(countsOf(session.journal()->sums()) ==
-                         countsOf(openedRows(data + "plzsave2.dat")),
-                     qPrintable(QStringLiteral("kill %1").arg(kill)));
+            const auto session = journalfixtures::sessionWithJournal(platform, "Kasse");
+            session->restore();
+            const QString disagreement =
+                journalfixtures::journalDisagreement(*session, data + "plzsave2.dat");
+            QVERIFY2(disagreement.isEmpty(),
+                     qPrintable(QStringLiteral("kill %1: ").arg(kill) + disagreement));
         }
         const auto [takeovers, entries] = takeoversAndEntries(data + "journal.sqlite");
         // Only the first start took the tally that was there before the journal.

@@ -12,29 +12,12 @@
 #include "session/TallySession.h"
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
+#include "support/JournalFixtures.h"
 #include "support/OpenedRows.h"
+#include "support/RecordingListener.h"
 #include "util/Errors.h"
 
-namespace {
-
-// Counts by row key, whatever the order and percentages.
-QMap<QString, qint64> countsOf(const std::vector<TallyRow> &rows)
-{
-    QMap<QString, qint64> counts;
-    for (const TallyRow &each : rows)
-        counts[each.PLZ + '|' + each.Lat + '|' + each.Lon] += each.Anzahl.toLongLong();
-    return counts;
-}
-
-QMap<QString, qint64> countsOf(const std::vector<CodeChange> &sums)
-{
-    QMap<QString, qint64> counts;
-    for (const CodeChange &each : sums)
-        counts[each.code + '|' + each.lat + '|' + each.lon] += each.delta;
-    return counts;
-}
-
-} // namespace
+using journalfixtures::countsOf;
 
 class SessionJournalTest : public QObject
 {
@@ -47,8 +30,7 @@ private:
     // A run of the program: its session, the journal opened and the tally restored.
     std::unique_ptr<TallySession> start()
     {
-        auto session = std::make_unique<TallySession>("/nonexistent/", m_platform);
-        session->openJournal("Kasse");
+        auto session = journalfixtures::sessionWithJournal(m_platform, "Kasse");
         try {
             session->restore();
         } catch (const FileError &) {
@@ -56,13 +38,13 @@ private:
         return session;
     }
 
-    QString savePath() const { return m_dir.filePath("data/Quarnet/Brivola/plzsave2.dat"); }
+    QString savePath() const { return journalfixtures::savePath(m_platform.dataFolder.value()); }
 
     // The journal explains the save file: its sums are the file's counts.
     void checkAgrees(const TallySession &session, const char *after)
     {
-        QVERIFY2(session.journal()->isWriting(), after);
-        QCOMPARE(countsOf(session.journal()->sums()), countsOf(openedRows(savePath())));
+        const QString disagreement = journalfixtures::journalDisagreement(session, savePath());
+        QVERIFY2(disagreement.isEmpty(), qPrintable(after + QStringLiteral(": ") + disagreement));
     }
 
     // The journal's connection, as other code of this process opened it.
@@ -73,6 +55,44 @@ private:
             return a.mid(8).toInt() < b.mid(8).toInt();
         });
         return QSqlDatabase::database(names.last(), false);
+    }
+
+    // Another station's counts to merge, as a tally file, a workbook or its journal: 1010 four
+    // times, 3000 twice.
+    QString mergeSource(const QString &kind)
+    {
+        if (kind == "plz") {
+            const QString path = m_dir.filePath("kasse2.plz");
+            saveTallyFile(path, {{"1010", "4", "", "", ""}, {"3000", "2", "", "", ""}});
+            return path;
+        }
+        if (kind == "xlsx") {
+            const QString path = m_dir.filePath("kasse2.xlsx");
+            const WorkbookPlace austria{1, "Österreich", "", ""};
+            writeWorkbook(path, {{"1010", "4", "", "", ""}, {"3000", "2", "", "", ""}},
+                          {austria, austria});
+            return path;
+        }
+        QDir(m_dir.filePath("other")).removeRecursively();
+        FakePlatform otherPlatform;
+        otherPlatform.dataFolder = m_dir.filePath("other");
+        auto other = journalfixtures::sessionWithJournal(otherPlatform, "Kasse 2");
+        other->restore();
+        other->enter("1010", 4);
+        other->enter("3000", 2);
+        return other->journal()->path();
+    }
+
+    // What a kill leaves behind at this moment: the program's folder copied to `folder`'s,
+    // the journal's write-ahead log with it (its shared-memory index is rebuilt on open).
+    void copyProgramFolder(const QString &folder)
+    {
+        const QString from = journalfixtures::programFolder(m_platform.dataFolder.value());
+        const QString to = journalfixtures::programFolder(folder);
+        QVERIFY(QDir().mkpath(to));
+        for (const QString &name : QDir(from).entryList(QDir::Files))
+            if (!name.endsWith("-shm"))
+                QVERIFY(QFile::copy(from + name, to + name));
     }
 
 private slots:
@@ -348,6 +368,102 @@ private slots:
         other.merge(session->journal()->path());
         QCOMPARE(countsOf(other.table().rows()),
                  (QMap<QString, qint64>{{"1010||", 3}, {"4000||", 1}}));
+    }
+
+    void anUndoneMergeIsMergedAgainUntilItIsRedone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("restart"); // before each undo and before the merge anew
+        for (const char *kind : {"plz", "xlsx", "journal"}) {
+            QTest::addRow("%s, same run", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s, across restarts", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+
+    void anUndoneMergeIsMergedAgainUntilItIsRedone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, restart);
+        const QString path = mergeSource(kind);
+        auto session = start();
+        const auto restartIf = [&] {
+            if (restart) {
+                session.reset();
+                session = start();
+            }
+        };
+        session->enter("1010");
+        const QMap<QString, qint64> before{{"1010||", 1}};
+        const QMap<QString, qint64> merged{{"1010||", 5}, {"3000||", 2}};
+        session->merge(path);
+        QCOMPARE(countsOf(session->table().rows()), merged);
+
+        restartIf();
+        session->undo();
+        QCOMPARE(countsOf(session->table().rows()), before);
+        if (kind != "journal")
+            QVERIFY(!session->wasMerged(path));
+        // Redone, its counts are back: the same source adds nothing.
+        session->redo();
+        QCOMPARE(countsOf(session->table().rows()), merged);
+        session->merge(path);
+        QVERIFY2(session->lastNote().text.contains("bereits zusammengeführt"),
+                 qPrintable(session->lastNote().text));
+        QCOMPARE(countsOf(session->table().rows()), merged);
+
+        // Undone for good, it merges anew, and that merge stays merged.
+        session->undo();
+        restartIf();
+        session->merge(path);
+        QVERIFY2(!session->lastNote().text.contains("bereits"),
+                 qPrintable(session->lastNote().text));
+        QCOMPARE(countsOf(session->table().rows()), merged);
+        checkAgrees(*session, "merged anew");
+        restartIf();
+        session->merge(path);
+        QVERIFY2(session->lastNote().text.contains("bereits zusammengeführt"),
+                 qPrintable(session->lastNote().text));
+        QCOMPARE(countsOf(session->table().rows()), merged);
+    }
+
+    // A workbook merge that stops for a box saves its part before it; a kill while the box is
+    // shown leaves that part, not the file merged: undone, the file merges whole.
+    void aMergeKilledAtABoxIsNotMergedYet()
+    {
+        QVERIFY(QDir().mkpath(journalfixtures::programFolder(m_platform.dataFolder.value())));
+        saveTallyFile(savePath(), {{"1010", "2147483645", "", "", ""}});
+        const QString path = m_dir.filePath("kasse2.xlsx");
+        const WorkbookPlace austria{1, "Österreich", "", ""};
+        // 1010 reaches the count limit: its box comes after 3000 and before 4000.
+        writeWorkbook(
+            path, {{"3000", "2", "", "", ""}, {"1010", "5", "", "", ""}, {"4000", "1", "", "", ""}},
+            {austria, austria, austria});
+        const QString killed = m_dir.filePath("killed");
+        QDir(killed).removeRecursively();
+        RecordingListener listener;
+        listener.onTold = [&] { copyProgramFolder(killed); };
+        auto session = start();
+        session->setListener(listener);
+        session->merge(path);
+        QCOMPARE(listener.limits.size(), std::size_t{1});
+        QVERIFY(session->wasMerged(path));
+        const auto whole = countsOf(session->table().rows());
+        QCOMPARE(whole.value("4000||"), 1);
+        session.reset();
+
+        m_platform.dataFolder = killed;
+        session = start();
+        checkAgrees(*session, "start after the kill");
+        const auto part = countsOf(session->table().rows());
+        QCOMPARE(part.value("3000||"), 2);
+        QVERIFY(!part.contains("4000||"));
+        QVERIFY(!session->wasMerged(path));
+        session->undo();
+        QCOMPARE(countsOf(session->table().rows()),
+                 (QMap<QString, qint64>{{"1010||", 2147483645}}));
+        session->merge(path);
+        QCOMPARE(countsOf(session->table().rows()), whole);
+        QVERIFY(session->wasMerged(path));
     }
 
     void aSaveFileSetAsideStartsTheJournalAnew()
