@@ -68,7 +68,7 @@ private:
         }
         if (kind == "xlsx") {
             const QString path = m_dir.filePath("kasse2.xlsx");
-            const WorkbookPlace austria{1, "Österreich", "", ""};
+            const WorkbookPlace austria{1, "Österreich", "", "", "", ""};
             writeWorkbook(path, {{"1010", "4", "", "", ""}, {"3000", "2", "", "", ""}},
                           {austria, austria});
             return path;
@@ -433,7 +433,7 @@ private slots:
         QVERIFY(QDir().mkpath(journalfixtures::programFolder(m_platform.dataFolder.value())));
         saveTallyFile(savePath(), {{"1010", "2147483645", "", "", ""}});
         const QString path = m_dir.filePath("kasse2.xlsx");
-        const WorkbookPlace austria{1, "Österreich", "", ""};
+        const WorkbookPlace austria{1, "Österreich", "", "", "", ""};
         // 1010 reaches the count limit: its box comes after 3000 and before 4000.
         writeWorkbook(
             path, {{"3000", "2", "", "", ""}, {"1010", "5", "", "", ""}, {"4000", "1", "", "", ""}},
