@@ -115,7 +115,7 @@ TimeCounts EvaluationWindow::timeCounts() const
 {
     if (m_timeSource)
         return m_timeSource(FromEdit->date(), ToEdit->date());
-    return countsWithoutTime(m_session.table().rows(), FromEdit->date(), ToEdit->date());
+    return m_session.timeCounts(FromEdit->date(), ToEdit->date());
 }
 
 void EvaluationWindow::refresh()

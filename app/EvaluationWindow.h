@@ -34,8 +34,8 @@ class EvaluationWindow : public QWidget
     Q_OBJECT
 
 public:
-    // The per-day counts of a date range; until there is a journal there are none, and every
-    // entry counts as one without time.
+    // The per-day counts of a date range; by default the session's (its journal's, or every
+    // entry without time when there is none). Tests give their own.
     using TimeSource = std::function<TimeCounts(QDate from, QDate to)>;
 
     EvaluationWindow(TallySession &session, Platform &platform, QWidget *parent = nullptr);

@@ -146,11 +146,8 @@ void TMainForm::editMapTitle()
 
 void TMainForm::openEvaluation()
 {
-    if (!m_evaluation) {
+    if (!m_evaluation)
         m_evaluation = new EvaluationWindow(m_session, m_platform, this);
-        m_evaluation->setTimeSource(
-            [this](QDate from, QDate to) { return m_session.timeCounts(from, to); });
-    }
     m_evaluation->show();
     m_evaluation->raise();
     m_evaluation->activateWindow();

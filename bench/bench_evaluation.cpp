@@ -161,13 +161,12 @@ void BM_TablesWithIndex(benchmark::State &state)
     }
 }
 
-// The window opened as the main window opens it (made, given the journal's counts, shown), and
-// painted once.
+// The window opened as the main window opens it (made on the session with its journal, shown),
+// and painted once.
 void BM_OpenWindow(benchmark::State &state)
 {
     for (auto _ : state) {
         EvaluationWindow window(*g_session, *g_platform);
-        window.setTimeSource([](QDate from, QDate to) { return g_session->timeCounts(from, to); });
         window.show();
         QApplication::processEvents();
         window.repaint();

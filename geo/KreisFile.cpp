@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include "util/TextLines.h"
+
 namespace {
 
 // Longer than any code, key or Kreis name: a field beyond these is damage.
@@ -40,17 +42,7 @@ std::shared_ptr<const KreisFile> KreisFile::read(const QString &path)
 std::shared_ptr<const KreisFile> KreisFile::parse(QByteArrayView utf8)
 {
     auto kreise = std::make_shared<KreisFile>();
-    qsizetype start = 0;
-    while (start < utf8.size()) {
-        qsizetype end = utf8.indexOf('\n', start);
-        if (end < 0)
-            end = utf8.size();
-        QByteArrayView line = utf8.sliced(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        kreise->addLine(line);
-        start = end + 1;
-    }
+    forEachLine(utf8, [&](QByteArrayView line) { kreise->addLine(line); });
     return kreise;
 }
 

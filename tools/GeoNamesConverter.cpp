@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "util/Cp1252.h"
+#include "util/TextLines.h"
 
 namespace {
 
@@ -154,18 +155,10 @@ QString lineText(int id, const PlaceLine &line)
 
 void GeoNamesConverter::addExtract(QByteArrayView utf8)
 {
-    qsizetype start = 0;
-    while (start < utf8.size()) {
-        qsizetype end = utf8.indexOf('\n', start);
-        if (end < 0)
-            end = utf8.size();
-        QByteArrayView line = utf8.sliced(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
+    forEachLine(utf8, [this](QByteArrayView line) {
         if (!addRow(line))
             ++m_skippedRows;
-        start = end + 1;
-    }
+    });
 }
 
 bool GeoNamesConverter::addRow(QByteArrayView line)
