@@ -1,5 +1,8 @@
 #include "journal/Journal.h"
 
+#include <algorithm>
+#include <zlib.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -194,6 +197,25 @@ QString Journal::digest(QByteArrayView bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
+QString Journal::saveDigest(QByteArrayView bytes)
+{
+    // zlib takes lengths as uInt: a save file beyond that is summed in pieces.
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (qsizetype at = 0; at < bytes.size();) {
+        const auto piece = static_cast<uInt>(std::min<qsizetype>(bytes.size() - at, 1 << 30));
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(bytes.data() + at), piece);
+        at += piece;
+    }
+    return QStringLiteral("crc32:%1:%2").arg(bytes.size()).arg(crc, 8, 16, QLatin1Char('0'));
+}
+
+bool Journal::matchesSaveFile(const QString &expected, QByteArrayView bytes)
+{
+    if (expected.startsWith(QStringLiteral("crc32:")))
+        return expected == saveDigest(bytes);
+    return expected == digest(bytes);
+}
+
 void Journal::fillPlaces(std::vector<CodeChange> &changes)
 {
     QSqlQuery query(m_db);
@@ -299,7 +321,7 @@ void Journal::beginTimed(ChangeKind kind, std::vector<TimedChanges> parts, QByte
         fillPlaces(part.changes);
     if (!m_db.transaction())
         return fail(m_db.lastError().text());
-    const QString expected = digest(saveBytes);
+    const QString expected = saveDigest(saveBytes);
     std::optional<Pending> pending;
     for (const TimedChanges &part : parts) {
         const qint64 partStep = pending ? pending->step : continuesStep ? m_lastStep : 0;

@@ -109,8 +109,12 @@ public:
     // last part had nothing left to save).
     void markMerged(const QStringList &sources);
 
-    // The digest kept of a save file's bytes.
+    // The digest kept of a merged file's bytes.
     static QString digest(QByteArrayView bytes);
+    // What a change keeps of the save file it leads to: the size and a CRC-32, cheap enough for
+    // every Enter. Journals of earlier versions kept the MD5; `matchesSaveFile` reads both.
+    static QString saveDigest(QByteArrayView bytes);
+    static bool matchesSaveFile(const QString &expected, QByteArrayView bytes);
 
 private:
     struct ReadOnly

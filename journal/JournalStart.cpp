@@ -26,14 +26,13 @@ void Journal::checkSaveFile(const std::vector<TallyRow> &rows, QByteArrayView by
 {
     if (!m_writing)
         return;
-    const QString found = digest(bytes);
     QSqlQuery last(m_db);
     // A change whose save never happened is dropped; one whose save did is finished.
     if (last.exec(QStringLiteral("SELECT id, step, kind, reverts, expected FROM changes "
                                  "WHERE state = 'pending' ORDER BY id")))
         while (last.next()) {
             const qint64 id = last.value(0).toLongLong();
-            if (last.value(4).toString() == found) {
+            if (matchesSaveFile(last.value(4).toString(), bytes)) {
                 const QString kind = last.value(2).toString();
                 ChangeKind known = ChangeKind::Entry;
                 for (ChangeKind each :
@@ -52,7 +51,7 @@ void Journal::checkSaveFile(const std::vector<TallyRow> &rows, QByteArrayView by
     QSqlQuery expected(m_db);
     if (expected.exec(QStringLiteral(
             "SELECT expected FROM changes WHERE state = 'done' ORDER BY id DESC LIMIT 1")) &&
-        expected.next() && expected.value(0).toString() == found)
+        expected.next() && matchesSaveFile(expected.value(0).toString(), bytes))
         return;
     // Another file than the journal expects (an older copy put back, a crash before the journal
     // was written, another program): taken as it is, its difference recorded.

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(g++ cmake make pkg-config qt6-base-dev qt6-translations-l10n libbenchmark-dev
           clang-format xvfb xauth unzip ca-certificates fonts-dejavu-core chromium
-          dpkg-dev desktop-file-utils appstream libxlsxwriter-dev libminizip-dev
+          dpkg-dev desktop-file-utils appstream libxlsxwriter-dev libminizip-dev zlib1g-dev
           python3-openpyxl libreoffice-calc-nogui locales
           libqt6sql6-sqlite poppler-utils sqlite3)
 # Node.js runs the browser test and brings npm; the machines usually have it already.
