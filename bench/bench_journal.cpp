@@ -1,9 +1,8 @@
 // The journal's cost: an Enter at 10,000 rows with save, undo record and journal against the safe
 // write of the save file; per-day counts over a journal of 1,000,000 entries against SQLite
 // reading the same rows with a bare query; and the journal's size per 100,000 entries.
-#include <cstdio>
-
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -53,10 +52,18 @@ QString bigJournal()
 
 QString g_bigJournal;
 
+// Made when a benchmark first asks for it: a run filtered to the entry need not wait for it.
+const QString &theBigJournal()
+{
+    if (g_bigJournal.isEmpty())
+        g_bigJournal = bigJournal();
+    return g_bigJournal;
+}
+
 // Per-day, per-hour counts of the whole year.
 void BM_TimeCounts(benchmark::State &state)
 {
-    Journal journal(g_bigJournal, QStringLiteral("Kasse"));
+    Journal journal(theBigJournal(), QStringLiteral("Kasse"));
     for (auto _ : state) {
         const TimeCounts counts = journal.timeCounts(QDate(2026, 1, 1), QDate(2026, 12, 31));
         benchmark::DoNotOptimize(counts.perDay.size());
@@ -69,7 +76,7 @@ void BM_BareRead(benchmark::State &state)
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bare"));
-        db.setDatabaseName(g_bigJournal);
+        db.setDatabaseName(theBigJournal());
         db.open();
         for (auto _ : state) {
             QSqlQuery query(db);
@@ -88,11 +95,12 @@ void BM_BareRead(benchmark::State &state)
 }
 
 // The journal's size per 100,000 entries, written as the program writes them (each entry its
-// own pending and done steps), measured on 10,000.
-void reportJournalSize()
+// own pending and done steps), measured on 10,000; the figure is the counter "MB_per_100k".
+void BM_JournalSize(benchmark::State &state)
 {
     const QString path = g_dir->filePath(QStringLiteral("size.sqlite"));
-    {
+    for (auto _ : state) {
+        QFile::remove(path);
         Journal journal(path, QStringLiteral("Kasse"));
         for (int i = 0; i < 10000; ++i) {
             journal.begin(ChangeKind::Entry,
@@ -102,8 +110,7 @@ void reportJournalSize()
             journal.saved();
         }
     }
-    std::printf("JOURNAL %.1f MB per 100,000 entries\n",
-                double(QFileInfo(path).size()) * 10 / (1024.0 * 1024.0));
+    state.counters["MB_per_100k"] = double(QFileInfo(path).size()) * 10 / (1024.0 * 1024.0);
 }
 
 } // namespace
@@ -112,14 +119,13 @@ BENCHMARK(BM_SafeSaveWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWithJournal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeCounts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JournalSize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
-    g_bigJournal = bigJournal();
-    reportJournalSize();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

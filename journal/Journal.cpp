@@ -94,18 +94,50 @@ std::unique_ptr<Journal> Journal::openReadOnly(const QString &path)
 
 Journal::~Journal()
 {
+    closeDatabase();
+}
+
+void Journal::closeDatabase()
+{
+    for (std::optional<QSqlQuery> &statement : m_statements)
+        statement.reset();
+    if (!m_db.isValid())
+        return;
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+QSqlQuery &Journal::prepared(Statement which)
+{
+    static const std::array<QLatin1StringView, static_cast<std::size_t>(Statement::Count)> texts{
+        QLatin1StringView("INSERT INTO changes (uid, step, kind, at, day, hour, weekday, timed, "
+                          "station, what, reverts, expected, state) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        QLatin1StringView("INSERT INTO counts (change_id, code, country, place, lat, lon, delta) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        QLatin1StringView("UPDATE changes SET step = ? WHERE id = ?"),
+        QLatin1StringView("UPDATE changes SET state = 'done' WHERE id = ?"),
+        QLatin1StringView("INSERT INTO undo_steps (step) VALUES (?)"),
+        QLatin1StringView("DELETE FROM undo_steps WHERE step = ?"),
+        QLatin1StringView("DELETE FROM undo_steps WHERE pos <= "
+                          "(SELECT MAX(pos) - 1000 FROM undo_steps)"),
+        QLatin1StringView("SELECT country, place FROM counts WHERE code = ? AND country <> '' "
+                          "ORDER BY rowid DESC LIMIT 1"),
+        QLatin1StringView("INSERT OR REPLACE INTO merged (source, change_id) VALUES (?, ?)"),
+    };
+    const auto index = static_cast<std::size_t>(which);
+    std::optional<QSqlQuery> &statement = m_statements[index];
+    if (!statement) {
+        statement.emplace(m_db);
+        statement->prepare(texts[index]);
+    }
+    return *statement;
+}
+
 bool Journal::openDatabase(bool readOnly)
 {
-    if (m_db.isValid()) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_connection);
-    }
+    closeDatabase();
     if (!readOnly && !QFileInfo::exists(m_path)) {
         // Made before SQLite makes it: it holds visitors' codes, and its side files take its mode.
         QFile file(m_path);
@@ -134,7 +166,7 @@ bool Journal::createSchema()
 
 void Journal::setAside()
 {
-    m_db.close();
+    closeDatabase();
     const QString aside = asideName(m_path);
     bool kept = !aside.isEmpty() && QFile::rename(m_path, aside);
     // A write-ahead log left beside would be read into the new journal: it goes with its file.
@@ -218,9 +250,6 @@ bool Journal::matchesSaveFile(const QString &expected, QByteArrayView bytes)
 
 void Journal::fillPlaces(std::vector<CodeChange> &changes)
 {
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT country, place FROM counts WHERE code = ? AND "
-                                 "country <> '' ORDER BY rowid DESC LIMIT 1"));
     for (CodeChange &change : changes) {
         if (!change.country.isEmpty()) {
             m_places.insert(change.code, {change.country, change.place});
@@ -228,11 +257,14 @@ void Journal::fillPlaces(std::vector<CodeChange> &changes)
         }
         auto known = m_places.constFind(change.code);
         if (known == m_places.cend()) {
-            query.addBindValue(change.code);
+            QSqlQuery &query = prepared(Statement::KnownPlace);
+            query.bindValue(0, change.code);
             const bool found = query.exec() && query.next();
             known = m_places.insert(
                 change.code, found ? qMakePair(query.value(0).toString(), query.value(1).toString())
                                    : qMakePair(QString(), QString()));
+            // Its read ends here, not at the next use.
+            query.finish();
         }
         change.country = known->first;
         if (change.place.isEmpty())
@@ -247,37 +279,28 @@ qint64 Journal::insertChange(ChangeKind kind, const TimedChanges &part, const QS
     const QDateTime local = part.at.value_or(m_clock());
     // The offset written with the time: a reader never guesses the zone.
     const QDateTime at = local.toOffsetFromUtc(local.offsetFromUtc());
-    QSqlQuery insert(m_db);
-    insert.prepare(QStringLiteral(
-        "INSERT INTO changes (uid, step, kind, at, day, hour, weekday, timed, station, what, "
-        "reverts, expected, state) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    insert.addBindValue(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    insert.addBindValue(step);
-    insert.addBindValue(kindName(kind));
-    insert.addBindValue(at.toString(Qt::ISODate));
-    insert.addBindValue(at.date().toString(Qt::ISODate));
-    insert.addBindValue(at.time().hour());
-    insert.addBindValue(at.date().dayOfWeek() - 1);
-    // Opened files and the save file's own counts have no time of their own.
-    insert.addBindValue(kind == ChangeKind::Open || kind == ChangeKind::FromSaveFile ? 0 : 1);
-    insert.addBindValue(m_station);
-    insert.addBindValue(text(what));
-    insert.addBindValue(reverts ? QVariant(*reverts) : QVariant());
-    insert.addBindValue(expected);
-    insert.addBindValue(state);
+    QSqlQuery &insert = prepared(Statement::InsertChange);
+    const QVariantList values{
+        QUuid::createUuid().toString(QUuid::WithoutBraces), step, kindName(kind),
+        at.toString(Qt::ISODate), at.date().toString(Qt::ISODate), at.time().hour(),
+        at.date().dayOfWeek() - 1,
+        // Opened files and the save file's own counts have no time of their own.
+        kind == ChangeKind::Open || kind == ChangeKind::FromSaveFile ? 0 : 1, m_station, text(what),
+        reverts ? QVariant(*reverts) : QVariant(), expected, state};
+    for (int column = 0; column < values.size(); ++column)
+        insert.bindValue(column, values[column]);
     if (!insert.exec()) {
         m_error = insert.lastError().text();
         return -1;
     }
     const qint64 id = insert.lastInsertId().toLongLong();
-    QSqlQuery count(m_db);
-    count.prepare(QStringLiteral("INSERT INTO counts (change_id, code, country, place, lat, lon, "
-                                 "delta) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    QSqlQuery &count = prepared(Statement::InsertCount);
     for (const CodeChange &change : part.changes) {
+        int column = 0;
         for (const QVariant &value :
              {QVariant(id), text(change.code), text(change.country), text(change.place),
               text(change.lat), text(change.lon), QVariant(change.delta)})
-            count.addBindValue(value);
+            count.bindValue(column++, value);
         if (!count.exec()) {
             m_error = count.lastError().text();
             return -1;
@@ -335,10 +358,9 @@ void Journal::beginTimed(ChangeKind kind, std::vector<TimedChanges> parts, QByte
             pending =
                 Pending{id, {}, continuesStep && m_lastStep > 0 ? m_lastStep : id, kind, reverts};
     }
-    QSqlQuery setStep(m_db);
-    setStep.prepare(QStringLiteral("UPDATE changes SET step = ? WHERE id = ?"));
-    setStep.addBindValue(pending->step);
-    setStep.addBindValue(pending->id);
+    QSqlQuery &setStep = prepared(Statement::SetStep);
+    setStep.bindValue(0, pending->step);
+    setStep.bindValue(1, pending->id);
     if (!setStep.exec() || !m_db.commit())
         return fail(m_db.lastError().text());
     m_lastStep = pending->step;
@@ -347,11 +369,10 @@ void Journal::beginTimed(ChangeKind kind, std::vector<TimedChanges> parts, QByte
 
 void Journal::applyToSteps(ChangeKind kind, qint64 id, qint64 step, std::optional<qint64> reverts)
 {
-    QSqlQuery query(m_db);
     const auto push = [&](qint64 pushed) {
         m_undo.push_back(pushed);
-        query.prepare(QStringLiteral("INSERT INTO undo_steps (step) VALUES (?)"));
-        query.addBindValue(pushed);
+        QSqlQuery &query = prepared(Statement::PushUndoStep);
+        query.bindValue(0, pushed);
         query.exec();
     };
     switch (kind) {
@@ -359,8 +380,8 @@ void Journal::applyToSteps(ChangeKind kind, qint64 id, qint64 step, std::optiona
         if (reverts && !m_undo.empty() && m_undo.back() == *reverts) {
             m_undo.pop_back();
             m_redo.push_back(*reverts);
-            query.prepare(QStringLiteral("DELETE FROM undo_steps WHERE step = ?"));
-            query.addBindValue(*reverts);
+            QSqlQuery &query = prepared(Statement::PopUndoStep);
+            query.bindValue(0, *reverts);
             query.exec();
         }
         return;
@@ -374,7 +395,7 @@ void Journal::applyToSteps(ChangeKind kind, qint64 id, qint64 step, std::optiona
         // The steps before no longer lead to the table the save file holds.
         m_undo.clear();
         m_redo.clear();
-        query.exec(QStringLiteral("DELETE FROM undo_steps"));
+        QSqlQuery(m_db).exec(QStringLiteral("DELETE FROM undo_steps"));
         return;
     default:
         if (step != id)
@@ -383,8 +404,7 @@ void Journal::applyToSteps(ChangeKind kind, qint64 id, qint64 step, std::optiona
         push(step);
         if (m_undo.size() > 1000) {
             m_undo.erase(m_undo.begin(), m_undo.end() - 1000);
-            query.exec(QStringLiteral("DELETE FROM undo_steps WHERE pos <= "
-                                      "(SELECT MAX(pos) - 1000 FROM undo_steps)"));
+            prepared(Statement::TrimUndoSteps).exec();
         }
     }
 }
@@ -397,13 +417,11 @@ void Journal::saved()
     m_pending.reset();
     if (!m_db.transaction())
         return fail(m_db.lastError().text());
-    QSqlQuery done(m_db);
-    done.prepare(QStringLiteral("UPDATE changes SET state = 'done' WHERE id = ?"));
-    done.addBindValue(pending.id);
-    if (!done.exec())
-        return fail(done.lastError().text());
-    for (const qint64 later : pending.laterIds) {
-        done.addBindValue(later);
+    QSqlQuery &done = prepared(Statement::MarkDone);
+    std::vector<qint64> ids = pending.laterIds;
+    ids.insert(ids.begin(), pending.id);
+    for (const qint64 id : ids) {
+        done.bindValue(0, id);
         if (!done.exec())
             return fail(done.lastError().text());
     }

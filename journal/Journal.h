@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
 #include "journal/CodeChange.h"
@@ -145,12 +147,30 @@ private:
     void recordMerged(const QStringList &sources, qint64 changeId);
     // Runs a statement; false (and the journal stops writing) when it fails.
     bool exec(const QString &sql);
+    // The statements of every change, prepared at their first use: parsed anew each time, they
+    // cost an Enter as much as running them.
+    enum class Statement {
+        InsertChange,
+        InsertCount,
+        SetStep,
+        MarkDone,
+        PushUndoStep,
+        PopUndoStep,
+        TrimUndoSteps,
+        KnownPlace,
+        RecordMerged,
+        Count
+    };
+    QSqlQuery &prepared(Statement which);
+    // Closes the database, the prepared statements first.
+    void closeDatabase();
 
     QString m_path;
     QString m_station;
     Clock m_clock;
     QString m_connection;
     QSqlDatabase m_db;
+    std::array<std::optional<QSqlQuery>, static_cast<std::size_t>(Statement::Count)> m_statements;
     bool m_writing = false;
     QString m_notice;
     // Why the last insert failed.

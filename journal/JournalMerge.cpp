@@ -41,12 +41,10 @@ void Journal::markMerged(const QStringList &sources)
 void Journal::recordMerged(const QStringList &sources, qint64 changeId)
 {
     // A source merged before by a step since undone is merged anew by this one.
-    QSqlQuery source(m_db);
-    source.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO merged (source, change_id) VALUES (?, ?)"));
     for (const QString &merged : sources) {
-        source.addBindValue(merged);
-        source.addBindValue(changeId);
+        QSqlQuery &source = prepared(Statement::RecordMerged);
+        source.bindValue(0, merged);
+        source.bindValue(1, changeId);
         source.exec();
     }
 }

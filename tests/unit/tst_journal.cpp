@@ -1,6 +1,7 @@
 // The journal on its own: count changes between tables, the order of its writes around the save,
 // the start's check of the save file, a damaged or read-only journal, per-day counts and the view
 // that other tools read.
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -162,6 +163,53 @@ private slots:
         Journal again(path, "Kasse");
         again.checkSaveFile(older, encodeTallyFile(older));
         QCOMPARE(kindsIn(path).size(), changes);
+    }
+
+    // Journals of earlier versions kept the MD5 of the save file each change leads to: a start
+    // still reads them, and takes neither an expected file for another nor the reverse.
+    void anEarlierJournalsDigestsAreStillRead_data()
+    {
+        QTest::addColumn<bool>("killedBeforeDone");
+        QTest::addColumn<bool>("expectedFile");
+        QTest::addColumn<QStringList>("kinds");
+        // The first step takes the empty save file of a new journal.
+        QTest::newRow("the file it expects")
+            << false << true << QStringList{"from-save-file", "entry"};
+        QTest::newRow("another file")
+            << false << false << QStringList{"from-save-file", "entry", "from-save-file"};
+        QTest::newRow("killed after the save")
+            << true << true << QStringList{"from-save-file", "entry", "entry"};
+    }
+
+    void anEarlierJournalsDigestsAreStillRead()
+    {
+        QFETCH(bool, killedBeforeDone);
+        QFETCH(bool, expectedFile);
+        QFETCH(QStringList, kinds);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("j.sqlite");
+        const Rows first{row("1010", 1)};
+        const Rows second{row("1010", 2)};
+        {
+            Journal journal(path, "Kasse");
+            journal.checkSaveFile({}, {});
+            journal.begin(ChangeKind::Entry, countChanges({}, first), encodeTallyFile(first), "E");
+            journal.saved();
+            if (killedBeforeDone)
+                journal.begin(ChangeKind::Entry, countChanges(first, second),
+                              encodeTallyFile(second), "E");
+        }
+        QVERIFY(execIn(path, "UPDATE changes SET expected = '" + md5Of(first) +
+                                 "' WHERE expected = '" +
+                                 Journal::saveDigest(encodeTallyFile(first)) + "'"));
+        QVERIFY(execIn(path, "UPDATE changes SET expected = '" + md5Of(second) +
+                                 "' WHERE expected = '" +
+                                 Journal::saveDigest(encodeTallyFile(second)) + "'"));
+        const Rows file = killedBeforeDone ? second : expectedFile ? first : Rows{row("8000", 4)};
+        Journal journal(path, "Kasse");
+        journal.checkSaveFile(file, encodeTallyFile(file));
+        QCOMPARE(kindsIn(path), kinds);
+        QCOMPARE(countsOf(journal.sums()), countsOf(file));
     }
 
     void aDamagedJournalIsKeptAsideAndANewOneStarted()
@@ -329,6 +377,24 @@ private:
         QSqlDatabase::removeDatabase("indexes");
         return names;
     }
+    static bool execIn(const QString &path, const QString &sql)
+    {
+        bool done = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "exec");
+            db.setDatabaseName(path);
+            done = db.open() && QSqlQuery(db).exec(sql);
+        }
+        QSqlDatabase::removeDatabase("exec");
+        return done;
+    }
+
+    static QString md5Of(const Rows &rows)
+    {
+        return QString::fromLatin1(
+            QCryptographicHash::hash(encodeTallyFile(rows), QCryptographicHash::Md5).toHex());
+    }
+
     static QStringList kindsIn(const QString &path)
     {
         QStringList kinds;
