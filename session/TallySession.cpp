@@ -358,36 +358,57 @@ void TallySession::change(const std::function<void()> &apply, const QString &und
                           const QString &what, Step step, ChangeKind kind,
                           const std::vector<CodeChange> *known)
 {
-    // Kept until the save went through: the texts are shared, so the copy costs little. The
-    // undo history keeps what of it the change touched.
-    std::vector<TallyRow> before = m_table.rows();
+    // The table before is kept until the save went through, as the rows the change rewrote:
+    // copying every row cost an entry more than its save. The undo history keeps what of it
+    // the change touched.
+    m_table.keepRowsBefore();
     m_table.setMarkedRow(-1);
     m_keptCopy.clear();
-    apply();
+    try {
+        apply();
+    } catch (...) {
+        m_table.takeRowsBefore();
+        throw;
+    }
+    const RowsBefore kept = m_table.takeRowsBefore();
+    // The whole table before, for what needs it; read before the re-sort moves the rows.
+    std::optional<std::vector<TallyRow>> before;
+    const auto rowsBefore = [&]() -> const std::vector<TallyRow> & {
+        if (!before)
+            before = kept.rows(m_table.rows());
+        return *before;
+    };
     try {
         encodeTallyFile(m_table.rows(), m_saveBuffer);
-        const bool journalled = journalBegin(kind, what, before, known);
+        // Counts the change knows need no table before.
+        static const std::vector<TallyRow> notNeeded;
+        const bool journalled = journalBegin(kind, what, known ? notNeeded : rowsBefore(), known);
         writeAutosave();
         if (journalled)
             journalEnd(true);
     } catch (const FileError &error) {
         journalEnd(false);
-        m_table.replaceRows(std::move(before));
+        m_table.replaceRows(rowsBefore());
         throw FileError(error.text() + QStringLiteral(". ") + undone);
     }
-    m_table.resort();
+    if (step != Step::New || kept.keepsAll())
+        rowsBefore();
+    const std::vector<int> newPlace = m_table.resort();
     switch (step) {
-    case Step::New:
+    case Step::New: {
         // A change that changed nothing (a removal answered "Nein") is no step.
-        if (m_history.record(before, m_table.rows(), what))
+        std::optional<UndoHistory::Delta> delta = kept.delta(newPlace);
+        if (delta ? m_history.record(std::move(*delta), m_table.rows().size(), what)
+                  : m_history.record(rowsBefore(), m_table.rows(), what))
             m_tallyUnsaved = true;
         break;
+    }
     case Step::Undo:
-        m_history.undone(before, m_table.rows());
+        m_history.undone(rowsBefore(), m_table.rows());
         m_tallyUnsaved = true;
         break;
     case Step::Redo:
-        m_history.redone(before, m_table.rows());
+        m_history.redone(rowsBefore(), m_table.rows());
         m_tallyUnsaved = true;
         break;
     case Step::EarlierUndo:

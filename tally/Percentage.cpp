@@ -80,11 +80,11 @@ std::optional<quint64> quickHundredths(quint64 a, quint64 b)
 
 } // namespace
 
-bool assignPercentageText(QString &target, qint64 numerator, qint64 divisor,
-                          QStringView decimalSeparator)
+std::optional<QString> changedPercentageText(QStringView current, qint64 numerator, qint64 divisor,
+                                             QStringView decimalSeparator)
 {
     if (divisor == 0)
-        return false;
+        return std::nullopt;
     const quint64 a = magnitude(numerator);
     const quint64 b = magnitude(divisor);
     const bool negative = (numerator < 0) != (divisor < 0);
@@ -92,16 +92,23 @@ bool assignPercentageText(QString &target, qint64 numerator, qint64 divisor,
         TextBuffer buffer;
         const QStringView text = formatHundredths(buffer, negative, *hundredths, decimalSeparator);
         // Compared inline: on most rows the text stays as it was.
-        if (text.size() == target.size() &&
-            std::equal(text.begin(), text.end(), target.constBegin()))
-            return false;
-        target = text.toString();
-        return true;
+        if (text.size() == current.size() && std::equal(text.begin(), text.end(), current.begin()))
+            return std::nullopt;
+        return text.toString();
     }
     QString text = exactPercentageText(numerator, divisor, decimalSeparator);
-    if (text == target)
+    if (text == current)
+        return std::nullopt;
+    return text;
+}
+
+bool assignPercentageText(QString &target, qint64 numerator, qint64 divisor,
+                          QStringView decimalSeparator)
+{
+    auto text = changedPercentageText(target, numerator, divisor, decimalSeparator);
+    if (!text)
         return false;
-    target = std::move(text);
+    target = std::move(*text);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringView>
 
@@ -10,6 +12,10 @@
 // `target` changed; a divisor of 0 leaves it as it is.
 bool assignPercentageText(QString &target, qint64 numerator, qint64 divisor,
                           QStringView decimalSeparator);
+
+// The same text when it differs from `current`; nothing when `current` holds it already.
+std::optional<QString> changedPercentageText(QStringView current, qint64 numerator, qint64 divisor,
+                                             QStringView decimalSeparator);
 
 // The same text from every digit of the exact quotient, with no shortcut: what the rare values
 // the one-division path cannot settle go through, and the plain twin the tests hold it to.

@@ -83,6 +83,8 @@ void TallyTable::setField(int row, Column column, const QString &text)
     QString &target = m_rows[static_cast<std::size_t>(row)].*columnFields[column];
     if (target == text)
         return;
+    if (m_before)
+        m_before->keep(static_cast<std::size_t>(row), m_rows[static_cast<std::size_t>(row)]);
     target = text;
     if (column == AnzahlColumn)
         m_counts[static_cast<std::size_t>(row)] = toWholeNumber(text);
@@ -92,6 +94,8 @@ void TallyTable::setField(int row, Column column, const QString &text)
 
 void TallyTable::removeRowAt(int row)
 {
+    if (m_before)
+        m_before->keepAll(m_rows);
     beginRemoveRows({}, row, row);
     m_rows.erase(m_rows.begin() + row);
     m_counts.erase(m_counts.begin() + row);
@@ -102,6 +106,8 @@ void TallyTable::removeAllRows()
 {
     if (m_rows.empty())
         return;
+    if (m_before)
+        m_before->keepAll(m_rows);
     beginResetModel();
     m_rows.clear();
     m_counts.clear();
@@ -110,6 +116,8 @@ void TallyTable::removeAllRows()
 
 void TallyTable::replaceRows(std::vector<TallyRow> rows)
 {
+    if (m_before)
+        m_before->keepAll(m_rows);
     beginResetModel();
     m_rows = std::move(rows);
     m_counts.resize(m_rows.size());
@@ -148,9 +156,16 @@ void TallyTable::recomputePercentages(qint64 divisor)
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         TallyRow &row = m_rows[i];
         const auto count = m_counts[i];
-        if (count &&
-            assignPercentageText(row.Prozent, qint64{*count} * 100, divisor, m_decimalSeparator))
-            changed.push_back(static_cast<int>(i));
+        if (!count)
+            continue;
+        auto text =
+            changedPercentageText(row.Prozent, qint64{*count} * 100, divisor, m_decimalSeparator);
+        if (!text)
+            continue;
+        if (m_before)
+            m_before->keep(i, row);
+        row.Prozent = std::move(*text);
+        changed.push_back(static_cast<int>(i));
     }
     if (changed.size() > signalsPerRowLimit) {
         emit dataChanged(index(changed.front(), ProzentColumn),
@@ -163,14 +178,14 @@ void TallyTable::recomputePercentages(qint64 divisor)
     }
 }
 
-void TallyTable::resort()
+std::vector<int> TallyTable::resort()
 {
     if (isInBatch())
-        return;
+        return {};
     std::vector<qint64> keys(m_counts.size());
     std::transform(m_counts.begin(), m_counts.end(), keys.begin(), sortKey);
     if (std::is_sorted(keys.begin(), keys.end(), std::greater<>()))
-        return;
+        return {};
 
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
@@ -178,17 +193,27 @@ void TallyTable::resort()
         return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
     });
 
-    reorder(order);
+    return reorder(order);
 }
 
-void TallyTable::reorder(const std::vector<int> &order)
+std::vector<int> TallyTable::reorder(const std::vector<int> &order)
 {
+    if (m_before)
+        m_before->keepAll(m_rows);
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    applyOrderBetweenMoves(order);
+    std::vector<int> newPlace = applyOrderBetweenMoves(order);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return newPlace;
 }
 
-void TallyTable::applyOrderBetweenMoves(const std::vector<int> &order)
+RowsBefore TallyTable::takeRowsBefore()
+{
+    RowsBefore before = m_before ? std::move(*m_before) : RowsBefore(m_rows.size());
+    m_before.reset();
+    return before;
+}
+
+std::vector<int> TallyTable::applyOrderBetweenMoves(const std::vector<int> &order)
 {
     std::size_t first = 0;
     while (static_cast<std::size_t>(order[first]) == first)
@@ -212,6 +237,7 @@ void TallyTable::applyOrderBetweenMoves(const std::vector<int> &order)
     std::copy(movedCounts.begin(), movedCounts.end(),
               m_counts.begin() + static_cast<std::ptrdiff_t>(first));
     movePersistentIndexes(newPlace);
+    return newPlace;
 }
 
 void TallyTable::movePersistentIndexes(const std::vector<int> &newPlace)

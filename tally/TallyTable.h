@@ -8,6 +8,7 @@
 #include <QPersistentModelIndex>
 #include <QString>
 
+#include "tally/RowsBefore.h"
 #include "tally/TallyRow.h"
 
 // The tally table: the rows in display order, kept in descending order of count by a re-sort at
@@ -70,10 +71,15 @@ public:
     }
 
     // Stable sort by count, highest first; rows whose count is no whole number go last.
-    // Inside a batch it waits for the batch's end.
-    void resort();
+    // Inside a batch it waits for the batch's end. Returns where each row went (row r to
+    // place [r]); empty when none moved.
+    std::vector<int> resort();
     // Puts row order[i] at place i for every i, in a batch or not; `order` holds every row once.
-    void reorder(const std::vector<int> &order);
+    std::vector<int> reorder(const std::vector<int> &order);
+
+    // Keeps the rows as they are now until takeRowsBefore(), whatever the table does meanwhile.
+    void keepRowsBefore() { m_before.emplace(m_rows.size()); }
+    RowsBefore takeRowsBefore();
     // A batch suspends the re-sort (and, in the window, the redraw); its end re-sorts once.
     void beginBatch();
     void endBatch();
@@ -87,7 +93,7 @@ private:
     // Puts row order[i] at place i for every i. Only the stretch between the first and the last
     // row that moves is rewritten: after one entry that is a few rows out of thousands, and
     // moving them all made an Enter in the window twice as slow (the window Enter target).
-    void applyOrderBetweenMoves(const std::vector<int> &order);
+    std::vector<int> applyOrderBetweenMoves(const std::vector<int> &order);
     // Persistent indexes follow their rows: row r went to newPlace[r].
     void movePersistentIndexes(const std::vector<int> &newPlace);
 
@@ -98,4 +104,5 @@ private:
     QString m_decimalSeparator = QStringLiteral(".");
     QPersistentModelIndex m_marked;
     int m_batchDepth = 0;
+    std::optional<RowsBefore> m_before;
 };

@@ -103,11 +103,16 @@ void UndoHistory::push(std::deque<Step> &steps, Step step)
 bool UndoHistory::record(const std::vector<TallyRow> &before, const std::vector<TallyRow> &after,
                          const QString &what)
 {
-    Delta other = encode(before, after);
-    if (before.size() == after.size() && isWholeCopy(other, after.size()))
+    return record(encode(before, after), after.size(), what);
+}
+
+bool UndoHistory::record(Delta before, std::size_t afterSize, const QString &what)
+{
+    // Kept whole against the table after: the same rows in the same order.
+    if (isWholeCopy(before, afterSize))
         return false;
     m_redo.clear();
-    push(m_undo, {std::move(other), what});
+    push(m_undo, {std::move(before), what});
     return true;
 }
 

@@ -58,6 +58,10 @@ public:
         std::vector<Piece> pieces;
         std::vector<TallyRow> rows;
     };
+    // The same for a change whose table before is already kept against the `afterSize` rows
+    // it left.
+    bool record(Delta before, std::size_t afterSize, const QString &what);
+
     // `target` kept against `reference`, and back.
     static Delta encode(const std::vector<TallyRow> &target,
                         const std::vector<TallyRow> &reference);

@@ -1,5 +1,7 @@
 // Undo and redo against the table states recorded before each change, over generated sequences
 // of every kind of change; a failed save during an undo; the compact steps against whole copies.
+#include <algorithm>
+#include <numeric>
 #include <random>
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include "support/FakePlatform.h"
 #include "support/OpenedRows.h"
 #include "support/TestFiles.h"
+#include "tally/TallyTable.h"
 #include "tally/UndoHistory.h"
 #include "util/Errors.h"
 
@@ -52,6 +55,7 @@ private slots:
     void failedSaveDuringUndoKeepsEverything();
     void keepsAtLeastHundredChanges();
     void compactStepsEqualWholeCopies();
+    void keptRowsEqualAWholeCopy();
     void unsavedTallyIsKnown();
 
 private:
@@ -265,6 +269,73 @@ void UndoTest::compactStepsEqualWholeCopies()
         QVERIFY2(UndoHistory::decode(delta, reference) == target,
                  qPrintable(QString::number(pair)));
     }
+}
+
+// A change keeps only the rows it rewrites; the table before, and the undo step made from
+// them, must be those a whole copy taken before the change gives.
+void UndoTest::keptRowsEqualAWholeCopy()
+{
+    std::mt19937 random(11);
+    int fresh = 100; // texts no row held before, so that no rewrite is taken back by another
+    int partlyKept = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const auto pick = [&random](int n) {
+            return std::uniform_int_distribution<>(0, n)(random);
+        };
+        TallyTable table;
+        table.replaceRows(randomRows(random, pick(40)));
+        table.resort();
+        const std::vector<TallyRow> copy = table.rows();
+        table.keepRowsBefore();
+        for (int edit = 1 + pick(4); edit > 0; --edit) {
+            const int size = table.size();
+            const int row = size > 0 ? pick(size - 1) : -1;
+            switch (pick(12)) {
+            case 0:
+                if (row >= 0)
+                    table.takeOneCount(row); // to 0: the row goes
+                break;
+            case 1:
+                if (row >= 0)
+                    table.removeRowAt(row);
+                break;
+            case 2: {
+                std::vector<int> order(static_cast<std::size_t>(size));
+                std::iota(order.begin(), order.end(), 0);
+                std::shuffle(order.begin(), order.end(), random);
+                if (!std::is_sorted(order.begin(), order.end()))
+                    table.reorder(order);
+                break;
+            }
+            case 3:
+                table.appendRow(randomRows(random, 1).front());
+                break;
+            case 4:
+            case 5:
+                table.recomputePercentages(1 + pick(60));
+                break;
+            default:
+                if (row >= 0)
+                    table.setField(row, TallyTable::Column(pick(TallyTable::ColumnCount - 1)),
+                                   QString::number(fresh++));
+            }
+        }
+        const RowsBefore kept = table.takeRowsBefore();
+        const QByteArray where = QByteArray::number(round);
+        QVERIFY2(kept.rows(table.rows()) == copy, where);
+        const std::vector<int> newPlace = table.resort();
+        std::optional<UndoHistory::Delta> delta = kept.delta(newPlace);
+        if (!delta)
+            continue;
+        ++partlyKept;
+        QVERIFY2(UndoHistory::decode(*delta, table.rows()) == copy, where);
+        UndoHistory fromKept;
+        UndoHistory fromCopy;
+        QCOMPARE(fromKept.record(std::move(*delta), table.rows().size(), "x"),
+                 fromCopy.record(copy, table.rows(), "x"));
+    }
+    // Most rounds only rewrite and add rows, as entries do.
+    QVERIFY(partlyKept > 1500);
 }
 
 void UndoTest::unsavedTallyIsKnown()
