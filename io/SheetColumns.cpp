@@ -51,7 +51,7 @@ template <typename Test> double shareOf(const std::vector<SheetRow> &rows, int c
         if (text.isEmpty())
             continue;
         ++total;
-        passed += test(text) ? 1 : 0;
+        passed += test(text, rows[i][static_cast<std::size_t>(column)]) ? 1 : 0;
     }
     return total == 0 ? 0.0 : static_cast<double>(passed) / total;
 }
@@ -80,7 +80,10 @@ SheetImportChoice guessSheetColumns(const std::vector<SheetRow> &rows, int sheet
         else if (choice.countryColumn < 0 &&
                  headerIs(header, {u"land", u"country", u"staat", u"länderkennzeichen"}))
             choice.countryColumn = column;
-        const double share = shareOf(rows, column, looksLikeCode);
+        // A date the sheet keeps as a day number (46001) is no code, however many digits it has.
+        const double share = shareOf(rows, column, [](const QString &text, const SheetCell &cell) {
+            return !cell.date.isValid() && looksLikeCode(text);
+        });
         if (share > bestShare) {
             bestShare = share;
             byContent = column;
@@ -90,8 +93,9 @@ SheetImportChoice guessSheetColumns(const std::vector<SheetRow> &rows, int sheet
     if (choice.countryColumn < 0) {
         for (int column = 0; column < columns; ++column) {
             if (column != choice.codeColumn && column != choice.countColumn &&
-                shareOf(rows, column, [](const QString &t) { return countryOfText(t) >= 0; }) >=
-                    0.8) {
+                shareOf(rows, column, [](const QString &text, const SheetCell &) {
+                    return countryOfText(text) >= 0;
+                }) >= 0.8) {
                 choice.countryColumn = column;
                 break;
             }

@@ -41,6 +41,10 @@ void SheetColumnsTest::guess_data()
         << choice(1, -1, 2, false);
     QTest::newRow("header of unknown names")
         << QStringList{"Kunde|Zahl", "Meier|10115", "Huber|80331"} << choice(1, -1, -1, true);
+    // Day numbers of this decade have five digits, as codes do.
+    QTest::newRow("no header, dates before the codes")
+        << QStringList{"@46001|#80331", "@46002|#1067", "@46003|#8001", "@46004|#4051"}
+        << choice(1, -1, -1, false);
     QTest::newRow("empty sheet") << QStringList{} << choice(0, -1, -1, true);
 }
 
