@@ -14,6 +14,7 @@
 #include "session/Workbooks.h"
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
+#include "support/JournalFixtures.h"
 #include "support/WorkbookZip.h"
 #include "util/Errors.h"
 
@@ -73,22 +74,6 @@ ZipEntries datedOds()
     return odsEntries({{}, rows});
 }
 
-QMap<QString, qint64> rowCounts(const std::vector<TallyRow> &rows)
-{
-    QMap<QString, qint64> counts;
-    for (const TallyRow &each : rows)
-        counts[each.PLZ + '|' + each.Lat + '|' + each.Lon] += each.Anzahl.toLongLong();
-    return counts;
-}
-
-QMap<QString, qint64> sumsOf(const std::vector<CodeChange> &sums)
-{
-    QMap<QString, qint64> counts;
-    for (const CodeChange &each : sums)
-        counts[each.code + '|' + each.lat + '|' + each.lon] += each.delta;
-    return counts;
-}
-
 // Entries per day, all countries together.
 QMap<QDate, qint64> perDay(const TimeCounts &counts)
 {
@@ -130,7 +115,7 @@ private:
                 {QDate::currentDate(), 2}};
     }
 
-    static TimeCounts countsOf(const TallySession &session)
+    static TimeCounts timeCountsOf(const TallySession &session)
     {
         return session.timeCounts(QDate(2024, 1, 1), QDate::currentDate());
     }
@@ -184,12 +169,13 @@ private slots:
                  QString::fromLatin1(places ? "10115,10117" : "10115"));
         QMap<QDate, qint64> days = expectedDays();
         days[QDate::currentDate()] += 1; // the typed entry
-        QCOMPARE(perDay(countsOf(*session)), days);
+        QCOMPARE(perDay(timeCountsOf(*session)), days);
         // Saturday 2 March 2024, 9 o'clock: the time of day comes along.
-        QCOMPARE(countsOf(*session).perWeekdayHour[5][9], 1);
+        QCOMPARE(timeCountsOf(*session).perWeekdayHour[5][9], 1);
 
         // The journal still explains the table, a row renamed by a joined code too.
-        QCOMPARE(sumsOf(session->journal()->sums()), rowCounts(session->table().rows()));
+        QCOMPARE(journalfixtures::countsOf(session->journal()->sums()),
+                 journalfixtures::countsOf(session->table().rows()));
         // Each line of the view for other tools shows its own time: the rows' times, and the
         // import's for the rows without one.
         {
@@ -215,19 +201,20 @@ private slots:
         if (restart) {
             session.reset();
             session = start(places);
-            QCOMPARE(perDay(countsOf(*session)), days);
+            QCOMPARE(perDay(timeCountsOf(*session)), days);
         }
         // One undo step takes the whole import back, day by day.
         QVERIFY(session->canUndo());
         session->undo();
         QCOMPARE(session->table().totalCount(), 1);
-        QCOMPARE(sumsOf(session->journal()->sums()), rowCounts(session->table().rows()));
+        QCOMPARE(journalfixtures::countsOf(session->journal()->sums()),
+                 journalfixtures::countsOf(session->table().rows()));
         const QMap<QDate, qint64> typedOnly{{QDate::currentDate(), 1}};
-        QCOMPARE(perDay(countsOf(*session)), typedOnly);
+        QCOMPARE(perDay(timeCountsOf(*session)), typedOnly);
         // And redo brings it back on its days.
         session->redo();
         QCOMPARE(session->table().totalCount(), 7);
-        QCOMPARE(perDay(countsOf(*session)), days);
+        QCOMPARE(perDay(timeCountsOf(*session)), days);
     }
 };
 
