@@ -43,7 +43,7 @@ test('regions are shaded by the entries in them, with a choice of circles, regio
       }, label);
       await page.mouse.click(box[0], box[1]);
     };
-    await choose('Kreise');
+    await choose('Punkte');
     assert.equal(await fill('DE.BE'), 'none');
     assert.equal(await shown('#groups'), true);
     await choose('Regionen');
