@@ -21,6 +21,7 @@
 #include "geo/MapPages.h"
 #include "io/CsvExport.h"
 #include "io/TallyFile.h"
+#include "journal/Journal.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
 #include "support/OpenedRows.h"
@@ -103,6 +104,22 @@ void BM_EntryWithSave(benchmark::State &state)
     int i = 0;
     for (auto _ : state)
         session.enter(codeOf(i++ % tableRows));
+}
+
+// The same entry with the journal the program keeps beside the save file: the entry that an
+// Enter in the window makes.
+void BM_EntryWithJournal(benchmark::State &state)
+{
+    FakePlatform platform;
+    platform.dataFolder = g_dir->filePath(QStringLiteral("journalled"));
+    TallySession session(g_dir->filePath(QStringLiteral("program/")), platform);
+    session.openJournal(QStringLiteral("Kasse"));
+    fill(session.model());
+    int i = 0;
+    for (auto _ : state)
+        session.enter(codeOf(i++ % tableRows));
+    if (!session.journal()->isWriting())
+        state.SkipWithError("the journal stopped writing");
 }
 
 // One entry of a code that the chosen country's file (Germany) lacks: it is looked up in all three
@@ -401,6 +418,7 @@ BENCHMARK(BM_ReadSaveTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSaveBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryWithSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EntryWithJournal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EntryOtherCountries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SafePageWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPageWrite)->Unit(benchmark::kMillisecond);
@@ -455,7 +473,11 @@ int main(int argc, char **argv)
         {"BM_CsvExport", "BM_SafeCsvWrite", "CSV export of 10,000 rows / safe write of its bytes",
          2},
         {"BM_CsvExport", "BM_RawCsvWrite", "CSV export of 10,000 rows / raw write of its bytes", 0},
-        {"BM_WindowEnter", "BM_EntryWithSave", "Enter in the window / the same entry in core", 1.5},
+        // The window's Enter writes the journal too.
+        {"BM_WindowEnter", "BM_EntryWithJournal",
+         "Enter in the window / the same entry in core, with the journal", 1.5},
+        {"BM_WindowEnter", "BM_EntryWithSave",
+         "Enter in the window / the entry in core without the journal", 0},
     });
     benchmark::Shutdown();
     return 0;
