@@ -418,9 +418,7 @@ void Journal::saved()
     if (!m_db.transaction())
         return fail(m_db.lastError().text());
     QSqlQuery &done = prepared(Statement::MarkDone);
-    std::vector<qint64> ids = pending.laterIds;
-    ids.insert(ids.begin(), pending.id);
-    for (const qint64 id : ids) {
+    for (const qint64 id : pending.ids()) {
         done.bindValue(0, id);
         if (!done.exec())
             return fail(done.lastError().text());
@@ -435,8 +433,7 @@ void Journal::notSaved()
 {
     if (!m_pending || !m_writing)
         return;
-    std::vector<qint64> ids = m_pending->laterIds;
-    ids.insert(ids.begin(), m_pending->id);
+    const std::vector<qint64> ids = m_pending->ids();
     if (m_pending->step == m_pending->id)
         m_lastStep = 0;
     m_pending.reset();

@@ -188,6 +188,12 @@ private:
         qint64 step;
         ChangeKind kind;
         std::optional<qint64> reverts;
+        std::vector<qint64> ids() const
+        {
+            std::vector<qint64> all{id};
+            all.insert(all.end(), laterIds.begin(), laterIds.end());
+            return all;
+        }
     };
     std::optional<Pending> m_pending;
     qint64 m_lastStep = 0;

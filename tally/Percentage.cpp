@@ -102,16 +102,6 @@ std::optional<QString> changedPercentageText(QStringView current, qint64 numerat
     return text;
 }
 
-bool assignPercentageText(QString &target, qint64 numerator, qint64 divisor,
-                          QStringView decimalSeparator)
-{
-    auto text = changedPercentageText(target, numerator, divisor, decimalSeparator);
-    if (!text)
-        return false;
-    target = std::move(*text);
-    return true;
-}
-
 QString exactPercentageText(qint64 numerator, qint64 divisor, QStringView decimalSeparator)
 {
     const quint64 a = magnitude(numerator);

@@ -5,15 +5,11 @@
 #include <QString>
 #include <QStringView>
 
-// Writes the share numerator / divisor (numerator = count x 100) into `target` as text with
-// exactly two decimals and the given decimal separator. The exact quotient is first rounded to
-// 18 significant digits, then cut after the second decimal, halves going away from zero
-// (3.125 -> "3,13"). Nothing is allocated when `target` holds the text already. Returns whether
-// `target` changed; a divisor of 0 leaves it as it is.
-bool assignPercentageText(QString &target, qint64 numerator, qint64 divisor,
-                          QStringView decimalSeparator);
-
-// The same text when it differs from `current`; nothing when `current` holds it already.
+// The share numerator / divisor (numerator = count x 100) as text with exactly two decimals and
+// the given decimal separator, when it differs from `current`. The exact quotient is first
+// rounded to 18 significant digits, then cut after the second decimal, halves going away from
+// zero (3.125 -> "3,13"). Nothing (and nothing allocated) when `current` holds the text already
+// or the divisor is 0.
 std::optional<QString> changedPercentageText(QStringView current, qint64 numerator, qint64 divisor,
                                              QStringView decimalSeparator);
 

@@ -119,15 +119,7 @@ private slots:
         const QString path = folder.filePath("j.sqlite");
         const Rows first{row("1010", 1)};
         const Rows second{row("1010", 2)};
-        {
-            Journal journal(path, "Kasse");
-            journal.checkSaveFile({}, {});
-            journal.begin(ChangeKind::Entry, countChanges({}, first), encodeTallyFile(first), "E");
-            journal.saved();
-            journal.begin(ChangeKind::Entry, countChanges(first, second), encodeTallyFile(second),
-                          "E");
-            // killed here
-        }
+        writeEntries(path, first, second, true);
         const Rows &file = fileWritten ? second : first;
         Journal journal(path, "Kasse");
         journal.checkSaveFile(file, encodeTallyFile(file));
@@ -190,15 +182,7 @@ private slots:
         const QString path = folder.filePath("j.sqlite");
         const Rows first{row("1010", 1)};
         const Rows second{row("1010", 2)};
-        {
-            Journal journal(path, "Kasse");
-            journal.checkSaveFile({}, {});
-            journal.begin(ChangeKind::Entry, countChanges({}, first), encodeTallyFile(first), "E");
-            journal.saved();
-            if (killedBeforeDone)
-                journal.begin(ChangeKind::Entry, countChanges(first, second),
-                              encodeTallyFile(second), "E");
-        }
+        writeEntries(path, first, second, killedBeforeDone);
         QVERIFY(execIn(path, "UPDATE changes SET expected = '" + md5Of(first) +
                                  "' WHERE expected = '" +
                                  Journal::saveDigest(encodeTallyFile(first)) + "'"));
@@ -377,6 +361,20 @@ private:
         QSqlDatabase::removeDatabase("indexes");
         return names;
     }
+    // A new journal at `path` with an entry that leads to `first`, saved; with `killed`, one
+    // more that leads to `second`, killed before its save was told.
+    static void writeEntries(const QString &path, const Rows &first, const Rows &second,
+                             bool killed)
+    {
+        Journal journal(path, "Kasse");
+        journal.checkSaveFile({}, {});
+        journal.begin(ChangeKind::Entry, countChanges({}, first), encodeTallyFile(first), "E");
+        journal.saved();
+        if (killed)
+            journal.begin(ChangeKind::Entry, countChanges(first, second), encodeTallyFile(second),
+                          "E");
+    }
+
     static bool execIn(const QString &path, const QString &sql)
     {
         bool done = false;

@@ -120,9 +120,9 @@ void NumbersTest::percentage()
     QFETCH(qint64, divisor);
     QFETCH(QString, separator);
     QFETCH(QString, expected);
-    QString text;
-    QVERIFY(assignPercentageText(text, numerator, divisor, separator));
-    QCOMPARE(text, QString(expected).replace(u',', separator));
+    const auto text = changedPercentageText(QString(), numerator, divisor, separator);
+    QVERIFY(text);
+    QCOMPARE(*text, QString(expected).replace(u',', separator));
 }
 
 QTEST_GUILESS_MAIN(NumbersTest)
@@ -132,8 +132,8 @@ void NumbersTest::quickPercentageMatchesFullExpansion()
 {
     QRandomGenerator random(20261217);
     const auto compare = [](qint64 numerator, qint64 divisor) {
-        QString quick;
-        assignPercentageText(quick, numerator, divisor, u",");
+        const QString quick =
+            changedPercentageText(QString(), numerator, divisor, u",").value_or(QString());
         const QString exact = exactPercentageText(numerator, divisor, u",");
         if (quick != exact)
             qWarning() << numerator << "/" << divisor << quick << exact;
