@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -13,6 +12,7 @@
 #include "util/AppFolders.h"
 #include "util/Errors.h"
 #include "util/ReplaceFile.h"
+#include "util/SystemReason.h"
 
 namespace {
 
@@ -260,8 +260,7 @@ void writeReport(const QString &path, const Evaluation &evaluation, const QStrin
     try {
         replaceFileContent(path, reportBytes(evaluation, title, outlines));
     } catch (const FileError &error) {
-        throw FileError(QStringLiteral("Der Bericht %1 konnte nicht geschrieben werden: %2")
-                            .arg(QDir::toNativeSeparators(path), error.text()),
+        throw FileError(replaceFailureText(QStringLiteral("Der Bericht"), path, error),
                         error.systemError());
     }
 }

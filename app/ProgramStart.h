@@ -31,11 +31,12 @@ std::unique_ptr<SingleInstance> claimOnlyCopy(Platform &platform);
 // it.
 int checkProgramFolder(const QString &executablePath, QTextStream &out);
 
-// What the command line asks before any window exists: `--help` and `--version` print their
-// text to `out` and give the exit code 0, `--check` says that the folder is to be checked (it
-// needs the application object for the executable's path). Nothing for a start of the window;
-// options Qt takes itself (-platform, -style, …) are left to the application object.
-// Failed: the command line was wrong, and what is wrong was said.
+// What the command line asks before any window exists (so the same with a display or without):
+// `--help` and `--version` print their text to `out` and give the exit code 0, `--check` says
+// that the folder is to be checked (it needs the application object for the executable's path).
+// Qt's own options (-platform, -style, …) are let through to the application object.
+// Failed: the command line was wrong (an unknown option, a missing value, a file type that
+// cannot be written), and what is wrong was said on `err`; the exit code is 2.
 enum class CommandLineAnswer { StartWindow, Done, Failed, CheckProgramFolder, Report };
 // What --report and --export ask for; filled when the answer is Report.
 struct ReportRequest
@@ -46,4 +47,4 @@ struct ReportRequest
     QDate to;           // --to, else today
 };
 CommandLineAnswer answerCommandLine(const QStringList &arguments, QTextStream &out,
-                                    ReportRequest *request = nullptr);
+                                    QTextStream &err, ReportRequest *request = nullptr);

@@ -16,9 +16,12 @@
 #include "journal/Journal.h"
 #include "session/Evaluation.h"
 #include "session/Workbooks.h"
+#include "tally/TallyTable.h"
 #include "util/AppFolders.h"
 #include "util/Errors.h"
 #include "util/ProcessSetup.h"
+#include "util/ReplaceFile.h"
+#include "util/SystemReason.h"
 
 namespace {
 
@@ -47,10 +50,17 @@ QString dataFolder(const QtPlatform &platform)
                                  programFolder(platform.executablePath()), false);
 }
 
+// The rows in the order the window shows them after a start: the save file holds them as they
+// stood before the last change's re-sort.
 std::vector<TallyRow> currentRows(const QtPlatform &platform)
 {
     auto content = openTallyFile(dataFolder(platform) + QStringLiteral("plzsave2.dat"));
-    return content ? std::move(content->rows) : std::vector<TallyRow>();
+    if (!content)
+        return {};
+    TallyTable table;
+    table.replaceRows(std::move(content->rows));
+    table.resort();
+    return table.rows();
 }
 
 // The journal's per-day counts, read while the program may be counting: opened read-only, so
@@ -76,9 +86,12 @@ void writeExport(const ReportRequest &request, const std::vector<TallyRow> &rows
                       workbookFigures(rows, rowPlaces, standort, times, QDate::currentDate()));
         return;
     }
-    if (!ExportToFile(path, csvExport(rows, storedCsvSettings(platform.executablePath()))))
-        throw FileError(QStringLiteral("Konnte die Datei nicht erstellen. (%1)")
-                            .arg(QDir::toNativeSeparators(path)));
+    try {
+        replaceFileContent(path, csvExport(rows, storedCsvSettings(platform.executablePath())));
+    } catch (const FileError &error) {
+        throw FileError(replaceFailureText(QStringLiteral("Die CSV-Datei"), path, error),
+                        error.systemError());
+    }
 }
 
 void writeReportFile(const ReportRequest &request, const std::vector<TallyRow> &rows,
@@ -94,7 +107,8 @@ void writeReportFile(const ReportRequest &request, const std::vector<TallyRow> &
 
 } // namespace
 
-int runReportCommand(int &argc, char **argv, const ReportRequest &request, QTextStream &out)
+int runReportCommand(int &argc, char **argv, const ReportRequest &request, QTextStream &out,
+                     QTextStream &err)
 {
     // Fonts for the page, but no display: a timer or a shell without one runs it too.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -112,7 +126,7 @@ int runReportCommand(int &argc, char **argv, const ReportRequest &request, QText
             out << "Bericht: " << QDir::toNativeSeparators(request.reportFile) << '\n';
         }
     } catch (const BrivolaError &error) {
-        out << error.text() << '\n';
+        err << "brivola: " << error.text() << '\n';
         return 1;
     }
     return 0;

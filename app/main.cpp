@@ -28,15 +28,17 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // Results on the standard output, mistakes and failures on the error output.
     QTextStream out(stdout);
+    QTextStream err(stderr);
     ReportRequest request;
-    switch (answerCommandLine(arguments, out, &request)) {
+    switch (answerCommandLine(arguments, out, err, &request)) {
     case CommandLineAnswer::Done:
         return 0;
     case CommandLineAnswer::Failed:
         return 2;
     case CommandLineAnswer::Report:
-        return runReportCommand(argc, argv, request, out);
+        return runReportCommand(argc, argv, request, out, err);
     case CommandLineAnswer::CheckProgramFolder: {
         const QCoreApplication core(argc, argv);
         return checkProgramFolder(QtPlatform().executablePath(), out);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QUuid>
 
 #include "journal/JournalSchema.h"
@@ -81,9 +82,25 @@ std::unique_ptr<Journal> Journal::openReadOnly(const QString &path)
     if (!QFileInfo(path).isFile())
         return nullptr;
     std::unique_ptr<Journal> journal(new Journal(path, ReadOnly{}));
-    if (!journal->openDatabase(true))
-        return nullptr;
-    // A second guard beside the open flag: no statement of this connection writes.
+    // SQLite makes the log and its index (-wal, -shm) for any reader of a journal in WAL mode,
+    // and only a connection that may write removes them at its close, when it is the last one.
+    // Without a log beside the journal no program has it open: a connection that may write (the
+    // query_only below forbids every statement that would) takes them away again. With one, the
+    // program is counting or was killed, and the log is left to it.
+    if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        if (!journal->openDatabase(true))
+            return nullptr;
+    } else {
+        journal->m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), journal->m_connection);
+        // mode=rw: a journal removed meanwhile is not made anew.
+        QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+        uri.setQuery(QStringLiteral("mode=rw"));
+        journal->m_db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        journal->m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+        if (!journal->m_db.open())
+            return nullptr;
+    }
+    // No statement of this connection writes (beside the open flag, or alone).
     QSqlQuery query(journal->m_db);
     query.exec(QStringLiteral("PRAGMA query_only = ON"));
     // A file that is no journal answers nothing rather than no entries at all.

@@ -3,6 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include "util/Errors.h"
+
 QString systemReason(int error)
 {
     switch (error) {
@@ -38,4 +43,19 @@ QString systemReason(int error)
             .arg(error)
             .arg(QString::fromLocal8Bit(std::strerror(error)));
     }
+}
+
+QString replaceFailureText(const QString &subject, const QString &path, const FileError &error)
+{
+    const bool created = dynamic_cast<const NotCreatedError *>(&error) == nullptr;
+    QString text = QStringLiteral("%1 %2 konnte nicht %3")
+                       .arg(subject, QDir::toNativeSeparators(path),
+                            created ? QStringLiteral("vollständig geschrieben werden")
+                                    : QStringLiteral("angelegt werden"));
+    if (error.systemError() != 0)
+        text += QStringLiteral(": ") + systemReason(error.systemError());
+    // The new bytes went to a file beside it, renamed over it only once all were written.
+    if (QFileInfo::exists(path))
+        text += QStringLiteral("; eine frühere Datei dieses Namens ist unverändert");
+    return text;
 }

@@ -1,6 +1,6 @@
 // The printed page of the Auswertung, read back with pdftotext and rendered with pdftoppm, and
-// `--report`/`--export` run as a separate program without a display while another copy holds the
-// lock.
+// the command line (`--report`/`--export`, its mistakes) run as a separate program without a
+// display while another copy holds the lock.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +71,58 @@ QString run(const QString &program, const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// What the program gave back and said on its two outputs.
+struct Outcome
+{
+    int exitCode = -1; // -1: it did not end in time
+    QString out;
+    QString err;
+};
+
+// The environment of a user whose home is `home`, with no display at all unless `display`
+// (then the offscreen platform, where a window would open and stay).
+QProcessEnvironment userEnvironment(const QString &home, bool display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    if (display)
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", home);
+    environment.insert("XDG_DATA_HOME", home + "/.local/share");
+    environment.insert("XDG_CONFIG_HOME", home + "/.config");
+    return environment;
+}
+
+Outcome runProgram(const QString &program, const QStringList &arguments,
+                   const QProcessEnvironment &environment, const QString &folder = QString())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// A user of the program: the save file holds `rows`, the Standort is Dresden.
+bool writeUserFolders(const QString &home, const std::vector<TallyRow> &rows)
+{
+    const QString data = home + "/.local/share/Quarnet/Brivola";
+    if (!QDir().mkpath(data) || !QDir().mkpath(home + "/.config"))
+        return false;
+    saveTallyFile(data + "/plzsave2.dat", rows);
+    QFile settings(home + "/.config/brivola.ini");
+    return settings.open(QIODevice::WriteOnly) &&
+           settings.write("[Auswertung]\nStandort=01067\nStandortLand=DE\n") > 0;
+}
+
 } // namespace
 
 class EvaluationReportTest : public QObject
@@ -82,12 +134,16 @@ private slots:
     void onePageWithItsTexts_data();
     void onePageWithItsTexts();
     void commandLineWithoutDisplay();
+    void commandLineAnswers_data();
+    void commandLineAnswers();
+    void exportInTheWindowsOrder();
     void regionsShadedByTheirEntries();
     void namesOfTheLargestPlacesApart();
     void regionsWithTheMostEntriesListed();
 
 private:
     QTemporaryDir m_temporary;
+    QString m_program; // brivola, copied beside the fixture country files
 };
 
 void EvaluationReportTest::initTestCase()
@@ -95,6 +151,9 @@ void EvaluationReportTest::initTestCase()
     QVERIFY(m_temporary.isValid());
     QVERIFY(writeCountryFixtures(m_temporary.filePath("program/")));
     QVERIFY(writeOutlineFixtures(m_temporary.filePath("program/")));
+    // The program in a folder of its own, beside the fixture country files.
+    m_program = m_temporary.filePath("program/brivola");
+    QVERIFY(QFile::copy(BRIVOLA_EXECUTABLE, m_program));
     if (QStandardPaths::findExecutable("pdftotext").isEmpty() ||
         QStandardPaths::findExecutable("pdfinfo").isEmpty() ||
         QStandardPaths::findExecutable("pdftoppm").isEmpty())
@@ -154,19 +213,10 @@ void EvaluationReportTest::onePageWithItsTexts()
 
 void EvaluationReportTest::commandLineWithoutDisplay()
 {
-    // The program in a folder of its own, beside the fixture country files.
-    const QString program = m_temporary.filePath("program/brivola");
-    QFile::remove(program);
-    QVERIFY(QFile::copy(BRIVOLA_EXECUTABLE, program));
     const QString home = m_temporary.filePath("home");
     const QString data = home + "/.local/share/Quarnet/Brivola";
-    QVERIFY(QDir().mkpath(data) && QDir().mkpath(home + "/.config"));
     const QString save = data + "/plzsave2.dat";
-    saveTallyFile(save, fixtureRows(0));
-    QFile settings(home + "/.config/brivola.ini");
-    QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write("[Auswertung]\nStandort=01067\nStandortLand=DE\n");
-    settings.close();
+    QVERIFY(writeUserFolders(home, fixtureRows(0)));
     QFile saved(save);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray before = saved.readAll();
@@ -175,23 +225,10 @@ void EvaluationReportTest::commandLineWithoutDisplay()
     SingleInstance running(data + '/');
     QCOMPARE(running.claim(), SingleInstance::Claim::Claimed);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert("HOME", home);
-    environment.insert("XDG_DATA_HOME", home + "/.local/share");
-    environment.insert("XDG_CONFIG_HOME", home + "/.config");
+    const QProcessEnvironment environment = userEnvironment(home, false);
     const auto brivola = [&](const QStringList &arguments) {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(program, arguments);
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished(5000);
-            return -1;
-        }
-        return process.exitCode();
+        const Outcome outcome = runProgram(m_program, arguments, environment);
+        return outcome.exitCode;
     };
     const QString pdf = m_temporary.filePath("cli.pdf");
     QCOMPARE(brivola({"--report", pdf, "--from", "2026-12-01", "--to", "2026-12-17"}), 0);
@@ -260,10 +297,165 @@ void EvaluationReportTest::commandLineWithoutDisplay()
              qPrintable(timed));
     QVERIFY(journalFile.open(QIODevice::ReadOnly));
     QCOMPARE(journalFile.readAll(), journalBytes);
-    // SQLite's side files of a reader may stay, but its write-ahead log holds nothing.
-    QFile log(data + "/journal.sqlite-wal");
-    QVERIFY(!log.exists() || log.size() == 0);
-    QVERIFY(!QFileInfo::exists(data + "/journal.sqlite-journal"));
+    journalFile.close();
+    // The program closed: the report leaves nothing beside the journal (SQLite's log and its
+    // index are made for any reader).
+    const QStringList files = {"brivola.lock", "journal.sqlite", "plzsave2.dat"};
+    QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+
+    // The program counting: its journal's side files are its own, and it goes on writing.
+    {
+        Journal journal(data + "/journal.sqlite", "Kasse",
+                        [] { return QDateTime(QDate(2026, 12, 6), QTime(11, 0)); });
+        QVERIFY(QFileInfo::exists(data + "/journal.sqlite-wal"));
+        QCOMPARE(brivola({"--report", pdf, "--from", "2026-12-01", "--to", "2026-12-17"}), 0);
+        QVERIFY(QFileInfo::exists(data + "/journal.sqlite-wal"));
+        journal.begin(ChangeKind::Entry, {{"80331", "DE", "München", "48.1372", "11.5755", 1}},
+                      "after", "Eingabe von 80331");
+        journal.saved();
+    }
+    QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+    QCOMPARE(brivola({"--report", pdf, "--from", "2026-12-01", "--to", "2026-12-17"}), 0);
+    const QString later = run("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY2(later.contains("3 Einträge im Zeitraum") && later.contains("06.12."),
+             qPrintable(later));
+    QCOMPARE(QDir(data).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+}
+
+void EvaluationReportTest::commandLineAnswers_data()
+{
+    // `arguments` name files in a fresh folder; `said` and `complaint` are looked for in the
+    // standard and the error output, each of which must stay empty when none is given.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("complaint");
+    QTest::addColumn<QString>("written"); // the one file the folder holds afterwards, or none
+
+    const QString unknown = QStringLiteral("unbekannte Option „--bogus“");
+    const QString noFile = QStringLiteral("nach --report fehlt der Dateiname");
+    const QString exportTypes =
+        QStringLiteral("--export schreibt nur Arbeitsmappen (.xlsx) und CSV-Dateien (.csv)");
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << false << 2 << "" << unknown << "";
+    QTest::newRow("unknown option with a display")
+        << QStringList{"--bogus"} << true << 2 << "" << unknown << "";
+    QTest::newRow("unknown option beside a report")
+        << QStringList{"--report", "r.pdf", "-x"} << false << 2 << ""
+        << "unbekannte Option „-x“"
+        << "";
+    QTest::newRow("stray argument") << QStringList{"r.pdf"} << true << 2 << ""
+                                    << "unerwartetes Argument „r.pdf“"
+                                    << "";
+    QTest::newRow("report without a file")
+        << QStringList{"--report"} << false << 2 << "" << noFile << "";
+    QTest::newRow("report without a file, with a display")
+        << QStringList{"--report"} << true << 2 << "" << noFile << "";
+    QTest::newRow("report followed by an option")
+        << QStringList{"--report", "--from", "2026-12-01"} << false << 2 << "" << noFile << "";
+    QTest::newRow("report with an empty file name")
+        << QStringList{"--report="} << false << 2 << "" << noFile << "";
+    QTest::newRow("export without a file") << QStringList{"--export"} << false << 2 << ""
+                                           << "nach --export fehlt der Dateiname"
+                                           << "";
+    QTest::newRow("from without a date")
+        << QStringList{"--report", "r.pdf", "--from"} << false << 2 << ""
+        << "nach --from fehlt das Datum"
+        << "";
+    QTest::newRow("from without a report") << QStringList{"--from", "2026-12-01"} << true << 2 << ""
+                                           << "--from gilt nur mit --report oder --export"
+                                           << "";
+    QTest::newRow("no such day") << QStringList{"--report", "r.pdf", "--from", "2026-02-30"}
+                                 << false << 2 << ""
+                                 << "kein Datum der Form JJJJ-MM-TT"
+                                 << "";
+    QTest::newRow("export as ods")
+        << QStringList{"--export", "x.ods"} << false << 2 << "" << exportTypes << "";
+    QTest::newRow("export as txt")
+        << QStringList{"--export", "x.txt"} << false << 2 << "" << exportTypes << "";
+    QTest::newRow("export without suffix")
+        << QStringList{"--export", "x"} << false << 2 << "" << exportTypes << "";
+    QTest::newRow("report as html") << QStringList{"--report", "x.html"} << false << 2 << ""
+                                    << "--report schreibt nur PDF-Dateien (.pdf)"
+                                    << "";
+    QTest::newRow("report") << QStringList{"--report", "r.pdf"} << false << 0 << "Bericht: r.pdf"
+                            << ""
+                            << "r.pdf";
+    QTest::newRow("report, joined")
+        << QStringList{"--report=R.PDF"} << false << 0 << "Bericht: R.PDF"
+        << ""
+        << "R.PDF";
+    QTest::newRow("export as csv")
+        << QStringList{"--export", "x.csv"} << false << 0 << "Exportiert: x.csv"
+        << ""
+        << "x.csv";
+    QTest::newRow("export as workbook")
+        << QStringList{"--export", "x.xlsx"} << false << 0 << "Exportiert: x.xlsx"
+        << ""
+        << "x.xlsx";
+    QTest::newRow("report into a missing folder")
+        << QStringList{"--report", "fehlt/r.pdf"} << false << 1 << ""
+        << "Der Bericht fehlt/r.pdf konnte nicht angelegt werden: der Ordner existiert nicht"
+        << "";
+    QTest::newRow("export into a missing folder")
+        << QStringList{"--export", "fehlt/x.csv"} << false << 1 << ""
+        << "Die CSV-Datei fehlt/x.csv konnte nicht angelegt werden: der Ordner existiert nicht"
+        << "";
+    QTest::newRow("help") << QStringList{"--help"} << false << 0 << "Aufruf: brivola"
+                          << ""
+                          << "";
+    QTest::newRow("help with Qt's options")
+        << QStringList{"-platform", "offscreen", "-reverse", "-h"} << false << 0
+        << "--from JJJJ-MM-TT"
+        << ""
+        << "";
+}
+
+void EvaluationReportTest::commandLineAnswers()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, display);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QFETCH(QString, complaint);
+    QFETCH(QString, written);
+
+    const QString home = m_temporary.filePath("answers-home");
+    QVERIFY(writeUserFolders(home, fixtureRows(0)));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const Outcome outcome =
+        runProgram(m_program, arguments, userEnvironment(home, display), folder.path());
+    QCOMPARE(outcome.exitCode, exitCode);
+    QVERIFY2(said.isEmpty() ? outcome.out.isEmpty() : outcome.out.contains(said),
+             qPrintable(outcome.out));
+    QVERIFY2(complaint.isEmpty() ? outcome.err.isEmpty()
+                                 : outcome.err.startsWith("brivola: " + complaint),
+             qPrintable(outcome.err));
+    const QStringList files =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(files, written.isEmpty() ? QStringList() : QStringList{written});
+}
+
+void EvaluationReportTest::exportInTheWindowsOrder()
+{
+    // The save file holds the rows as they stood before the last re-sort; the window shows
+    // them by count, highest first, rows of equal count in their order.
+    const QString home = m_temporary.filePath("order-home");
+    QVERIFY(writeUserFolders(home, {{"1010", "1", "", "48.2085", "16.3721"},
+                                    {"50667", "2", "", "50.9333", "6.9500"},
+                                    {"01067", "7", "", "51.0493", "13.7381"},
+                                    {"99999", "x", "", "", ""},
+                                    {"80331", "2", "", "48.1372", "11.5755"}}));
+    const QString csv = m_temporary.filePath("order.csv");
+    QCOMPARE(runProgram(m_program, {"--export", csv}, userEnvironment(home, false)).exitCode, 0);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList codes;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            codes << QString::fromLatin1(line).section(';', 0, 0).remove('"');
+    QCOMPARE(codes, (QStringList{"PLZ", "01067", "50667", "80331", "1010", "99999"}));
 }
 
 void EvaluationReportTest::regionsShadedByTheirEntries()
