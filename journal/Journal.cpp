@@ -57,8 +57,24 @@ Journal::Journal(const QString &path, const QString &station, Clock clock)
         loadUndoSteps();
         return;
     }
-    if (openDatabase(false) && createSchema()) {
+    if (openDatabase(false) && schemaVersion() > journalSchemaVersion) {
+        // A later version's journal is left as it is: read, never written.
+        m_notice = QStringLiteral("Das Journal %1 stammt von einer neueren Version des Programms; "
+                                  "es bleibt unverändert, Änderungen werden nicht aufgezeichnet, "
+                                  "gezählt wird weiter")
+                       .arg(QDir::toNativeSeparators(path));
+        openDatabase(true);
+        loadUndoSteps();
+        return;
+    }
+    if (m_db.isOpen() && createSchema()) {
         m_writing = true;
+    } else if (isBusy(m_error)) {
+        // Held by another program: left as it is, not taken for damaged.
+        m_notice = QStringLiteral("Das Journal %1 wird von einem anderen Programm benutzt; "
+                                  "Änderungen werden nicht aufgezeichnet, gezählt wird weiter")
+                       .arg(QDir::toNativeSeparators(path));
+        return;
     } else {
         // No journal, or a damaged one: kept for a look, and a new one started.
         setAside();
@@ -129,8 +145,8 @@ QSqlQuery &Journal::prepared(Statement which)
 {
     static const std::array<QLatin1StringView, static_cast<std::size_t>(Statement::Count)> texts{
         QLatin1StringView("INSERT INTO changes (uid, step, kind, at, day, hour, weekday, timed, "
-                          "station, what, reverts, expected, state) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                          "station, what, reverts, expected, state, origin, origin_expected) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         QLatin1StringView("INSERT INTO counts (change_id, code, country, place, lat, lon, delta) "
                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
         QLatin1StringView("UPDATE changes SET step = ? WHERE id = ?"),
@@ -164,19 +180,65 @@ bool Journal::openDatabase(bool readOnly)
     }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     m_db.setDatabaseName(m_path);
-    if (readOnly)
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    // A journal another program holds is waited for a moment only, not seconds at the counter.
+    m_db.setConnectOptions(readOnly
+                               ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=100")
+                               : QStringLiteral("QSQLITE_BUSY_TIMEOUT=100"));
     return m_db.open();
+}
+
+int Journal::schemaVersion()
+{
+    QSqlQuery query(m_db);
+    if (query.exec(QStringLiteral("PRAGMA user_version")) && query.next())
+        return query.value(0).toInt();
+    m_error = query.lastError();
+    return -1;
+}
+
+bool Journal::migrate(int version)
+{
+    if (version >= journalSchemaVersion)
+        return true;
+    if (!m_db.transaction()) {
+        m_error = m_db.lastError();
+        return false;
+    }
+    QSqlQuery query(m_db);
+    const std::vector<QStringList> steps = journalMigrations();
+    const auto stop = [&](const QSqlError &error) {
+        m_error = error;
+        m_db.rollback();
+        return false;
+    };
+    for (int step = std::max(version - 1, 0); step < journalSchemaVersion - 1; ++step)
+        for (const QString &statement : steps[static_cast<std::size_t>(step)])
+            if (!query.exec(statement))
+                return stop(query.lastError());
+    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(journalSchemaVersion)))
+        return stop(query.lastError());
+    if (!m_db.commit())
+        return stop(m_db.lastError());
+    return true;
 }
 
 bool Journal::createSchema()
 {
     QSqlQuery query(m_db);
-    for (const QString &statement : journalSchema())
-        if (!query.exec(statement))
-            return false;
-    if (!query.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM changes")) || !query.next())
+    const int version = schemaVersion();
+    if (version < 0)
         return false;
+    for (const QString &statement : journalSchema())
+        if (!query.exec(statement)) {
+            m_error = query.lastError();
+            return false;
+        }
+    if (!migrate(version))
+        return false;
+    if (!query.exec(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM changes")) || !query.next()) {
+        m_error = query.lastError();
+        return false;
+    }
     m_lastIdAtOpen = query.value(0).toLongLong();
     return true;
 }
@@ -218,18 +280,79 @@ QString Journal::takeNotice()
     return m_notice;
 }
 
-void Journal::fail(const QString &reason)
+bool Journal::isBusy(const QSqlError &error)
+{
+    // SQLITE_BUSY and SQLITE_LOCKED, with their extended codes.
+    const int code = error.nativeErrorCode().toInt();
+    return (code & 0xff) == 5 || (code & 0xff) == 6;
+}
+
+QString Journal::reasonOf(const QSqlError &error)
+{
+    // The user reads what happened, never SQLite's English.
+    switch (error.nativeErrorCode().toInt() & 0xff) {
+    case 5:
+    case 6:
+        return QStringLiteral("es wird von einem anderen Programm benutzt");
+    case 8:
+        return QStringLiteral("es ist schreibgeschützt");
+    case 10:
+        return QStringLiteral("Lese- oder Schreibfehler des Datenträgers");
+    case 11:
+    case 26:
+        return QStringLiteral("es ist beschädigt");
+    case 13:
+        return QStringLiteral("der Datenträger ist voll");
+    case 14:
+        return QStringLiteral("es kann nicht geöffnet werden");
+    case 19:
+        return QStringLiteral("ein Eintrag wurde abgewiesen");
+    default:
+        return QStringLiteral("SQLite-Fehler %1").arg(error.nativeErrorCode());
+    }
+}
+
+void Journal::fail(const QSqlError &error)
 {
     if (m_db.isOpen())
         m_db.rollback();
-    m_writing = false;
     m_pending.reset();
+    m_pendingSources.clear();
+    if (isBusy(error)) {
+        // Another program holds the journal: the change waits, counting goes on, and the next
+        // change after a pause records what was missed (catchUp).
+        m_busy.start();
+        if (!m_behind) {
+            m_behind = true;
+            m_notice = QStringLiteral("Das Journal wird gerade von einem anderen Programm "
+                                      "benutzt; Änderungen werden nachgetragen, sobald es frei "
+                                      "ist, gezählt wird weiter");
+            m_told = false;
+        }
+        return;
+    }
+    m_writing = false;
     if (m_notice.isEmpty() || m_told) {
         m_notice = QStringLiteral("Das Journal kann nicht geschrieben werden (%1); Änderungen "
                                   "werden nicht mehr aufgezeichnet, gezählt wird weiter")
-                       .arg(reason);
+                       .arg(reasonOf(error));
         m_told = false;
     }
+}
+
+bool Journal::mayRetry() const
+{
+    // While another program holds it, a change tries again only after a pause: an Enter never
+    // waits for it more than once in a while.
+    return m_behind && (!m_busy.isValid() || m_busy.hasExpired(2000));
+}
+
+void Journal::catchUp(const std::vector<TallyRow> &rows, QByteArrayView bytes)
+{
+    if (!mayRetry())
+        return;
+    m_behind = false;
+    checkSaveFile(rows, bytes);
 }
 
 bool Journal::exec(const QString &sql)
@@ -237,7 +360,8 @@ bool Journal::exec(const QString &sql)
     QSqlQuery query(m_db);
     if (query.exec(sql))
         return true;
-    fail(query.lastError().text());
+    m_error = query.lastError();
+    fail(query.lastError());
     return false;
 }
 
@@ -302,12 +426,15 @@ qint64 Journal::insertChange(ChangeKind kind, const TimedChanges &part, const QS
         at.toString(Qt::ISODate), at.date().toString(Qt::ISODate), at.time().hour(),
         at.date().dayOfWeek() - 1,
         // Opened files and the save file's own counts have no time of their own.
-        kind == ChangeKind::Open || kind == ChangeKind::FromSaveFile ? 0 : 1, m_station, text(what),
-        reverts ? QVariant(*reverts) : QVariant(), expected, state};
+        part.timed.value_or(kind != ChangeKind::Open && kind != ChangeKind::FromSaveFile) ? 1 : 0,
+        part.station.isEmpty() ? m_station : part.station, text(what),
+        reverts ? QVariant(*reverts) : QVariant(), expected, state,
+        part.origin.isEmpty() ? QVariant() : QVariant(part.origin),
+        part.originExpected.isEmpty() ? QVariant() : QVariant(part.originExpected)};
     for (int column = 0; column < values.size(); ++column)
         insert.bindValue(column, values[column]);
     if (!insert.exec()) {
-        m_error = insert.lastError().text();
+        m_error = insert.lastError();
         return -1;
     }
     const qint64 id = insert.lastInsertId().toLongLong();
@@ -319,7 +446,7 @@ qint64 Journal::insertChange(ChangeKind kind, const TimedChanges &part, const QS
               text(change.lat), text(change.lon), QVariant(change.delta)})
             count.bindValue(column++, value);
         if (!count.exec()) {
-            m_error = count.lastError().text();
+            m_error = count.lastError();
             return -1;
         }
     }
@@ -337,7 +464,7 @@ void Journal::begin(ChangeKind kind, std::vector<CodeChange> changes, QByteArray
 void Journal::beginTimed(ChangeKind kind, std::vector<TimedChanges> parts, QByteArrayView saveBytes,
                          const QString &what, bool continuesStep)
 {
-    if (!m_writing) {
+    if (!m_writing || m_behind) {
         m_pendingSources.clear();
         return;
     }
@@ -360,7 +487,7 @@ void Journal::beginTimed(ChangeKind kind, std::vector<TimedChanges> parts, QByte
     for (TimedChanges &part : parts)
         fillPlaces(part.changes);
     if (!m_db.transaction())
-        return fail(m_db.lastError().text());
+        return fail(m_db.lastError());
     const QString expected = saveDigest(saveBytes);
     std::optional<Pending> pending;
     for (const TimedChanges &part : parts) {
@@ -378,8 +505,14 @@ void Journal::beginTimed(ChangeKind kind, std::vector<TimedChanges> parts, QByte
     QSqlQuery &setStep = prepared(Statement::SetStep);
     setStep.bindValue(0, pending->step);
     setStep.bindValue(1, pending->id);
-    if (!setStep.exec() || !m_db.commit())
-        return fail(m_db.lastError().text());
+    if (!setStep.exec())
+        return fail(setStep.lastError());
+    // What a merge merged goes with its change: counted once its save is done, whether "done"
+    // is written now or by the next start, and gone with the change when that is dropped.
+    if (!recordMerged(std::exchange(m_pendingSources, {}), pending->id))
+        return fail(m_error);
+    if (!m_db.commit())
+        return fail(m_db.lastError());
     m_lastStep = pending->step;
     m_pending = std::move(pending);
 }
@@ -428,22 +561,21 @@ void Journal::applyToSteps(ChangeKind kind, qint64 id, qint64 step, std::optiona
 
 void Journal::saved()
 {
-    if (!m_pending || !m_writing)
+    if (!m_pending || !m_writing || m_behind)
         return;
     const Pending pending = *m_pending;
     m_pending.reset();
     if (!m_db.transaction())
-        return fail(m_db.lastError().text());
+        return fail(m_db.lastError());
     QSqlQuery &done = prepared(Statement::MarkDone);
     for (const qint64 id : pending.ids()) {
         done.bindValue(0, id);
         if (!done.exec())
-            return fail(done.lastError().text());
+            return fail(done.lastError());
     }
     applyToSteps(pending.kind, pending.id, pending.step, pending.reverts);
-    recordMerged(std::exchange(m_pendingSources, {}), pending.id);
     if (!m_db.commit())
-        return fail(m_db.lastError().text());
+        return fail(m_db.lastError());
 }
 
 void Journal::notSaved()
@@ -458,6 +590,7 @@ void Journal::notSaved()
     // The save file still holds what the last done change expects.
     for (const qint64 id : ids)
         if (!exec(QStringLiteral("DELETE FROM counts WHERE change_id = %1").arg(id)) ||
+            !exec(QStringLiteral("DELETE FROM merged WHERE change_id = %1").arg(id)) ||
             !exec(QStringLiteral("DELETE FROM changes WHERE id = %1").arg(id)))
             return;
 }

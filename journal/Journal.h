@@ -8,8 +8,11 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 
@@ -59,8 +62,23 @@ public:
     // Count changes that happened at one time; none: when the change is told (the clock's time).
     struct TimedChanges
     {
+        TimedChanges() = default;
+        TimedChanges(std::optional<QDateTime> when, std::vector<CodeChange> counts, QString by = {},
+                     QString originId = {}, QString originSave = {},
+                     std::optional<bool> hasTime = {})
+            : at(std::move(when)), changes(std::move(counts)), station(std::move(by)),
+              origin(std::move(originId)), originExpected(std::move(originSave)), timed(hasTime)
+        {
+        }
         std::optional<QDateTime> at;
         std::vector<CodeChange> changes;
+        // Who counted them (empty: this station), and for a change merged from another
+        // station's journal its id there and the save file it led to there.
+        QString station;
+        QString origin;
+        QString originExpected;
+        // Whether they have a time of their own (none given: as the kind says).
+        std::optional<bool> timed;
     };
     // The same for a change whose counts happened at several times (an import of a sheet's
     // dated rows): one journal change per time, each with its own time, all of one undo step,
@@ -73,6 +91,12 @@ public:
 
     // At start: the save file holds these rows and bytes (none when there is no file).
     void checkSaveFile(const std::vector<TallyRow> &rows, QByteArrayView bytes);
+    // Whether changes were missed while another program held the journal, and whether it is
+    // time to try again; then catchUp records what the save file (these rows and bytes) holds
+    // beyond the journal, before the next change.
+    bool isBehind() const { return m_behind; }
+    bool mayRetry() const;
+    void catchUp(const std::vector<TallyRow> &rows, QByteArrayView bytes);
 
     // A step of an earlier run that Strg+Z can take back, or one taken back that Strg+Y does
     // again; only asked when this run has no step of its own left on that side.
@@ -89,23 +113,45 @@ public:
     // What the journal holds per row key (code, lat, lon): the sums of all done changes.
     std::vector<CodeChange> sums() const;
 
-    // Merging: whether a source ("file:" and a file's digest, "change:" and another journal's
-    // change id) was merged by a step that was not undone (or was redone since).
+    // Merging: whether a source ("file:" and a file's digest, "save:" and a tally file's save
+    // digest, "change:" and another journal's change id) was merged by a step that was saved
+    // and not undone (or was redone since).
     bool hasMerged(const QString &source) const;
+    // Whether a tally file of these bytes is the save file of another station at one of its
+    // changes that a merge of its journal took here (and that merge stands).
+    bool holdsMergedState(QByteArrayView tallyBytes) const;
     // Whether the file at `path` is an SQLite database.
     static bool isJournalFile(const QString &path);
-    // The counts of another station's journal that this tally has not taken yet: its own
-    // changes (not those it merged itself), none of this journal's, none merged before; summed
-    // per row. Nothing when it cannot be read as a journal.
+    // The changes of another station's journal that this tally has not taken yet, each with its
+    // time, station and id: its own changes (not those it merged itself, nor its undos and
+    // redos of those merges), none of this journal's, none merged before (`alsoMerged` names
+    // sources merged while no journal recorded), none that a tally file merged before held
+    // (a save file of that station at one of its changes). Counts that no import would take
+    // (a code part longer than `codeLimit`, a change beyond the 32-bit range, none) are
+    // skipped and counted.
     struct Merge
     {
-        std::vector<CodeChange> changes;
+        std::vector<TimedChanges> parts;
         QStringList sources;
+        int skippedCounts = 0;
+        // Changes left out because a merged tally file held them.
+        int heldByTallyFile = 0;
     };
-    std::optional<Merge> unmergedFrom(const QString &path) const;
+    enum class Unreadable {
+        NoJournal,
+        // A copy of a running station's journal without the write-ahead log beside it that
+        // holds its data.
+        WithoutItsLog,
+        // Written by a newer version of the program.
+        Newer,
+    };
+    std::optional<Merge> unmergedFrom(const QString &path, qsizetype codeLimit,
+                                      const QSet<QString> &alsoMerged = {},
+                                      Unreadable *why = nullptr) const;
     // Changes of the same row key summed, those that come to 0 left out.
     static std::vector<CodeChange> summed(const std::vector<CodeChange> &changes);
-    // Sources of the pending merge change, recorded with it when it is saved.
+    // Sources of the next change (a merge), recorded in the same transaction as it: a kill
+    // after its save leaves both, one before it neither.
     void noteMergedSources(QStringList sources) { m_pendingSources = std::move(sources); }
     // Sources merged by the last step, all of it saved already (a merge saved in parts whose
     // last part had nothing left to save).
@@ -125,9 +171,17 @@ private:
     Journal(const QString &path, ReadOnly);
     bool openDatabase(bool readOnly);
     bool createSchema();
+    // Brings a journal of an earlier version to this one; false when that fails.
+    bool migrate(int version);
+    // The journal's version, or -1 when it cannot be read.
+    int schemaVersion();
     void setAside();
     void loadUndoSteps();
-    void fail(const QString &reason);
+    // A statement failed: with another program holding the journal the change waits for a
+    // later one (behind); otherwise recording stops for the run. Said once, in German.
+    void fail(const QSqlError &error);
+    static bool isBusy(const QSqlError &error);
+    static QString reasonOf(const QSqlError &error);
     // Whether this step was made in an earlier run.
     bool isEarlier(qint64 step) const { return step <= m_lastIdAtOpen; }
     void fillPlaces(std::vector<CodeChange> &changes);
@@ -138,13 +192,14 @@ private:
     void applyToSteps(ChangeKind kind, qint64 id, qint64 step, std::optional<qint64> reverts);
     std::vector<CodeChange> stepChanges(qint64 step) const;
     // An undo (sign -1) or redo (+1) of `step` whose counts happened on several days (an
-    // import of dated rows), split by the times of the step's changes, so that per-day counts
-    // take back each day's entries; what `total` holds beyond them at the clock's time. Nothing
-    // when the step's changes lie on one day.
+    // import of dated rows), at other stations (a merge) or without a time (an open), split
+    // as the step's changes are, so that per-day counts take back each day's and station's
+    // entries and those without a time; what `total` holds beyond them at the clock's time.
+    // Nothing when the step's changes are this station's of one day.
     std::vector<TimedChanges> stepParts(qint64 step, int sign,
                                         const std::vector<CodeChange> &total) const;
     QString stepName(qint64 step) const;
-    void recordMerged(const QStringList &sources, qint64 changeId);
+    bool recordMerged(const QStringList &sources, qint64 changeId);
     // Runs a statement; false (and the journal stops writing) when it fails.
     bool exec(const QString &sql);
     // The statements of every change, prepared at their first use: parsed anew each time, they
@@ -174,7 +229,10 @@ private:
     bool m_writing = false;
     QString m_notice;
     // Why the last insert failed.
-    QString m_error;
+    QSqlError m_error;
+    // Changes were missed while another program held the journal, since `m_busy` last failed.
+    bool m_behind = false;
+    QElapsedTimer m_busy;
     bool m_told = false;
     qint64 m_lastIdAtOpen = 0;
     // Steps that Strg+Z can take back (oldest first), and those taken back (last on top).

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <vector>
+
 #include <QStringList>
+
+// The journal's version (PRAGMA user_version). Journals of the first version kept none (0).
+inline constexpr int journalSchemaVersion = 2;
 
 // The journal's tables and its view for other tools (README, "Das Journal", names every column).
 // Written ahead (WAL) and flushed to disk only at checkpoints: a kill loses nothing that was
@@ -57,5 +62,20 @@ inline QStringList journalSchema()
                        " c.kind AS kind, c.id AS change_id"
                        " FROM changes c JOIN counts n ON n.change_id = c.id"
                        " WHERE c.state = 'done'"),
+    };
+}
+
+// The steps from one version to the next: step i leads from version i + 1 to version i + 2 (a
+// journal of the first version says 0). Each runs in the transaction that sets the version.
+inline std::vector<QStringList> journalMigrations()
+{
+    return {
+        // A change merged from another station's journal keeps that change's id and the save
+        // file that change led to there: a later merge of that journal or of a tally file saved
+        // at that moment there recognises what is here already.
+        {QStringLiteral("ALTER TABLE changes ADD COLUMN origin TEXT"),
+         QStringLiteral("ALTER TABLE changes ADD COLUMN origin_expected TEXT"),
+         QStringLiteral("CREATE INDEX IF NOT EXISTS changes_by_origin_expected ON changes"
+                        " (origin_expected) WHERE origin_expected IS NOT NULL")},
     };
 }

@@ -1,6 +1,7 @@
 // The journal at start: the save file checked against the journal's expectation, and the steps
 // of earlier runs that undo can still take back.
 #include <map>
+#include <tuple>
 
 #include <QSet>
 #include <QSqlError>
@@ -45,6 +46,7 @@ void Journal::checkSaveFile(const std::vector<TallyRow> &rows, QByteArrayView by
                              reverts.isNull() ? std::nullopt : std::optional(reverts.toLongLong()));
             } else {
                 exec(QStringLiteral("DELETE FROM counts WHERE change_id = %1").arg(id));
+                exec(QStringLiteral("DELETE FROM merged WHERE change_id = %1").arg(id));
                 exec(QStringLiteral("DELETE FROM changes WHERE id = %1").arg(id));
             }
         }
@@ -97,33 +99,45 @@ std::vector<Journal::TimedChanges> Journal::stepParts(qint64 step, int sign,
 {
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral(
-        "SELECT c.at, n.code, n.lat, n.lon, SUM(n.delta) FROM counts n JOIN changes c ON "
-        "c.id = n.change_id WHERE c.step = ? AND c.state = 'done' GROUP BY c.at, n.code, n.lat, "
-        "n.lon ORDER BY MIN(n.rowid)"));
+        "SELECT c.at, c.station, c.timed, n.code, n.lat, n.lon, SUM(n.delta) FROM counts n JOIN "
+        "changes c ON c.id = n.change_id WHERE c.step = ? AND c.state = 'done' GROUP BY c.at, "
+        "c.station, c.timed, n.code, n.lat, n.lon ORDER BY MIN(n.rowid)"));
     query.addBindValue(step);
     if (!query.exec())
         return {};
-    std::map<QDateTime, std::vector<CodeChange>> byTime;
+    // Counts without a time are taken back without one, others at their own time and for
+    // their own station: the per-day counts of each station stay those of the table.
+    using Key = std::tuple<bool, QDateTime, QString>;
+    std::map<Key, std::vector<CodeChange>> byTime;
     std::vector<CodeChange> rest = total;
     QSet<QString> days;
+    bool mirrored = false;
     while (query.next()) {
         const QString at = query.value(0).toString();
-        days.insert(at.left(10));
-        CodeChange change{query.value(1).toString(),
+        const QString station = query.value(1).toString();
+        const bool timed = query.value(2).toInt() != 0;
+        if (timed)
+            days.insert(at.left(10));
+        mirrored = mirrored || !timed || station != m_station;
+        CodeChange change{query.value(3).toString(),
                           QString(),
                           QString(),
-                          query.value(2).toString(),
-                          query.value(3).toString(),
-                          sign * query.value(4).toLongLong()};
-        byTime[QDateTime::fromString(at, Qt::ISODate)].push_back(change);
+                          query.value(4).toString(),
+                          query.value(5).toString(),
+                          sign * query.value(6).toLongLong()};
+        byTime[{timed, timed ? QDateTime::fromString(at, Qt::ISODate) : QDateTime(), station}]
+            .push_back(change);
         change.delta = -change.delta;
         rest.push_back(change);
     }
-    if (days.size() < 2)
+    if (days.size() < 2 && !mirrored)
         return {};
     std::vector<TimedChanges> parts;
-    for (auto &[at, changes] : byTime)
-        parts.push_back({at, summed(changes)});
+    for (auto &[key, changes] : byTime) {
+        const auto &[timed, at, station] = key;
+        parts.push_back(
+            {timed ? std::optional(at) : std::nullopt, summed(changes), station, {}, {}, timed});
+    }
     parts.push_back({std::nullopt, summed(rest)});
     return parts;
 }

@@ -116,9 +116,16 @@ EntryOutcome TallySession::enter(const QString &code, qint32 count, std::optiona
                     return;
                 counted = m_table.index(outcome.countedRow, 0);
                 const TallyRow &row = m_table.row(outcome.countedRow);
-                counts.push_back({row.PLZ, countryCode(placedIn),
-                                  m_entryPlace->place ? m_entryPlace->place->name : QString(),
-                                  row.Lat, row.Lon, 1});
+                const QString place = m_entryPlace->place ? m_entryPlace->place->name : QString();
+                // A row that took the code into its caption is another row key now: its
+                // earlier count moves to it, so the journal's rows stay the table's.
+                const qint64 earlier =
+                    outcome.joinedCaption.isEmpty() ? 0 : row.Anzahl.toLongLong() - 1;
+                if (earlier > 0)
+                    counts.push_back({outcome.joinedCaption, countryCode(placedIn), place, row.Lat,
+                                      row.Lon, -earlier});
+                counts.push_back(
+                    {row.PLZ, countryCode(placedIn), place, row.Lat, row.Lon, 1 + earlier});
             },
             notCounted, QStringLiteral("Eingabe ") + code, Step::New, ChangeKind::Entry, &counts);
         noteEntry(code, counted.isValid() ? counted.row() : -1);
@@ -356,7 +363,8 @@ QString TallySession::describeRow(int row) const
 
 void TallySession::change(const std::function<void()> &apply, const QString &undone,
                           const QString &what, Step step, ChangeKind kind,
-                          const std::vector<CodeChange> *known)
+                          const std::vector<CodeChange> *known,
+                          std::vector<Journal::TimedChanges> *timed)
 {
     // The table before is kept until the save went through, as the rows the change rewrote:
     // copying every row cost an entry more than its save. The undo history keeps what of it
@@ -382,7 +390,9 @@ void TallySession::change(const std::function<void()> &apply, const QString &und
         encodeTallyFile(m_table.rows(), m_saveBuffer);
         // Counts the change knows need no table before.
         static const std::vector<TallyRow> notNeeded;
-        const bool journalled = journalBegin(kind, what, known ? notNeeded : rowsBefore(), known);
+        const bool journalled =
+            journalBegin(kind, what, known ? notNeeded : rowsBefore(), known, false,
+                         timed ? std::move(*timed) : std::vector<Journal::TimedChanges>());
         writeAutosave();
         if (journalled)
             journalEnd(true);

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include "geo/CoordinateTable.h"
@@ -242,8 +243,19 @@ private:
     // `kind` is the journal's word for it; `known` its count changes when the change site knows
     // them (else they are the difference of the tables).
     enum class Step { New, Undo, Redo, EarlierUndo, EarlierRedo };
+    // `timed`: the counts split by their times and stations, when they have them.
     void change(const std::function<void()> &apply, const QString &undone, const QString &what,
-                Step step, ChangeKind kind, const std::vector<CodeChange> *known = nullptr);
+                Step step, ChangeKind kind, const std::vector<CodeChange> *known = nullptr,
+                std::vector<Journal::TimedChanges> *timed = nullptr);
+    // Adds merged counts (each part with its time, station and origin) to the table by the
+    // counting rule, each code joining its place's row, as one merge step named after `name`.
+    // Counts taken away that the table no longer holds are left; the journal records what the
+    // table did.
+    void applyMerge(const QString &name, std::vector<Journal::TimedChanges> parts,
+                    const QStringList &sources);
+    // Whether a merge's sources were merged before: by a step the journal keeps, or in this
+    // run while no journal recorded.
+    bool mergedBefore(const QStringList &sources) const;
     // An undo or a redo.
     void takeStep(Step step);
     // An undo or redo of an earlier run's step; false when there is none to take.
@@ -357,4 +369,7 @@ private:
     std::unique_ptr<Journal> m_journal;
     // What the journal said at the last change, for the line under the controls.
     QString m_journalNotice;
+    // Sources merged in this run while the journal did not record them: merged again, they
+    // add nothing until the program ends.
+    QSet<QString> m_mergedInRun;
 };

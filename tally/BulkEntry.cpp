@@ -18,8 +18,8 @@ void addOnce(QStringList &names, const QString &name)
 
 } // namespace
 
-BulkEntry::BulkEntry(TallyTable &table, PlacesLookup lookup, Finding finding)
-    : m_table(table), m_lookup(std::move(lookup)), m_finding(finding)
+BulkEntry::BulkEntry(TallyTable &table, PlacesLookup lookup, Finding finding, Unplaced unplaced)
+    : m_table(table), m_lookup(std::move(lookup)), m_finding(finding), m_unplaced(unplaced)
 {
     buildIndexes();
 }
@@ -121,7 +121,8 @@ std::vector<int> BulkEntry::rowsHolding(const QString &code)
     for (int row : rowsNaming(code)) {
         const TallyRow &held = m_table.row(row);
         const bool placed = !held.Lat.isEmpty() || !held.Lon.isEmpty();
-        if (!placed || rowTakesCode(held, placesOf(code)))
+        if (placed ? rowTakesCode(held, placesOf(code))
+                   : m_unplaced == Unplaced::TakeEveryCode || !placesOf(code).own)
             rows.push_back(row);
     }
     std::sort(rows.begin(), rows.end(), [this](int a, int b) { return before(a, b); });
@@ -146,6 +147,14 @@ void BulkEntry::raise(const std::vector<int> &rows, qint32 steps, EntryOutcome &
         m_changedRows.push_back(row);
         state = {raised, m_step++};
     }
+}
+
+void BulkEntry::joinCode(int row, const QString &code)
+{
+    if (row < 0 || row >= m_table.size() || captionHoldsCode(m_table.row(row).PLZ, code))
+        return;
+    m_table.setField(row, TallyTable::PlzColumn, m_table.row(row).PLZ + u',' + code);
+    indexCodes(row, code);
 }
 
 void BulkEntry::writePendingPercentages()
@@ -186,6 +195,8 @@ void BulkEntry::enterOnce(const QString &code, EntryOutcome &outcome)
                                           [this](int a, int b) { return before(a, b); });
         }
         if (place >= 0) {
+            if (outcome.countedRow < 0)
+                outcome.joinedCaption = m_table.row(place).PLZ;
             m_table.setField(place, TallyTable::PlzColumn, m_table.row(place).PLZ + u',' + code);
             indexCodes(place, code);
             counted(place);

@@ -28,8 +28,13 @@ public:
     // caption part and place, built once (worth it for many entries), or by a pass over the rows
     // (cheaper for one entry than building the indexes).
     enum class Finding { Indexed, Scan };
+    // Whether a row without coordinates takes a code that the lookup places (as typing does: the
+    // row is the code's, wherever it lies), or only a code without a place (as a merge does: the
+    // other station's count came with its place, which such a row is not known to be).
+    enum class Unplaced { TakeEveryCode, TakeUnplacedCodes };
     // The table must be in the order that every change leaves it in.
-    BulkEntry(TallyTable &table, PlacesLookup lookup, Finding finding = Finding::Indexed);
+    BulkEntry(TallyTable &table, PlacesLookup lookup, Finding finding = Finding::Indexed,
+              Unplaced unplaced = Unplaced::TakeEveryCode);
     BulkEntry(TallyTable &table, LatLonLookup getlatlon);
 
     BulkEntry(const BulkEntry &) = delete;
@@ -41,6 +46,9 @@ public:
     // row per entry: more than `commaCodeLimit` of them are refused, entering nothing.
     EntryOutcome enter(const QString &code, qint32 count);
     static constexpr qint32 commaCodeLimit = 10000;
+    // Joins a code to the caption of `row` (a code of the same place, counted with it) unless
+    // a part of the caption is the code already; counts nothing.
+    void joinCode(int row, const QString &code);
     // The lookup now answers otherwise (another country, another choice): forget its last answer.
     void lookupChanged() { m_hasLookedUp = false; }
 
@@ -84,6 +92,7 @@ private:
     TallyTable &m_table;
     PlacesLookup m_lookup;
     Finding m_finding;
+    Unplaced m_unplaced;
     std::vector<RowState> m_rows;
     qint64 m_step = 0;
     qint64 m_total = 0;

@@ -23,6 +23,8 @@ struct EntryOutcome
     qint32 refusedEntries = 0;
     // The first row that took the code, as it stood before the re-sort (-1: none took it).
     int countedRow = -1;
+    // When that row took the code into its caption (a code of its place): the caption before.
+    QString joinedCaption;
     // The code lay in two other countries and the user chose neither place: nothing counted.
     bool declined = false;
     // The country whose file placed the code (a country list index; -1: none).

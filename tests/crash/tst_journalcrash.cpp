@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "crash/CrashCodes.h"
 #include "io/TallyFile.h"
+#include "journal/JournalSchema.h"
 #include "session/TallySession.h"
 #include "support/FakePlatform.h"
 #include "support/JournalFixtures.h"
@@ -98,6 +100,70 @@ private slots:
         QCOMPARE(takeovers, 1);
         qInfo("%d entries or import parts journalled between %d kills", entries, kills);
         QVERIFY(entries > 0);
+    }
+
+    // A merge is recorded with its change: killed at any moment of a merge of another
+    // station's journal (between its save and its "done" too), each of the merged journals
+    // counts exactly once after the restart, however often it is merged again.
+    void aMergeKilledAtAnyMomentCountsOnce()
+    {
+        QTemporaryDir folder;
+        const QString data = journalfixtures::programFolder(folder.path());
+        const QString merges = folder.path() + "/merges/";
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(QDir().mkpath(merges));
+        // Another station's journal of many one-entry changes: its merge writes as many.
+        const int changes = 2000;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "template");
+            db.setDatabaseName(merges + "template.sqlite");
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            for (const QString &statement : journalSchema())
+                QVERIFY2(query.exec(statement), qPrintable(statement));
+            QVERIFY(db.transaction());
+            for (int change = 1; change <= changes; ++change) {
+                QVERIFY(query.exec(
+                    QString("INSERT INTO changes VALUES (%1, 'u%1', %1, 'entry', "
+                            "'2026-11-20T10:00:00+01:00', '2026-11-20', 10, 4, 1, 'Kasse2', "
+                            "'Eingabe', NULL, 'crc32:0:0', 'done')")
+                        .arg(change)));
+                QVERIFY(query.exec(QString("INSERT INTO counts VALUES (%1, '%2', 'DE', '', '', "
+                                           "'', 1)")
+                                       .arg(change)
+                                       .arg(20000 + change % 200)));
+            }
+            QVERIFY(db.commit());
+        }
+        QSqlDatabase::removeDatabase("template");
+        QRandomGenerator random(4711);
+        const int kills = 12;
+        for (int kill = 0; kill < kills; ++kill) {
+            const int made = mergedJournalCount(merges);
+            QProcess child;
+            child.start(JOURNAL_CRASH_CHILD, {folder.path(), "merge"});
+            QVERIFY(child.waitForStarted());
+            // Once its first merge is under way (bounded), then at random.
+            for (int waited = 0; waited < 5000 && mergedJournalCount(merges) == made; waited += 5)
+                QTest::qWait(5);
+            QTest::qWait(random.bounded(0, 400));
+            ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+            QVERIFY(child.waitForFinished(10000));
+
+            FakePlatform platform;
+            platform.dataFolder = folder.path();
+            const auto session = journalfixtures::sessionWithJournal(platform, "Kasse");
+            session->restore();
+            // Every journal made so far merged again: those merged add nothing.
+            const int all = mergedJournalCount(merges);
+            for (int number = 0; number < all; ++number)
+                session->merge(mergedJournalName(merges, number));
+            QCOMPARE(session->table().totalCount(), qint64{all} * changes);
+            const QString disagreement =
+                journalfixtures::journalDisagreement(*session, data + "plzsave2.dat");
+            QVERIFY2(disagreement.isEmpty(),
+                     qPrintable(QStringLiteral("kill %1: ").arg(kill) + disagreement));
+        }
     }
 };
 

@@ -11,6 +11,7 @@
 #include "io/TallyFile.h"
 #include "journal/CodeChange.h"
 #include "journal/Journal.h"
+#include "journal/JournalSchema.h"
 
 namespace {
 
@@ -304,6 +305,73 @@ private slots:
             QCOMPARE(after.perWeekdayHour, before.perWeekdayHour);
         }
         QCOMPARE(indexesIn(path), dayIndexes);
+    }
+
+    // A journal of the first version (no version kept) is brought to this one at its open,
+    // its changes kept; one of a newer version is read, never written, and that is said.
+    void aJournalIsMigratedStepwiseOrLeftWhenNewer_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("writing");
+        QTest::newRow("first version, none kept") << 0 << true;
+        QTest::newRow("this version") << 2 << true;
+        QTest::newRow("a newer version") << 3 << false;
+    }
+
+    void aJournalIsMigratedStepwiseOrLeftWhenNewer()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, writing);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("j.sqlite");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            for (const QString &statement : journalSchema())
+                QVERIFY(query.exec(statement));
+            const std::vector<QStringList> migrations = journalMigrations();
+            if (version >= 2)
+                for (const QString &statement : migrations.front())
+                    QVERIFY(query.exec(statement));
+            QVERIFY(query.exec(
+                "INSERT INTO changes (uid, step, kind, at, day, hour, weekday, timed, station, "
+                "what, reverts, expected, state) VALUES ('u1', 1, 'entry', "
+                "'2026-12-14T09:30:00+01:00', '2026-12-14', 9, 0, 1, 'Kasse', 'x', NULL, "
+                "'crc32:0:0', 'done')"));
+            QVERIFY(query.exec("INSERT INTO counts VALUES (1, '1010', 'AT', '', '', '', 3)"));
+            QVERIFY(query.exec(QString("PRAGMA user_version = %1").arg(version)));
+        }
+        QSqlDatabase::removeDatabase("old");
+        const QByteArray bytes = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        {
+            Journal journal(path, "Kasse");
+            QCOMPARE(journal.isWriting(), writing);
+            QCOMPARE(countsOf(journal.sums()), (QMap<QString, qint64>{{"1010||", 3}}));
+            QCOMPARE(journal.takeNotice().contains("neueren Version"), !writing);
+        }
+        int kept = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "read");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec("PRAGMA user_version") && query.next());
+            kept = query.value(0).toInt();
+            // A merged change's origin has its column now.
+            QVERIFY(query.exec("SELECT origin, origin_expected FROM changes"));
+        }
+        QSqlDatabase::removeDatabase("read");
+        QCOMPARE(kept, writing ? journalSchemaVersion : version);
+        if (!writing) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), bytes);
+        }
     }
 
     void otherToolsReadTheView()

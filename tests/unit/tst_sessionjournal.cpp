@@ -1,6 +1,9 @@
 // The session with its journal: after every kind of change the journal explains the save file,
 // undo reaches back into earlier runs, and a journal that cannot be written never stops counting.
+#include <limits>
+
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -93,6 +96,66 @@ private:
         for (const QString &name : QDir(from).entryList(QDir::Files))
             if (!name.endsWith("-shm"))
                 QVERIFY(QFile::copy(from + name, to + name));
+    }
+
+    // Another station with a clock of its own: its entries happen when `now` says.
+    struct Station
+    {
+        FakePlatform platform;
+        QDateTime now = QDateTime::currentDateTime();
+        std::unique_ptr<TallySession> session;
+    };
+    std::unique_ptr<Station> station(const QString &name, const QString &folder)
+    {
+        auto made = std::make_unique<Station>();
+        QDir(m_dir.filePath(folder)).removeRecursively();
+        made->platform.dataFolder = m_dir.filePath(folder);
+        made->session = std::make_unique<TallySession>("/nonexistent/", made->platform);
+        Station *raw = made.get();
+        made->session->openJournal(name, [raw] { return raw->now; });
+        made->session->restore();
+        return made;
+    }
+
+    // The journal's timed counts per "station|day", and the sum of those without a time.
+    static QMap<QString, qint64> perStationAndDay(const QString &journal, qint64 *untimed)
+    {
+        QMap<QString, qint64> counts;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "days");
+            db.setDatabaseName(journal);
+            db.open();
+            QSqlQuery query(db);
+            query.exec("SELECT c.station, c.day, c.timed, SUM(n.delta) FROM changes c JOIN "
+                       "counts n ON n.change_id = c.id WHERE c.state = 'done' GROUP BY "
+                       "c.station, c.day, c.timed");
+            *untimed = 0;
+            while (query.next()) {
+                if (query.value(2).toInt() == 0)
+                    *untimed += query.value(3).toLongLong();
+                else if (query.value(3).toLongLong() != 0)
+                    counts[query.value(0).toString() + '|' + query.value(1).toString()] +=
+                        query.value(3).toLongLong();
+            }
+        }
+        QSqlDatabase::removeDatabase("days");
+        return counts;
+    }
+
+    // The per-day counts that "Tage" and "Heute" show add up to the table, none without a time.
+    static void checkDaysAddUp(const TallySession &session, const char *after)
+    {
+        const TimeCounts counts =
+            session.timeCounts(QDate(2026, 1, 1), QDate::currentDate().addDays(1));
+        qint64 days = 0;
+        for (const DayCount &day : counts.perDay)
+            days += day.entries;
+        QVERIFY2(days == session.table().totalCount() && counts.withoutTime == 0,
+                 qPrintable(QStringLiteral("%1: days %2, without time %3, table %4")
+                                .arg(QString::fromLatin1(after))
+                                .arg(days)
+                                .arg(counts.withoutTime)
+                                .arg(session.table().totalCount())));
     }
 
 private slots:
@@ -464,6 +527,385 @@ private slots:
         session->merge(path);
         QCOMPARE(countsOf(session->table().rows()), whole);
         QVERIFY(session->wasMerged(path));
+    }
+
+    // Another station's entries on other days keep their days, times and station here: per
+    // day and per station the journal says what each counted, after undo and redo too.
+    void aMergedJournalKeepsItsStationsDaysAndTimes_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("same run") << false;
+        QTest::newRow("undone after a restart") << true;
+    }
+
+    void aMergedJournalKeepsItsStationsDaysAndTimes()
+    {
+        QFETCH(bool, restart);
+        const auto other = station("Kasse2", "kasse2");
+        other->now = QDateTime(QDate(2026, 11, 20), QTime(10, 0));
+        other->session->enter("1010", 10);
+        other->now = QDateTime(QDate(2026, 11, 21), QTime(15, 30));
+        other->session->enter("3000", 3);
+        other->session->takeOneCount(1); // 3000 → 2 on the 21st
+        other->now = QDateTime::currentDateTime();
+        other->session->enter("4000");
+
+        auto session = start();
+        session->enter("1010");
+        session->enter("1010");
+        session->merge(other->session->journal()->path());
+        QCOMPARE(countsOf(session->table().rows()),
+                 (QMap<QString, qint64>{{"1010||", 12}, {"3000||", 2}, {"4000||", 1}}));
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QMap<QString, qint64> merged{{"Kasse|" + today, 2},
+                                           {"Kasse2|2026-11-20", 10},
+                                           {"Kasse2|2026-11-21", 2},
+                                           {"Kasse2|" + today, 1}};
+        qint64 untimed = -1;
+        QCOMPARE(perStationAndDay(session->journal()->path(), &untimed), merged);
+        QCOMPARE(untimed, 0);
+        checkDaysAddUp(*session, "merge");
+        checkAgrees(*session, "merge");
+        // The time of day comes along: Friday 20 November, 10 o'clock.
+        const TimeCounts counts = session->timeCounts(QDate(2026, 11, 20), QDate(2026, 11, 20));
+        QCOMPARE(counts.perWeekdayHour[4][10], 10);
+
+        if (restart) {
+            session.reset();
+            session = start();
+        }
+        session->undo();
+        QCOMPARE(perStationAndDay(session->journal()->path(), &untimed),
+                 (QMap<QString, qint64>{{"Kasse|" + today, 2}}));
+        checkDaysAddUp(*session, "undo of the merge");
+        session->redo();
+        QCOMPARE(perStationAndDay(session->journal()->path(), &untimed), merged);
+        checkDaysAddUp(*session, "redo of the merge");
+        checkAgrees(*session, "redo of the merge");
+    }
+
+    // A tally file saved at a station is its save file at one of its changes: merged with that
+    // station's journal, before or after it, each visitor counts once.
+    void aStationsTallyFileAndJournalCountOnce_data()
+    {
+        QTest::addColumn<bool>("fileFirst");
+        QTest::newRow("tally file, then journal") << true;
+        QTest::newRow("journal, then tally file") << false;
+    }
+
+    void aStationsTallyFileAndJournalCountOnce()
+    {
+        QFETCH(bool, fileFirst);
+        const auto other = station("Kasse2", "kasse2");
+        other->session->enter("1010", 4);
+        other->session->enter("3000");
+        other->session->enter("3000");
+        const QString file = m_dir.filePath("kasse2.plz");
+        QFile::remove(file);
+        QVERIFY(QFile::copy(other->session->autosavePath(false), file));
+        other->session->enter("4000"); // after the file was saved
+
+        auto session = start();
+        session->enter("8000");
+        const QString journal = other->session->journal()->path();
+        session->merge(fileFirst ? file : journal);
+        session->merge(fileFirst ? journal : file);
+        QVERIFY2(session->lastNote().text.contains(fileFirst ? QString("zusammengeführte PLZ-Datei")
+                                                             : "bereits zusammengeführt"),
+                 qPrintable(session->lastNote().text));
+        const QMap<QString, qint64> once{
+            {"8000||", 1}, {"1010||", 4}, {"3000||", 2}, {"4000||", 1}};
+        QCOMPARE(countsOf(session->table().rows()), once);
+        checkAgrees(*session, "both merged");
+        // Neither counts again, after a restart too.
+        session.reset();
+        session = start();
+        session->merge(file);
+        session->merge(journal);
+        QCOMPARE(countsOf(session->table().rows()), once);
+    }
+
+    // A merge undone (or undone and redone) at one station takes nothing from the station it
+    // came from when that one merges back.
+    void aStationThatUndidAMergeTakesNothingAway_data()
+    {
+        QTest::addColumn<QStringList>("atB"); // what B does after merging A's journal
+        QTest::newRow("undo") << QStringList{"undo"};
+        QTest::newRow("undo after a restart") << QStringList{"restart", "undo"};
+        QTest::newRow("undo and redo") << QStringList{"undo", "redo"};
+        QTest::newRow("undo, redo, undo") << QStringList{"undo", "redo", "restart", "undo"};
+    }
+
+    void aStationThatUndidAMergeTakesNothingAway()
+    {
+        QFETCH(QStringList, atB);
+        auto a = start();
+        for (int entry = 0; entry < 5; ++entry)
+            a->enter("10115");
+        auto b = station("Kasse B", "kasseb");
+        b->session->enter("8000");
+        b->session->merge(a->journal()->path());
+        QCOMPARE(b->session->table().totalCount(), 6);
+        for (const QString &step : atB) {
+            if (step == "restart") {
+                b->session.reset();
+                b->session = journalfixtures::sessionWithJournal(b->platform, "Kasse B");
+                b->session->restore();
+            } else if (step == "undo") {
+                b->session->undo();
+            } else {
+                b->session->redo();
+            }
+        }
+        a->merge(b->session->journal()->path());
+        QCOMPARE(countsOf(a->table().rows()),
+                 (QMap<QString, qint64>{{"10115||", 5}, {"8000||", 1}}));
+        checkAgrees(*a, "merged back");
+    }
+
+    // Counts of another station's journal are checked as an import's are: what no import
+    // would take is skipped and said, what the table cannot hold is not recorded as held,
+    // and an undo after a restart takes back exactly what the merge did.
+    void aMergedJournalsCountsAreChecked_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<qint64>("delta");
+        QTest::addColumn<QStringList>("merged"); // "code|lat|lon|count" after the merge
+        QTest::addColumn<bool>("skipped");
+        QTest::newRow("more taken away than held")
+            << "1010" << qint64(-1000) << QStringList{} << false;
+        QTest::newRow("up to the 32-bit limit")
+            << "1010" << qint64(2147483647) << QStringList{"1010|||2147483647"} << false;
+        QTest::newRow("beyond the 32-bit range")
+            << "1010" << qint64(2147483648) << QStringList{"1010|||5"} << true;
+        QTest::newRow("near the 64-bit limit")
+            << "1010" << qint64(9223372036854775807) << QStringList{"1010|||5"} << true;
+        QTest::newRow("the lowest 64-bit number")
+            << "1010" << std::numeric_limits<qint64>::min() << QStringList{"1010|||5"} << true;
+        QTest::newRow("a code of 21 characters")
+            << "123456789012345678901" << qint64(3) << QStringList{"1010|||5"} << true;
+        QTest::newRow("a code of a megabyte")
+            << QString(1 << 20, '7') << qint64(1) << QStringList{"1010|||5"} << true;
+        QTest::newRow("a joined code with a part too long")
+            << "1010,123456789012345678901" << qint64(1) << QStringList{"1010|||5"} << true;
+        QTest::newRow("codes of one place")
+            << "1010,1020" << qint64(2) << QStringList{"1010,1020|||7"} << false;
+    }
+
+    void aMergedJournalsCountsAreChecked()
+    {
+        QFETCH(QString, code);
+        QFETCH(qint64, delta);
+        QFETCH(QStringList, merged);
+        QFETCH(bool, skipped);
+        QString journal;
+        {
+            auto other = station("Kasse2", "kasse2");
+            other->session->enter("4000");
+            journal = other->session->journal()->path();
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "edit");
+            db.setDatabaseName(journal);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            query.prepare("UPDATE counts SET code = ?, delta = ?");
+            query.addBindValue(code);
+            query.addBindValue(delta);
+            QVERIFY(query.exec());
+        }
+        QSqlDatabase::removeDatabase("edit");
+
+        auto session = start();
+        session->enter("1010", 5);
+        session->merge(journal);
+        QStringList counts;
+        const auto held = countsOf(session->table().rows());
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            counts << it.key() + '|' + QString::number(it.value());
+        QCOMPARE(counts, merged);
+        QCOMPARE(session->lastNote().text.contains("ungültige Zählungen übersprungen"), skipped);
+        checkAgrees(*session, "merge");
+        if (skipped)
+            return; // nothing merged: no step to take back
+        session.reset();
+        session = start();
+        session->undo();
+        QCOMPARE(countsOf(session->table().rows()), (QMap<QString, qint64>{{"1010||", 5}}));
+        checkAgrees(*session, "undo after a restart");
+    }
+
+    // A merged code counts in the row of its place, as an entry of it would: the place's row
+    // never splits, and the next Enter counts once.
+    void aMergedCodeJoinsItsPlacesRow_data()
+    {
+        QTest::addColumn<QString>("merged");
+        QTest::newRow("a code the row holds") << "10115";
+        QTest::newRow("another code of the row's place") << "10117";
+    }
+
+    void aMergedCodeJoinsItsPlacesRow()
+    {
+        QFETCH(QString, merged);
+        const QString program = m_dir.filePath("program/");
+        QVERIFY(writeCountryFixtures(program));
+        TallySession session(program, m_platform);
+        session.openJournal("Kasse");
+        session.restore();
+        session.enter("10115");
+        if (merged == "10115")
+            session.enter("10117");
+        QCOMPARE(session.table().size(), 1);
+        const TallyRow place = session.table().row(0);
+        const QString file = m_dir.filePath("kasse2.plz");
+        saveTallyFile(file, {{merged, "2", "", place.Lat, place.Lon}});
+        session.merge(file);
+        QCOMPARE(session.table().size(), 1);
+        QCOMPARE(session.table().row(0).PLZ, QString("10115,10117"));
+        const qint64 before = session.table().totalCount();
+        session.enter("10115");
+        QCOMPARE(session.table().size(), 1);
+        QCOMPARE(session.table().totalCount(), before + 1);
+        checkAgrees(session, "merge and entry");
+    }
+
+    // An open taken back, after a restart too, leaves the per-day counts the table's.
+    void anUndoneOpenLeavesTheDaysTheTables_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("same run") << false;
+        QTest::newRow("after a restart") << true;
+    }
+
+    void anUndoneOpenLeavesTheDaysTheTables()
+    {
+        QFETCH(bool, restart);
+        const QString file = m_dir.filePath("trunc.plz");
+        saveTallyFile(file, {{"3000", "15", "", "", ""}});
+        auto session = start();
+        session->enter("1010", 40);
+        session->openFile(file);
+        session->enter("20095");
+        if (restart) {
+            session.reset();
+            session = start();
+        }
+        session->undo();
+        session->undo();
+        QCOMPARE(countsOf(session->table().rows()), (QMap<QString, qint64>{{"1010||", 40}}));
+        checkDaysAddUp(*session, "open undone");
+        // Done again, the days and the counts without a time add up to the opened table.
+        session->redo();
+        QCOMPARE(session->table().totalCount(), 15);
+        const TimeCounts counts = session->timeCounts(QDate(2026, 1, 1), QDate::currentDate());
+        qint64 all = counts.withoutTime;
+        for (const DayCount &day : counts.perDay)
+            all += day.entries;
+        QCOMPARE(all, 15);
+    }
+
+    // A running station's journal keeps its latest changes in its write-ahead log: copied with
+    // it, it merges; copied without it, the merge says why not.
+    void aRunningStationsJournalIsReadWithItsLog()
+    {
+        const auto other = station("Kasse2", "kasse2");
+        other->session->enter("1010", 4);
+        other->session->enter("3000");
+        const QString journal = other->session->journal()->path();
+        QVERIFY(QFileInfo::exists(journal + "-wal"));
+        const QString copied = m_dir.filePath("copy");
+        QDir(copied).removeRecursively();
+        QVERIFY(QDir().mkpath(copied + "/alone"));
+        QVERIFY(QFile::copy(journal, copied + "/journal.sqlite"));
+        QVERIFY(QFile::copy(journal + "-wal", copied + "/journal.sqlite-wal"));
+        QVERIFY(QFile::copy(journal, copied + "/alone/journal.sqlite"));
+
+        auto session = start();
+        try {
+            session->merge(copied + "/alone/journal.sqlite");
+            QFAIL("a journal without its log merged");
+        } catch (const FileError &error) {
+            QVERIFY2(error.text().contains("journal.sqlite-wal") &&
+                         error.text().contains("nichts wurde zusammengeführt"),
+                     qPrintable(error.text()));
+        }
+        QCOMPARE(session->table().totalCount(), 0);
+        session->merge(copied + "/journal.sqlite");
+        QCOMPARE(countsOf(session->table().rows()),
+                 (QMap<QString, qint64>{{"1010||", 4}, {"3000||", 1}}));
+        // The copy was read, not changed.
+        QVERIFY(QFileInfo::exists(copied + "/journal.sqlite-wal"));
+        checkAgrees(*session, "merge of a running journal");
+    }
+
+    // Without a journal that records, the same file merged twice in one run counts once, and
+    // the line says that this holds only for the run.
+    void withoutARecordingJournalAMergeCountsOnceInTheRun_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tally file") << "plz";
+        QTest::newRow("workbook") << "xlsx";
+        QTest::newRow("journal") << "journal";
+    }
+
+    void withoutARecordingJournalAMergeCountsOnceInTheRun()
+    {
+        QFETCH(QString, kind);
+        const QString path = mergeSource(kind);
+        {
+            auto session = start();
+            session->enter("1010");
+        }
+        const QString journal =
+            journalfixtures::programFolder(m_platform.dataFolder.value()) + "journal.sqlite";
+        QVERIFY(QFile::setPermissions(journal, QFile::ReadOwner));
+        auto session = start();
+        QVERIFY(!session->journal()->isWriting());
+        session->merge(path);
+        QVERIFY2(session->lastNote().text.contains("bis zum Programmende"),
+                 qPrintable(session->lastNote().text));
+        const QMap<QString, qint64> merged{{"1010||", 5}, {"3000||", 2}};
+        QCOMPARE(countsOf(session->table().rows()), merged);
+        session->merge(path);
+        QVERIFY2(session->lastNote().text.contains("bereits zusammengeführt"),
+                 qPrintable(session->lastNote().text));
+        QCOMPARE(countsOf(session->table().rows()), merged);
+        QVERIFY(QFile::setPermissions(journal, QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    // A journal that another program holds keeps the counter waiting a moment only: counting
+    // goes on, the line says why in German, and once the journal is free again the next
+    // change records what was missed.
+    void aJournalHeldByAnotherProgramIsWrittenLater()
+    {
+        auto session = start();
+        session->enter("1010");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "holder");
+            db.setDatabaseName(session->journal()->path());
+            QVERIFY(db.open());
+            QSqlQuery hold(db);
+            QVERIFY(hold.exec("BEGIN EXCLUSIVE"));
+            QVERIFY(hold.exec("INSERT INTO undo_steps (step) VALUES (0)"));
+            session->enter("8000");
+            const QString said = session->lastNote().text;
+            QVERIFY2(said.contains("von einem anderen Programm benutzt") &&
+                         !said.contains("locked"),
+                     qPrintable(said));
+            session->enter("1010");
+            QVERIFY(session->journal()->isWriting());
+            QVERIFY(hold.exec("ROLLBACK"));
+        }
+        QSqlDatabase::removeDatabase("holder");
+        QCOMPARE(countsOf(session->table().rows()),
+                 (QMap<QString, qint64>{{"1010||", 2}, {"8000||", 1}}));
+        // Tried again after a pause, not at every Enter.
+        QTest::qWait(2100);
+        session->enter("3000");
+        checkAgrees(*session, "once the journal is free again");
+        session.reset();
+        auto next = start();
+        checkAgrees(*next, "restart");
     }
 
     void aSaveFileSetAsideStartsTheJournalAnew()
