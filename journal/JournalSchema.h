@@ -76,6 +76,15 @@ inline std::vector<QStringList> journalMigrations()
         {QStringLiteral("ALTER TABLE changes ADD COLUMN origin TEXT"),
          QStringLiteral("ALTER TABLE changes ADD COLUMN origin_expected TEXT"),
          QStringLiteral("CREATE INDEX IF NOT EXISTS changes_by_origin_expected ON changes"
-                        " (origin_expected) WHERE origin_expected IS NOT NULL")},
+                        " (origin_expected) WHERE origin_expected IS NOT NULL"),
+         // Whether a line counts on its day is the change's, not its kind's: an undo of an
+         // open has no time of its own either.
+         QStringLiteral("DROP VIEW IF EXISTS journal_lines"),
+         QStringLiteral("CREATE VIEW journal_lines AS"
+                        " SELECT c.at AS time, n.code AS code, n.place AS place,"
+                        " n.country AS country, n.delta AS count_change, c.station AS station,"
+                        " c.kind AS kind, c.id AS change_id, c.timed AS timed"
+                        " FROM changes c JOIN counts n ON n.change_id = c.id"
+                        " WHERE c.state = 'done'")},
     };
 }

@@ -794,6 +794,17 @@ private slots:
         session->undo();
         QCOMPARE(countsOf(session->table().rows()), (QMap<QString, qint64>{{"1010||", 40}}));
         checkDaysAddUp(*session, "open undone");
+        // Other tools' per-day query of the view says the same.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "view");
+            db.setDatabaseName(session->journal()->path());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec("SELECT SUM(count_change) FROM journal_lines WHERE timed = 1"));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toLongLong(), 40);
+        }
+        QSqlDatabase::removeDatabase("view");
         // Done again, the days and the counts without a time add up to the opened table.
         session->redo();
         QCOMPARE(session->table().totalCount(), 15);
