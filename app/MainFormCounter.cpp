@@ -19,13 +19,16 @@ bool TMainForm::isUndoOrRedoKey(const QKeyEvent &key) const
     return UndoAction->shortcuts().contains(pressed) || RedoAction->shortcuts().contains(pressed);
 }
 
-void TMainForm::showNote()
+void TMainForm::showNote(const QString &notCounted)
 {
+    m_declinedCode.clear();
     const ChangeNote &note = m_session.lastNote();
-    StatusLabel->setText(note.text);
+    StatusLabel->setText(notCounted.isEmpty()
+                             ? note.text
+                             : note.text + QStringLiteral(" – %1 nicht gezählt").arg(notCounted));
     StatusLabel->setToolTip(QString());
     QPalette colours = palette();
-    if (note.isWarning)
+    if (note.isWarning || !notCounted.isEmpty())
         colours.setColor(QPalette::WindowText, QColor(176, 32, 0));
     StatusLabel->setPalette(colours);
     updateCommands();

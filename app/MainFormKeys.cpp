@@ -1,5 +1,6 @@
 // The main window's keyboard beyond the buttons: typing that reaches the input field wherever
 // the focus is, the find field, and the line after a file action.
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +29,25 @@ bool typesCharacter(const QKeyEvent &key)
            !text.front().isSpace();
 }
 
+bool isEnter(const QKeyEvent &key)
+{
+    const auto chording =
+        key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    return chording == Qt::NoModifier &&
+           (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
+}
+
+// A text field, a date field, or a part of one: it types its own characters.
+bool takesText(const QWidget *widget)
+{
+    for (; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+        if (qobject_cast<const QLineEdit *>(widget) ||
+            qobject_cast<const QAbstractSpinBox *>(widget))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void TMainForm::connectTyping()
@@ -45,13 +65,31 @@ void TMainForm::connectTyping()
             [this] { findFrom(ListView1->currentIndex().row() + 1); });
 }
 
+void TMainForm::routeTypingFrom(QWidget &window)
+{
+    QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    widgets.prepend(&window);
+    for (QWidget *widget : std::as_const(widgets)) {
+        // A popup list is a window of its own and keeps its keys.
+        if (widget->window() == &window && !takesText(widget)) {
+            widget->installEventFilter(this);
+            m_typingSources << widget;
+        }
+    }
+}
+
 bool TMainForm::routeTypingToField(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !m_typingSources.contains(watched))
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
-    if (!typesCharacter(*key))
+    // In another window Enter presses nothing: the field may not have the keyboard yet when the
+    // code's Enter comes, so it goes there as well.
+    const bool elsewhere = static_cast<QWidget *>(watched)->window() != this;
+    if (!typesCharacter(*key) && !(elsewhere && isEnter(*key)))
         return false;
+    if (elsewhere)
+        activateWindow();
     PlzEd->setFocus(Qt::OtherFocusReason);
     QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
                     key->isAutoRepeat(), key->count());

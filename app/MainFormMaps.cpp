@@ -1,8 +1,12 @@
 // The main window's map button: the Google page or the offline map, the choice between them in
-// its menu, the Google key and the offline map's title.
+// its menu, the Google key and the offline map's title; and where the Auswertung opens.
+#include <algorithm>
+
 #include <QDate>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include "app/EvaluationWindow.h"
 #include "app/FormStorage.h"
@@ -22,6 +26,40 @@ std::optional<MapStandort> standortOnMap(const QString &executable, PlaceIndex &
     if (!standort)
         return std::nullopt;
     return MapStandort{standortCaption(*standort), standort->lat, standort->lon};
+}
+
+// Where a window whose frame is `size` stands on `screen`: right of the main window's frame
+// `main`, else left of it; on a screen without that room, in the largest part of the screen
+// beside the input field `field` (right, left, below or above it), shrunk to that part.
+QRect besideMainWindow(const QRect &screen, const QRect &main, const QRect &field, QSize size)
+{
+    const QSize fitted = size.boundedTo(screen.size());
+    const int top = std::clamp(main.top(), screen.top(), screen.bottom() + 1 - fitted.height());
+    for (const int left : {main.right() + 1, main.left() - fitted.width()}) {
+        const QRect beside(QPoint(left, top), fitted);
+        if (screen.contains(beside))
+            return beside;
+    }
+    constexpr int gap = 8;
+    const QRect parts[] = {
+        QRect(QPoint(field.right() + 1 + gap, screen.top()), screen.bottomRight()),
+        QRect(screen.topLeft(), QPoint(field.left() - 1 - gap, screen.bottom())),
+        QRect(QPoint(screen.left(), field.bottom() + 1 + gap), screen.bottomRight()),
+        QRect(screen.topLeft(), QPoint(screen.right(), field.top() - 1 - gap)),
+    };
+    QRect best;
+    for (const QRect &part : parts) {
+        if (!part.isValid())
+            continue;
+        const QSize inPart = fitted.boundedTo(part.size());
+        if (inPart.width() * inPart.height() <= best.width() * best.height())
+            continue;
+        best =
+            QRect(QPoint(std::clamp(main.left(), part.left(), part.right() + 1 - inPart.width()),
+                         std::clamp(main.top(), part.top(), part.bottom() + 1 - inPart.height())),
+                  inPart);
+    }
+    return best;
 }
 
 } // namespace
@@ -146,9 +184,36 @@ void TMainForm::editMapTitle()
 
 void TMainForm::openEvaluation()
 {
-    if (!m_evaluation)
+    const QRect field(PlzEd->mapToGlobal(QPoint(0, 0)), PlzEd->size());
+    if (!m_evaluation) {
         m_evaluation = new EvaluationWindow(m_session, m_platform, this);
+        m_evaluation->setAttribute(Qt::WA_ShowWithoutActivating);
+        routeTypingFrom(*m_evaluation);
+        placeEvaluation(field);
+    } else if (!m_evaluation->isVisible() && m_evaluation->frameGeometry().intersects(field)) {
+        placeEvaluation(field); // the main window moved under where it was
+    }
+    // The next visitor's code goes into the field: the Auswertung takes the keyboard only when
+    // clicked. A window system that activates every new window anyway gives it back here.
+    const bool hadKeyboard = isActiveWindow();
     m_evaluation->show();
     m_evaluation->raise();
-    m_evaluation->activateWindow();
+    if (hadKeyboard)
+        activateWindow();
+}
+
+void TMainForm::placeEvaluation(const QRect &field)
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    // Its frame is not known before it is shown: this window's stands for it.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QRect placed = besideMainWindow(screen->availableGeometry(), frame, field,
+                                          m_evaluation->size().grownBy(margins));
+    m_evaluation->resize(placed.size().shrunkBy(margins));
+    m_evaluation->move(placed.topLeft());
 }

@@ -180,14 +180,20 @@ void TMainForm::enterFieldText(qint32 count)
     if (text.isEmpty())
         return;
     PlzEd->setText(text);
+    const QString declinedBefore = m_declinedCode;
     // A country prefix chooses that country's file for this one entry.
     const TypedCode typed = splitCountryPrefix(text);
     const EntryOutcome outcome =
         m_session.enter(typed.code, count, typed.country); // saves, re-sorts
-    // Counted nothing (neither of two places chosen): the code stays to be entered again.
-    if (!outcome.declined)
+    // Counted nothing (neither of two places chosen): the code stays to be entered again,
+    // marked, so that the next code typed (perhaps while the question stood) replaces it.
+    if (outcome.declined)
+        PlzEd->selectAll();
+    else
         PlzEd->clear();
-    showNote();
+    showNote(outcome.declined || declinedBefore == typed.code ? QString() : declinedBefore);
+    if (outcome.declined)
+        m_declinedCode = typed.code;
     m_session.reportEntryLimits(typed.code, outcome);
 }
 

@@ -159,7 +159,7 @@ public:
     void SaveFile(const QString &fname);
 
     // Opens the "Auswertung" window beside this one (made at its first opening), or brings it
-    // to the front.
+    // to the front; the input field keeps the keyboard.
     void openEvaluation();
     // The Auswertung window, or none before its first opening.
     EvaluationWindow *evaluationWindow() const { return m_evaluation; }
@@ -190,7 +190,12 @@ private:
     void fitToScreen();
     // Keys typed into the list, a button or the closed country list go to the input field.
     void connectTyping();
+    // So do those typed into `window`'s tables, tabs and buttons, Enter too; its own text
+    // fields keep theirs.
+    void routeTypingFrom(QWidget &window);
     bool routeTypingToField(QObject *watched, QEvent *event);
+    // Puts the Auswertung beside this window, never over the input field `field` (global).
+    void placeEvaluation(const QRect &field);
     bool handleFindKey(QEvent *event);
     // Says in the line that the table was written to `path` ("Gespeichert", "Exportiert"),
     // its folder in the tooltip.
@@ -217,8 +222,9 @@ private:
     void editMapKey();
     // Asks for the offline map's title and keeps it in the settings.
     void editMapTitle();
-    // Shows what the last change did and brings the row it counted into view.
-    void showNote();
+    // Shows what the last change did and brings the row it counted into view; `notCounted`, a
+    // code that "Abbrechen" left uncounted just before, is named after it.
+    void showNote(const QString &notCounted = QString());
     // Undo, redo, the removals and the find as actions; Strg+1, 2, 3 choose a country as the
     // list does.
     void buildActions();
@@ -249,6 +255,9 @@ private:
     std::unique_ptr<TCSVFormatForm> m_csvFormatForm;
     std::unique_ptr<TAboutBox> m_aboutBox;
     EvaluationWindow *m_evaluation = nullptr;
+    // The code that "Abbrechen" left uncounted: the next entry's line names it again (the entry
+    // may have been typed while the question stood); any other line forgets it.
+    QString m_declinedCode;
     bool m_wasShown = false;
     bool m_quitRequested = false;
 };

@@ -50,6 +50,34 @@ QWidget *mainWindow()
     return QApplication::activeWindow();
 }
 
+// The letter that `text` underlines for Alt, lower case; empty when it has none.
+QString mnemonicLetter(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] != u'&')
+            return text[i + 1].toLower();
+        ++i; // "&&" is an ampersand
+    }
+    return QString();
+}
+
+// `text` with its first letter that `used` lacks underlined for Alt; that letter joins `used`.
+QString withMnemonic(const QString &text, QString &used)
+{
+    QString escaped = text;
+    escaped.replace(u'&', QStringLiteral("&&"));
+    for (qsizetype i = 0; i < escaped.size(); ++i) {
+        const QChar letter = escaped[i].toLower();
+        if (escaped[i].isLetter() && !used.contains(letter)) {
+            used += letter;
+            return escaped.insert(i, u'&');
+        }
+    }
+    return escaped;
+}
+
 std::optional<QString> runFileDialog(QFileDialog::AcceptMode mode, const QString &filter,
                                      const QString &defaultSuffix)
 {
@@ -171,7 +199,7 @@ Platform::Answer QtPlatform::ask(const QString &text, const QString &title, Icon
     box.setDefaultButton(preferred == Answer::Yes  ? QMessageBox::Yes
                          : preferred == Answer::No ? QMessageBox::No
                                                    : QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (runBox(box)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -189,8 +217,13 @@ std::optional<int> QtPlatform::choose(const QString &text, const QString &title,
     std::vector<QAbstractButton *> buttons;
     for (const QString &choice : choices)
         buttons.push_back(box.addButton(choice, QMessageBox::AcceptRole));
-    box.setEscapeButton(box.addButton(QMessageBox::Cancel));
-    box.exec();
+    QAbstractButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setEscapeButton(cancel);
+    // Once a code was typed into the box, Alt with a button's letter answers it.
+    QString letters = mnemonicLetter(cancel->text());
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        buttons[i]->setText(withMnemonic(choices[static_cast<qsizetype>(i)], letters));
+    runBox(box);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (box.clickedButton() == buttons[i])
             return static_cast<int>(i);
@@ -202,7 +235,7 @@ void QtPlatform::showMessage(const QString &text, const QString &title, Icon ico
 {
     // Over the main window, as every box of the program.
     QMessageBox box(messageBoxIcon(icon), title, text, QMessageBox::Ok, mainWindow());
-    box.exec();
+    runBox(box);
 }
 
 bool QtPlatform::showLineMessage(const QString &text, const QString &title, const QString &optOut)
@@ -210,7 +243,7 @@ bool QtPlatform::showLineMessage(const QString &text, const QString &title, cons
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, mainWindow());
     auto *check = new QCheckBox(optOut, &box);
     box.setCheckBox(check);
-    box.exec();
+    runBox(box);
     return check->isChecked();
 }
 
@@ -218,7 +251,13 @@ void QtPlatform::showError(const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Brivola"), standardErrorText(text),
                     QMessageBox::Ok, mainWindow());
-    box.exec();
+    runBox(box);
+}
+
+int QtPlatform::runBox(QMessageBox &box)
+{
+    const BoxTyping::Watch typing(m_typing, box);
+    return box.exec();
 }
 
 std::optional<QString> QtPlatform::chooseOpenFile(const QString &filter,

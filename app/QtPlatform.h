@@ -2,7 +2,10 @@
 
 #include <QFileDialog>
 
+#include "app/BoxTyping.h"
 #include "util/Platform.h"
+
+class QMessageBox;
 
 // Sets a file dialog up as the program's dialogs are: Qt's own dialog, which replaces a chosen
 // file without asking (as every save of the program does), in any-file mode with one filter and
@@ -11,6 +14,7 @@ void setUpFileDialog(QFileDialog &dialog, QFileDialog::AcceptMode mode, const QS
                      const QString &defaultSuffix);
 
 // The platform on a Qt desktop: QMessageBox, QFileDialog, QDesktopServices, QStandardPaths.
+// What is typed while one of its boxes stands goes to the main window's field (see BoxTyping).
 class QtPlatform : public Platform
 {
 public:
@@ -33,4 +37,10 @@ public:
     QString executablePath() const override;
     QString decimalSeparator() const override;
     std::optional<QString> userDataFolder() const override;
+
+private:
+    // Shows a box modally, its typing kept for the field; the button that closed it.
+    int runBox(QMessageBox &box);
+
+    BoxTyping m_typing;
 };

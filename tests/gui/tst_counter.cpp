@@ -306,9 +306,13 @@ void CounterTest::focusReturnsToTheField()
     QTest::mouseClick(form->LandCombo, Qt::LeftButton);
     QAbstractItemView *popup = form->LandCombo->view();
     QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 5000);
-    // A release right after the popup opened would be taken as the end of the opening click.
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    // A release within the double-click time of the opening press is taken as the end of that
+    // click, unless the pointer moved onto the entry first, as a hand does. (A wait for that
+    // time to pass depends on a timer of the list that a busy machine may fire too late.)
     const QRect entry = popup->visualRect(form->LandCombo->model()->index(2, 0));
+    QWidget *popupWindow = popup->window();
+    QTest::mouseMove(popupWindow->windowHandle(),
+                     popup->viewport()->mapTo(popupWindow, entry.center()));
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, entry.center());
     QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), 5000);
     QCOMPARE(form->LandCombo->currentIndex(), 2);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,64 @@
 #include "app/FormStorage.h"
 #include "app/QtPlatform.h"
 #include "support/ModalDeadline.h"
+
+Q_DECLARE_METATYPE(Platform::Answer)
+
+namespace {
+
+// Stands for the main window: its field "PlzEd" notes its text at each Enter and is emptied, as
+// the counter's field is when a code is counted.
+class CounterStandIn : public QWidget
+{
+public:
+    CounterStandIn()
+    {
+        setObjectName("TMainForm");
+        field = new QLineEdit(this);
+        field->setObjectName("PlzEd");
+        field->installEventFilter(this);
+    }
+
+    QLineEdit *field;
+    QStringList entered;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        entered << field->text();
+        field->clear();
+        return true;
+    }
+};
+
+// Types into whatever has the focus, as a keyboard does: "\n" Enter, "\e" Esc, "\b" Backspace,
+// "^X" Alt with the letter X, anything else its own key.
+void typeKeys(const QString &keys)
+{
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            return;
+        const QChar key = keys[i];
+        if (key == u'\n')
+            QTest::keyClick(focused, Qt::Key_Return);
+        else if (key == u'\x1b')
+            QTest::keyClick(focused, Qt::Key_Escape);
+        else if (key == u'\b')
+            QTest::keyClick(focused, Qt::Key_Backspace);
+        else if (key == u'^' && i + 1 < keys.size())
+            QTest::keyClick(focused, keys[++i].toLower().toLatin1(), Qt::AltModifier);
+        else
+            QTest::keyClick(focused, key.toLatin1());
+    }
+}
+
+} // namespace
 
 class QtPlatformTest : public QObject
 {
@@ -130,6 +189,96 @@ private slots:
         choose(dir.filePath("d.plz"), "plz");
         QVERIFY2(!deadline.expired(), deadline.failure().constData());
         QCOMPARE(starts, (QStringList{documents, tallies, documents, documents}));
+    }
+
+    // What is typed while a box stands is the counter's next code: the box answers only Esc,
+    // Alt with a button's letter, and Enter or the blank before anything was typed.
+    void boxKeepsTypingForTheField_data()
+    {
+        QTest::addColumn<QString>("typed");   // while the box stands, see typeKeys
+        QTest::addColumn<QString>("closing"); // the key that answers it
+        QTest::addColumn<Platform::Answer>("answer");
+        QTest::addColumn<QStringList>("entered");
+        QTest::addColumn<QString>("field");
+        using A = Platform::Answer;
+        QTest::newRow("Enter at once") << ""
+                                       << "\n"
+                                       << A::No << QStringList{} << "";
+        QTest::newRow("the blank at once") << ""
+                                           << " " << A::No << QStringList{} << "";
+        QTest::newRow("a code and its Enter, then Esc")
+            << "76133\n"
+            << "\x1b" << A::Cancel << QStringList{"76133"} << "";
+        QTest::newRow("letters that buttons underline")
+            << "yn"
+            << "\x1b" << A::Cancel << QStringList{} << "yn";
+        QTest::newRow("a prefix and a blank, then Alt with a letter")
+            << "CH 8001\n"
+            << "^n" << A::No << QStringList{"CH 8001"} << "";
+        QTest::newRow("Backspace edits what was typed")
+            << "761339\b\n"
+            << "^y" << A::Yes << QStringList{"76133"} << "";
+        QTest::newRow("two codes, the last without Enter")
+            << "76133\n10115\n101"
+            << "\x1b" << A::Cancel << QStringList{"76133", "10115"} << "101";
+    }
+    void boxKeepsTypingForTheField()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, closing);
+        QFETCH(QStringList, entered);
+        QFETCH(QString, field);
+        CounterStandIn counter;
+        counter.show();
+        ModalDeadline deadline;
+        QObject context;
+        bool stoodAfterTyping = false;
+        QTimer::singleShot(0, &context, [&] {
+            deadline.waitFor("the question box to have the keyboard");
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !QTest::qWaitForWindowActive(box, 5000))
+                return;
+            typeKeys(typed);
+            stoodAfterTyping = box->isVisible();
+            deadline.waitFor("the box to close");
+            typeKeys(closing);
+        });
+        const auto answer = QtPlatform().ask("Wollen Sie?", "Frage", Platform::Icon::Question,
+                                             QString(), Platform::Answer::No);
+        QVERIFY2(!deadline.expired(), deadline.failure().constData());
+        QVERIFY(stoodAfterTyping);
+        QTEST(answer, "answer");
+        QTRY_COMPARE_WITH_TIMEOUT(counter.entered, entered, 5000);
+        QCOMPARE(counter.field->text(), field);
+    }
+
+    // The places to choose between get letters of their own for Alt; typed alone, a letter is
+    // the code's.
+    void choiceAnswersByItsLetter()
+    {
+        CounterStandIn counter;
+        counter.show();
+        ModalDeadline deadline;
+        QObject context;
+        QStringList captions;
+        QTimer::singleShot(0, &context, [&] {
+            deadline.waitFor("the choice box to have the keyboard");
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !QTest::qWaitForWindowActive(box, 5000))
+                return;
+            for (QAbstractButton *button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::AcceptRole)
+                    captions << button->text();
+            }
+            typeKeys("6900\nzh^h");
+        });
+        const auto chosen = QtPlatform().choose("6900?", "Land", {"Zug & Co", "Zürich", "Horw"});
+        QVERIFY2(!deadline.expired(), deadline.failure().constData());
+        captions.sort();
+        QCOMPARE(captions, (QStringList{"&Horw", "&Zug && Co", "Z&ürich"}));
+        QCOMPARE(chosen, std::optional<int>(2));
+        QTRY_COMPARE_WITH_TIMEOUT(counter.entered, QStringList{"6900"}, 5000);
+        QCOMPARE(counter.field->text(), "zh");
     }
 
     // The removal questions name the marked row under the question.
