@@ -1,6 +1,7 @@
 // The main window's map button: the Google page or the offline map, the choice between them in
 // its menu, the Google key and the offline map's title; and where the Auswertung opens.
 #include <algorithm>
+#include <utility>
 
 #include <QDate>
 #include <QDir>
@@ -28,36 +29,63 @@ std::optional<MapStandort> standortOnMap(const QString &executable, PlaceIndex &
     return MapStandort{standortCaption(*standort), standort->lat, standort->lon};
 }
 
-// Where a window whose frame is `size` stands on `screen`: right of the main window's frame
-// `main`, else left of it; on a screen without that room, in the largest part of the screen
-// beside the input field `field` (right, left, below or above it), shrunk to that part.
-QRect besideMainWindow(const QRect &screen, const QRect &main, const QRect &field, QSize size)
+// Where a window of `length` starts on a line from `first` to `last`, as near `near` as it fits;
+// one longer than the line keeps the line's first or last end (`fromFirst`) and runs over the
+// other.
+int placeAlong(int near, int first, int last, int length, bool fromFirst)
 {
-    const QSize fitted = size.boundedTo(screen.size());
-    const int top = std::clamp(main.top(), screen.top(), screen.bottom() + 1 - fitted.height());
+    if (length <= last + 1 - first)
+        return std::clamp(near, first, last + 1 - length);
+    return fromFirst ? first : last + 1 - length;
+}
+
+// Where a window whose frame is `size` (at least `minimum`) stands on `screen`: right of the main
+// window's frame `main`, else left of it. On a screen without that room, in the part of the
+// screen right of, left of, below or above the input field `field` that shows the most of it,
+// shrunk to that part as far as it can be; what does not fit runs over the screen's edge, never
+// over the field.
+QRect besideMainWindow(const QRect &screen, const QRect &main, const QRect &field, QSize size,
+                       QSize minimum)
+{
+    const QSize fitted = size.boundedTo(screen.size()).expandedTo(minimum);
+    const int top = placeAlong(main.top(), screen.top(), screen.bottom(), fitted.height(), true);
     for (const int left : {main.right() + 1, main.left() - fitted.width()}) {
         const QRect beside(QPoint(left, top), fitted);
         if (screen.contains(beside))
             return beside;
     }
     constexpr int gap = 8;
-    const QRect parts[] = {
-        QRect(QPoint(field.right() + 1 + gap, screen.top()), screen.bottomRight()),
-        QRect(screen.topLeft(), QPoint(field.left() - 1 - gap, screen.bottom())),
-        QRect(QPoint(screen.left(), field.bottom() + 1 + gap), screen.bottomRight()),
-        QRect(screen.topLeft(), QPoint(screen.right(), field.top() - 1 - gap)),
+    struct Part
+    {
+        QRect area;
+        bool fromLeft;
+        bool fromTop;
     };
+    const Part parts[] = {
+        {QRect(QPoint(field.right() + 1 + gap, screen.top()), screen.bottomRight()), true, true},
+        {QRect(screen.topLeft(), QPoint(field.left() - 1 - gap, screen.bottom())), false, true},
+        {QRect(QPoint(screen.left(), field.bottom() + 1 + gap), screen.bottomRight()), true, true},
+        {QRect(screen.topLeft(), QPoint(screen.right(), field.top() - 1 - gap)), true, false},
+    };
+    // Whole on the screen before larger; never with its title bar above the screen.
     QRect best;
-    for (const QRect &part : parts) {
-        if (!part.isValid())
+    std::pair<bool, qint64> bestShown(false, -1);
+    for (const Part &part : parts) {
+        if (!part.area.isValid())
             continue;
-        const QSize inPart = fitted.boundedTo(part.size());
-        if (inPart.width() * inPart.height() <= best.width() * best.height())
-            continue;
-        best =
-            QRect(QPoint(std::clamp(main.left(), part.left(), part.right() + 1 - inPart.width()),
-                         std::clamp(main.top(), part.top(), part.bottom() + 1 - inPart.height())),
-                  inPart);
+        const QSize inPart = size.boundedTo(part.area.size()).expandedTo(minimum);
+        const QRect placed(QPoint(placeAlong(main.left(), part.area.left(), part.area.right(),
+                                             inPart.width(), part.fromLeft),
+                                  placeAlong(main.top(), part.area.top(), part.area.bottom(),
+                                             inPart.height(), part.fromTop)),
+                           inPart);
+        const QRect shown = placed & screen;
+        const std::pair<bool, qint64> showing(screen.contains(placed),
+                                              qint64(shown.width()) * shown.height());
+        if (placed.top() >= screen.top() && showing > bestShown) {
+            bestShown = showing;
+            best = placed;
+        }
     }
     return best;
 }
@@ -212,8 +240,10 @@ void TMainForm::placeEvaluation(const QRect &field)
     const QRect client = geometry();
     const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
                            frame.right() - client.right(), frame.bottom() - client.bottom());
-    const QRect placed = besideMainWindow(screen->availableGeometry(), frame, field,
-                                          m_evaluation->size().grownBy(margins));
+    const QSize minimum = m_evaluation->minimumSizeHint().expandedTo(m_evaluation->minimumSize());
+    const QRect placed =
+        besideMainWindow(screen->availableGeometry(), frame, field,
+                         m_evaluation->size().grownBy(margins), minimum.grownBy(margins));
     m_evaluation->resize(placed.size().shrunkBy(margins));
     m_evaluation->move(placed.topLeft());
 }

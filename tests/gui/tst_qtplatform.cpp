@@ -50,6 +50,18 @@ protected:
     }
 };
 
+// The window system hands the keyboard to a new box a moment after it shows; a key sent
+// before that would reach the window under it.
+bool waitForKeyboard(QWidget &box)
+{
+    return QTest::qWaitFor(
+        [&box] {
+            const QWidget *focused = QApplication::focusWidget();
+            return focused && focused->window() == &box;
+        },
+        5000);
+}
+
 // Types into whatever has the focus, as a keyboard does: "\n" Enter, "\e" Esc, "\b" Backspace,
 // "^X" Alt with the letter X, anything else its own key.
 void typeKeys(const QString &keys)
@@ -236,20 +248,23 @@ private slots:
         QTimer::singleShot(0, &context, [&] {
             deadline.waitFor("the question box to have the keyboard");
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !QTest::qWaitForWindowActive(box, 5000))
+            if (!box || !waitForKeyboard(*box))
                 return;
             typeKeys(typed);
             stoodAfterTyping = box->isVisible();
             deadline.waitFor("the box to close");
             typeKeys(closing);
         });
-        const auto answer = QtPlatform().ask("Wollen Sie?", "Frage", Platform::Icon::Question,
-                                             QString(), Platform::Answer::No);
+        // The kept keys are typed after the answer, by the platform that showed the box.
+        QtPlatform platform;
+        const auto answer = platform.ask("Wollen Sie?", "Frage", Platform::Icon::Question,
+                                         QString(), Platform::Answer::No);
         QVERIFY2(!deadline.expired(), deadline.failure().constData());
         QVERIFY(stoodAfterTyping);
         QTEST(answer, "answer");
-        QTRY_COMPARE_WITH_TIMEOUT(counter.entered, entered, 5000);
-        QCOMPARE(counter.field->text(), field);
+        // Typed once the box is gone: its Enters at once, what follows the last stays.
+        QTRY_COMPARE_WITH_TIMEOUT(counter.entered.join(u',') + u'|' + counter.field->text(),
+                                  entered.join(u',') + u'|' + field, 5000);
     }
 
     // The places to choose between get letters of their own for Alt; typed alone, a letter is
@@ -264,7 +279,7 @@ private slots:
         QTimer::singleShot(0, &context, [&] {
             deadline.waitFor("the choice box to have the keyboard");
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !QTest::qWaitForWindowActive(box, 5000))
+            if (!box || !waitForKeyboard(*box))
                 return;
             for (QAbstractButton *button : box->buttons()) {
                 if (box->buttonRole(button) == QMessageBox::AcceptRole)
@@ -272,7 +287,8 @@ private slots:
             }
             typeKeys("6900\nzh^h");
         });
-        const auto chosen = QtPlatform().choose("6900?", "Land", {"Zug & Co", "Zürich", "Horw"});
+        QtPlatform platform;
+        const auto chosen = platform.choose("6900?", "Land", {"Zug & Co", "Zürich", "Horw"});
         QVERIFY2(!deadline.expired(), deadline.failure().constData());
         captions.sort();
         QCOMPARE(captions, (QStringList{"&Horw", "&Zug && Co", "Z&ürich"}));
