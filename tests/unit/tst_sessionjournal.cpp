@@ -919,6 +919,49 @@ private slots:
         checkAgrees(*next, "restart");
     }
 
+    // A merge whose save went through but whose "done" was never written (a kill at that
+    // moment, made here by a journal that refuses it) is finished by the next start, and what
+    // it merged is known with it: merged again, it adds nothing.
+    void aMergeCutShortAfterItsSaveIsNotMergedAgain_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tally file") << "plz";
+        QTest::newRow("workbook") << "xlsx";
+        QTest::newRow("journal") << "journal";
+    }
+
+    void aMergeCutShortAfterItsSaveIsNotMergedAgain()
+    {
+        QFETCH(QString, kind);
+        const QString path = mergeSource(kind);
+        auto session = start();
+        session->enter("1010");
+        QVERIFY(QSqlQuery(journalConnection())
+                    .exec("CREATE TRIGGER cut BEFORE UPDATE OF state ON changes "
+                          "BEGIN SELECT RAISE(ABORT, 'cut'); END"));
+        session->merge(path);
+        const QMap<QString, qint64> merged{{"1010||", 5}, {"3000||", 2}};
+        QCOMPARE(countsOf(session->table().rows()), merged);
+        QVERIFY(!session->journal()->isWriting());
+        session.reset();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "uncut");
+            db.setDatabaseName(journalfixtures::programFolder(m_platform.dataFolder.value()) +
+                               "journal.sqlite");
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec("DROP TRIGGER cut"));
+        }
+        QSqlDatabase::removeDatabase("uncut");
+
+        session = start();
+        checkAgrees(*session, "start after the cut");
+        QCOMPARE(countsOf(session->table().rows()), merged);
+        session->merge(path);
+        QVERIFY2(session->lastNote().text.contains("bereits zusammengeführt"),
+                 qPrintable(session->lastNote().text));
+        QCOMPARE(countsOf(session->table().rows()), merged);
+    }
+
     void aSaveFileSetAsideStartsTheJournalAnew()
     {
         {
