@@ -84,39 +84,33 @@ private:
 
 double paintPlaces(QPainter &painter, const Evaluation &evaluation, double top)
 {
+    // By town, with its codes: a city of many codes is one line, "Karlsruhe 76131, 76133, …".
     Columns columns(painter, rightColumn, top, columnWidth);
     columns.heading(QStringLiteral("Orte (die %1 häufigsten)").arg(placeLines));
-    std::vector<const PlaceLine *> lines;
-    for (const PlaceLine &line : evaluation.places)
-        lines.push_back(&line);
-    const auto shown = std::min<std::size_t>(lines.size(), placeLines);
-    std::partial_sort(
-        lines.begin(), lines.begin() + static_cast<qsizetype>(shown), lines.end(),
-        [](const PlaceLine *a, const PlaceLine *b) { return a->entries > b->entries; });
-    const std::vector<double> starts{0.0, 0.28, 0.72, 0.86};
-    for (std::size_t i = 0; i < shown; ++i)
-        columns.line({lines[i]->codes, lines[i]->name, germanNumber(lines[i]->entries),
-                      share(lines[i]->share)},
+    const auto shown = std::min<std::size_t>(evaluation.towns.size(), placeLines);
+    const std::vector<double> starts{0.0, 0.36, 0.72, 0.86};
+    for (std::size_t i = 0; i < shown; ++i) {
+        const TownLine &town = evaluation.towns[i];
+        columns.line({town.name, town.codes.join(QStringLiteral(", ")), germanNumber(town.entries),
+                      share(town.share)},
                      starts);
+    }
     return columns.top();
 }
 
-// Which lines of the table are among the regions with the most entries: the page has room for a
-// few, and those say most.
-std::vector<bool> largestRegions(const RegionTable &table)
+// The lines of the regions with the most entries, the most first: the page has room for a few,
+// and those say most.
+std::vector<std::size_t> largestRegions(const RegionTable &table)
 {
     std::vector<std::size_t> regions;
     for (std::size_t i = 0; i < table.lines.size(); ++i)
         if (!table.lines[i].region.isEmpty())
             regions.push_back(i);
-    const auto kept = std::min<std::size_t>(regions.size(), regionLines);
     std::stable_sort(regions.begin(), regions.end(), [&table](std::size_t a, std::size_t b) {
         return table.lines[a].entries > table.lines[b].entries;
     });
-    std::vector<bool> shown(table.lines.size(), false);
-    for (std::size_t i = 0; i < kept; ++i)
-        shown[regions[i]] = true;
-    return shown;
+    regions.resize(std::min<std::size_t>(regions.size(), regionLines));
+    return regions;
 }
 
 double paintRegions(QPainter &painter, const Evaluation &evaluation, double top)
@@ -125,16 +119,17 @@ double paintRegions(QPainter &painter, const Evaluation &evaluation, double top)
     columns.heading(QStringLiteral("Regionen (die %1 häufigsten)").arg(regionLines));
     const std::vector<double> starts{0.0, 0.3, 0.72, 0.86};
     const RegionTable &table = evaluation.regions;
-    const std::vector<bool> shown = largestRegions(table);
-    for (std::size_t i = 0; i < table.lines.size(); ++i) {
-        const RegionLine &line = table.lines[i];
-        // Each country's total always; of its regions those with the most entries.
-        if (!line.region.isEmpty() && !shown[i])
-            continue;
+    const auto paint = [&](const RegionLine &line) {
         columns.line({line.country, line.region.isEmpty() ? QStringLiteral("Summe") : line.region,
                       germanNumber(line.entries), share(line.share)},
                      starts);
-    }
+    };
+    // The regions with the most entries, then each country's total.
+    for (const std::size_t i : largestRegions(table))
+        paint(table.lines[i]);
+    for (const RegionLine &line : table.lines)
+        if (line.region.isEmpty())
+            paint(line);
     columns.line({QString(), QStringLiteral("ohne Zuordnung"), germanNumber(table.withoutPlace),
                   share(table.total > 0 ? 100.0 * static_cast<double>(table.withoutPlace) /
                                               static_cast<double>(table.total)

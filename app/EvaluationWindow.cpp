@@ -153,23 +153,50 @@ QWidget *EvaluationWindow::buildPlaces()
     PlacesView = figureView(m_placesFilter, part, 1);
     PlacesView->setSortingEnabled(true);
     PlacesView->sortByColumn(3, Qt::DescendingOrder);
+    PlacesLevel = new QComboBox(part);
+    PlacesLevel->addItems({QStringLiteral("Postleitzahlen"), QStringLiteral("Gemeinden")});
+    connect(PlacesLevel, &QComboBox::currentIndexChanged, this, [this] { showPlaces(); });
+    auto *top = new QHBoxLayout;
+    top->addWidget(PlacesLevel);
+    top->addWidget(PlacesFind, 1);
     auto *layout = new QVBoxLayout(part);
-    layout->addWidget(PlacesFind);
+    layout->addLayout(top);
     layout->addWidget(PlacesView);
     return part;
 }
 
 void EvaluationWindow::showPlaces()
 {
+    // By town the name comes first and the list of its codes takes the room left.
+    const bool byTown = PlacesLevel->currentIndex() == 1;
     std::vector<FigureTableModel::Row> rows;
-    rows.reserve(m_evaluation.places.size());
-    for (const PlaceLine &line : m_evaluation.places)
-        rows.push_back({{line.codes, {}},
-                        {line.name, {}},
-                        {line.country, {}},
-                        count(line.entries),
-                        percent(line.share)});
+    if (byTown) {
+        rows.reserve(m_evaluation.towns.size());
+        for (const TownLine &town : m_evaluation.towns)
+            rows.push_back({{town.name, {}},
+                            {town.country, {}},
+                            {town.codes.join(QStringLiteral(", ")), {}},
+                            count(town.entries),
+                            percent(town.share)});
+    } else {
+        rows.reserve(m_evaluation.places.size());
+        for (const PlaceLine &line : m_evaluation.places)
+            rows.push_back({{line.codes, {}},
+                            {line.name, {}},
+                            {line.country, {}},
+                            count(line.entries),
+                            percent(line.share)});
+    }
+    m_placesModel->setHeaders(
+        byTown ? QStringList{QStringLiteral("Ort"), QStringLiteral("Land"), QStringLiteral("PLZ"),
+                             QStringLiteral("Anzahl"), QStringLiteral("Anteil")}
+               : QStringList{QStringLiteral("PLZ"), QStringLiteral("Ort"), QStringLiteral("Land"),
+                             QStringLiteral("Anzahl"), QStringLiteral("Anteil")});
     m_placesModel->setRows(std::move(rows));
+    QHeaderView *header = PlacesView->horizontalHeader();
+    for (int column = 0; column < 3; ++column)
+        header->setSectionResizeMode(column, column == (byTown ? 2 : 1) ? QHeaderView::Stretch
+                                                                        : QHeaderView::Interactive);
 }
 
 QWidget *EvaluationWindow::buildRegions()

@@ -51,6 +51,8 @@ public:
     void printReport();
 
     QTabWidget *Parts;
+    // Which lines the Orte part shows: 0 one per postal code, 1 one per town with its codes.
+    QComboBox *PlacesLevel;
     QLineEdit *PlacesFind;
     QTableView *PlacesView;
     // Which level the Regionen part shows: 0 Bundesländer / Kantone, 1 Kreise (Deutschland).

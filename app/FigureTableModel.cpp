@@ -7,6 +7,15 @@ FigureTableModel::FigureTableModel(QStringList headers, QObject *parent)
 {
 }
 
+void FigureTableModel::setHeaders(QStringList headers)
+{
+    if (headers == m_headers)
+        return;
+    beginResetModel();
+    m_headers = std::move(headers);
+    endResetModel();
+}
+
 void FigureTableModel::setRows(std::vector<Row> rows, std::size_t sumRows)
 {
     beginResetModel();
@@ -38,6 +47,8 @@ QVariant FigureTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return cell.text;
+    case Qt::ToolTipRole:
+        return cell.value.isValid() || cell.text.isEmpty() ? QVariant() : QVariant(cell.text);
     case Qt::UserRole:
         return cell.value.isValid() ? cell.value : QVariant(cell.text);
     case Qt::TextAlignmentRole:

@@ -7,7 +7,8 @@
 #include <QVariant>
 
 // A read-only table of figures for the evaluation's parts: each cell shows its text (numbers in
-// German format) and sorts by its value (Qt::UserRole), so "1.234" sorts after "999".
+// German format) and sorts by its value (Qt::UserRole), so "1.234" sorts after "999". A text
+// cell's tooltip is its whole text (a town's list of codes is cut at the column's edge).
 class FigureTableModel : public QAbstractTableModel
 {
 public:
@@ -23,6 +24,8 @@ public:
 
     explicit FigureTableModel(QStringList headers, QObject *parent = nullptr);
 
+    // The columns' headings, for a table whose lines change their kind.
+    void setHeaders(QStringList headers);
     // Replaces every row at once; the last `sumRows` of them are sums.
     void setRows(std::vector<Row> rows, std::size_t sumRows = 0);
 

@@ -43,7 +43,38 @@ std::shared_ptr<const KreisFile> KreisFile::parse(QByteArrayView utf8)
 {
     auto kreise = std::make_shared<KreisFile>();
     forEachLine(utf8, [&](QByteArrayView line) { kreise->addLine(line); });
+    kreise->nameApart();
     return kreise;
+}
+
+void KreisFile::nameApart()
+{
+    // The official keys number a Regierungsbezirk's kreisfreie Städte before its Landkreise
+    // (Karlsruhe 08212 and 08215, Bamberg 09461 and 09471): of two Kreise of one name there,
+    // the smaller key is the town. Any other Kreise of one name are told apart by their keys.
+    QHash<QString, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < m_kreise.size(); ++i)
+        byName[m_kreise[i].name].push_back(i);
+    for (std::vector<std::size_t> &same : byName) {
+        if (same.size() < 2)
+            continue;
+        std::sort(same.begin(), same.end(), [this](std::size_t a, std::size_t b) {
+            const QString &left = m_kreise[a].key;
+            const QString &right = m_kreise[b].key;
+            return left.size() != right.size() ? left.size() < right.size() : left < right;
+        });
+        const QStringView town = m_kreise[same[0]].key;
+        const QStringView land = m_kreise[same[1]].key;
+        const bool townAndLand = same.size() == 2 && town.size() == 5 && land.size() == 5 &&
+                                 town.first(3) == land.first(3);
+        for (std::size_t i = 0; i < same.size(); ++i) {
+            Kreis &kreis = m_kreise[same[i]];
+            const QString kind = !townAndLand ? kreis.key
+                                 : i == 0     ? QStringLiteral("Stadt")
+                                              : QStringLiteral("Land");
+            kreis.name += QStringLiteral(" (") + kind + u')';
+        }
+    }
 }
 
 bool KreisFile::addLine(QByteArrayView line)

@@ -22,7 +22,8 @@ struct Kreis
 // or damaged file only leaves codes without a Kreis, so every line that is not exactly such a
 // line (a field missing or empty, a key that is not digits, a code with a blank or comma, text
 // that is not UTF-8, an overlong field) is skipped, and a file larger than any real one is not
-// read at all.
+// read at all. GeoNames names a kreisfreie Stadt and the Landkreis around it alike ("Karlsruhe"
+// for 08212 and 08215): such Kreise are named apart, "Karlsruhe (Stadt)" and "Karlsruhe (Land)".
 class KreisFile
 {
 public:
@@ -40,6 +41,7 @@ public:
 
 private:
     bool addLine(QByteArrayView line);
+    void nameApart();
 
     std::vector<Kreis> m_kreise; // each key and name once
     QHash<QString, quint32> m_codes;

@@ -44,9 +44,50 @@ std::vector<PlaceLine> placeTable(const std::vector<TallyRow> &rows,
         const auto lon = decimalValue(rows[i].Lon);
         lines.push_back({rows[i].PLZ, places[i].name, places[i].countryName, entries,
                          percentOf(entries, total), lat && lon, lat.value_or(0.0),
-                         lon.value_or(0.0)});
+                         lon.value_or(0.0), places[i].region, places[i].kreisKey});
     }
     return lines;
+}
+
+std::vector<TownLine> townTable(const std::vector<PlaceLine> &places)
+{
+    // Each town lists its codes by their entries: the lines in that order first.
+    std::vector<const PlaceLine *> byEntries;
+    byEntries.reserve(places.size());
+    for (const PlaceLine &line : places)
+        byEntries.push_back(&line);
+    std::stable_sort(
+        byEntries.begin(), byEntries.end(),
+        [](const PlaceLine *a, const PlaceLine *b) { return a->entries > b->entries; });
+    std::vector<TownLine> towns;
+    QHash<QString, std::size_t> townAt; // "country TAB region TAB Kreis TAB name" → line
+    for (const PlaceLine *line : byEntries) {
+        const QStringList codes = line->codes.split(u',');
+        if (line->name.isEmpty()) {
+            towns.push_back({QString(), QString(), codes, line->entries, line->share});
+            continue;
+        }
+        const QString key =
+            line->country + u'\t' + line->region + u'\t' + line->kreisKey + u'\t' + line->name;
+        auto found = townAt.constFind(key);
+        if (found == townAt.cend()) {
+            found = townAt.insert(key, towns.size());
+            towns.push_back({line->name, line->country, {}, 0, 0.0});
+        }
+        TownLine &town = towns[*found];
+        town.codes += codes;
+        town.entries += line->entries;
+        town.share += line->share;
+    }
+    // Of equal entries, towns by name before the rows without a place.
+    std::stable_sort(towns.begin(), towns.end(), [](const TownLine &a, const TownLine &b) {
+        if (a.entries != b.entries)
+            return a.entries > b.entries;
+        if (a.name.isEmpty() != b.name.isEmpty())
+            return b.name.isEmpty();
+        return a.name < b.name;
+    });
+    return towns;
 }
 
 RegionTable regionTable(const std::vector<TallyRow> &rows, const std::vector<WorkbookPlace> &places)
@@ -67,8 +108,11 @@ RegionTable regionTable(const std::vector<TallyRow> &rows, const std::vector<Wor
     }
     for (const auto &[index, country] : byCountry) {
         std::int64_t sum = 0;
-        const std::map<QString, std::int64_t> sorted(country.second.keyValueBegin(),
-                                                     country.second.keyValueEnd());
+        std::vector<std::pair<QString, std::int64_t>> sorted(country.second.keyValueBegin(),
+                                                             country.second.keyValueEnd());
+        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+            return a.second != b.second ? a.second > b.second : a.first < b.first;
+        });
         for (const auto &[region, entries] : sorted) {
             table.lines.push_back(
                 {country.first, region, entries, percentOf(entries, table.total)});
@@ -161,6 +205,7 @@ Evaluation evaluate(const std::vector<TallyRow> &rows, PlaceIndex &places,
     Evaluation evaluation;
     const std::vector<WorkbookPlace> rowPlaces = workbookPlaces(rows, places);
     evaluation.places = placeTable(rows, rowPlaces);
+    evaluation.towns = townTable(evaluation.places);
     evaluation.regions = regionTable(rows, rowPlaces);
     evaluation.standort = standort;
     if (standort)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "io/WorkbookExport.h"
 #include "tally/EvaluationFigures.h"
@@ -30,9 +31,26 @@ struct PlaceLine
     bool located = false;
     double lat = 0.0;
     double lon = 0.0;
+    // What tells two towns of one name apart: the Land or Kanton, and in Germany the Kreis key.
+    QString region;
+    QString kreisKey;
 };
 std::vector<PlaceLine> placeTable(const std::vector<TallyRow> &rows,
                                   const std::vector<WorkbookPlace> &places);
+
+// One line of "Orte" by town: a place name of the country files (GeoNames' municipality) with
+// the entries of all its codes, "Karlsruhe 210 (76131, 76133, …)".
+struct TownLine
+{
+    QString name;      // empty for a row without a place, which stays a line of its own
+    QString country;   // country name, empty without a place
+    QStringList codes; // the rows' codes, those with the most entries first
+    std::int64_t entries = 0;
+    double share = 0.0; // percent of all entries
+};
+// The place lines gathered by town: one line per name within its country, Land and Kreis (two
+// towns of one name elsewhere stay apart), those with the most entries first (then by name).
+std::vector<TownLine> townTable(const std::vector<PlaceLine> &places);
 
 // One line of "Regionen": the entries of a region, or a country's total (`region` empty).
 struct RegionLine
@@ -44,8 +62,8 @@ struct RegionLine
 };
 struct RegionTable
 {
-    // By country (list order, Liechtenstein last), each country's regions by name, then its
-    // total.
+    // By country (list order, Liechtenstein last), each country's regions by entries (the most
+    // first, then by name), then its total.
     std::vector<RegionLine> lines;
     std::int64_t withoutPlace = 0; // "ohne Zuordnung"
     std::int64_t total = 0;
@@ -94,6 +112,7 @@ WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
 struct Evaluation
 {
     std::vector<PlaceLine> places;
+    std::vector<TownLine> towns; // the places by town
     RegionTable regions;
     std::optional<Standort> standort;
     DistanceTable distances; // empty without a Standort

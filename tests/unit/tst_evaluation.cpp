@@ -2,11 +2,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "geo/KreisFile.h"
 #include "geo/PlaceIndex.h"
 #include "geo/RegionNames.h"
 #include "session/Evaluation.h"
 #include "session/Workbooks.h"
 #include "support/CountryFixtures.h"
+#include "util/Cp1252.h"
 
 namespace {
 
@@ -32,6 +34,49 @@ std::vector<TallyRow> fixtureRows()
     };
 }
 
+// Around Karlsruhe: the city's codes on lines of their own and two on one line, Pforzheim with
+// more entries than any one Karlsruhe code, Stutensee in the Landkreis that GeoNames names
+// "Karlsruhe" too, and two towns named Neustadt in two Länder.
+bool writeKarlsruheFixture(const QString &folder)
+{
+    const QString de = "1\tBW\tKarlsruhe\tKarlsruhe\t49.0078\t8.4199\tBaden-Württemberg\t76131\n"
+                       "2\tBW\tKarlsruhe\tKarlsruhe\t49.0083\t8.3979\tBaden-Württemberg\t76133\n"
+                       "3\tBW\tKarlsruhe\tKarlsruhe\t48.9907\t8.3719\tBaden-Württemberg\t"
+                       "76135,76137\n"
+                       "4\tBW\tPforzheim\tPforzheim\t48.8922\t8.6946\tBaden-Württemberg\t75172\n"
+                       "5\tBW\tStutensee\tStutensee\t49.0650\t8.4870\tBaden-Württemberg\t76297\n"
+                       "6\tRP\tNeustadt\tNeustadt\t49.3500\t8.1400\tRheinland-Pfalz\t67433\n"
+                       "7\tSN\tNeustadt\tNeustadt\t51.0200\t14.2100\tSachsen\t01844\n";
+    const QByteArray kreise = "76131\t08212\tKarlsruhe\n"
+                              "76133\t08212\tKarlsruhe\n"
+                              "76135\t08212\tKarlsruhe\n"
+                              "76137\t08212\tKarlsruhe\n"
+                              "76297\t08215\tKarlsruhe\n"
+                              "75172\t08231\tPforzheim\n";
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile file(folder + "de.txt");
+    QFile kreisFile(folder + "kreise.txt");
+    return file.open(QIODevice::WriteOnly) && file.write(cp1252::encode(de)) > 0 &&
+           kreisFile.open(QIODevice::WriteOnly) && kreisFile.write(kreise) == kreise.size();
+}
+
+// 153 entries, 6 of them in no place.
+std::vector<TallyRow> karlsruheRows()
+{
+    return {
+        {"76135,76137", "40", "", "48.9907", "8.3719"},
+        {"75172", "30", "", "48.8922", "8.6946"},
+        {"76131", "26", "", "49.0078", "8.4199"},
+        {"76133", "23", "", "49.0083", "8.3979"},
+        {"76297", "22", "", "49.0650", "8.4870"},
+        {"99999", "5", "", "", ""},
+        {"67433", "3", "", "49.3500", "8.1400"},
+        {"01844", "3", "", "51.0200", "14.2100"},
+        {"88888", "1", "", "", ""},
+    };
+}
+
 } // namespace
 
 class EvaluationTest : public QObject
@@ -45,7 +90,10 @@ private slots:
     void bandOfOnePoint();
     void regionsWithoutPlace();
     void placesWithShares();
+    void townsWithTheirCodes();
     void kreiseUnderTheirLand();
+    void kreiseOfOneNameApart_data();
+    void kreiseOfOneNameApart();
     void landOfKreisKey_data();
     void landOfKreisKey();
     void standortFromItsCountry_data();
@@ -133,13 +181,11 @@ void EvaluationTest::regionsWithoutPlace()
                      .arg(line.country, line.region)
                      .arg(line.entries)
                      .arg(line.share, 0, 'f', 1);
+    // Each country's regions by their entries, the most first.
     const QStringList expected{
-        "Deutschland/Bayern/4/16.0",
-        "Deutschland/Berlin/6/24.0",
-        "Deutschland/Nordrhein-Westfalen/2/8.0",
-        "Deutschland/Sachsen/7/28.0",
-        "Deutschland//19/76.0",
-        "Österreich/Wien/1/4.0",
+        "Deutschland/Sachsen/7/28.0", "Deutschland/Berlin/6/24.0",
+        "Deutschland/Bayern/4/16.0",  "Deutschland/Nordrhein-Westfalen/2/8.0",
+        "Deutschland//19/76.0",       "Österreich/Wien/1/4.0",
         "Österreich//1/4.0",
     };
     QCOMPARE(lines, expected);
@@ -159,6 +205,83 @@ void EvaluationTest::placesWithShares()
     QVERIFY(lines[3].name.isEmpty());
     QCOMPARE(lines[3].share, 12.0);
     QCOMPARE(lines[8].entries, 0);
+}
+
+void EvaluationTest::townsWithTheirCodes()
+{
+    const QString folder = m_temporary.filePath("karlsruhe/");
+    QVERIFY(writeKarlsruheFixture(folder));
+    PlaceIndex places(folder);
+    const auto rows = karlsruheRows();
+    const std::vector<PlaceLine> lines = placeTable(rows, workbookPlaces(rows, places));
+    const std::vector<TownLine> towns = townTable(lines);
+    QStringList got;
+    for (const TownLine &town : towns)
+        got << QStringLiteral("%1/%2/%3/%4")
+                   .arg(town.name, town.country, town.codes.join(u' '))
+                   .arg(town.entries);
+    // Karlsruhe's codes in one line, by their entries; a code without a place stays a line of
+    // its own; the two Neustadts lie in two Länder.
+    const QStringList expected{
+        "Karlsruhe/Deutschland/76135 76137 76131 76133/89",
+        "Pforzheim/Deutschland/75172/30",
+        "Stutensee/Deutschland/76297/22",
+        "//99999/5",
+        "Neustadt/Deutschland/67433/3",
+        "Neustadt/Deutschland/01844/3",
+        "//88888/1",
+    };
+    QCOMPARE(got, expected);
+    QVERIFY(qAbs(towns[0].share - 8900.0 / 153) < 1e-9);
+
+    // The evaluation carries them, and its Kreise tell the city from the Landkreis.
+    const Evaluation evaluation =
+        evaluate(rows, places, std::nullopt, TimeCounts{}, QDate(2026, 12, 17));
+    QCOMPARE(evaluation.towns.size(), expected.size());
+    QCOMPARE(evaluation.towns[0].entries, 89);
+    QStringList kreise;
+    for (const KreisLine &line : evaluation.regions.kreise.lines)
+        kreise << line.name + u'/' + line.key + u'/' + QString::number(line.entries);
+    QCOMPARE(kreise, QStringList({"Karlsruhe (Land)/08215/22", "Karlsruhe (Stadt)/08212/89",
+                                  "Pforzheim/08231/30"}));
+}
+
+void EvaluationTest::kreiseOfOneNameApart_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    const QByteArray karlsruhe = "76131\t08212\tKarlsruhe\n"
+                                 "76297\t08215\tKarlsruhe\n"
+                                 "75172\t08231\tPforzheim\n";
+    QTest::newRow("kreisfreie Stadt") << karlsruhe << "76131"
+                                      << "Karlsruhe (Stadt)";
+    QTest::newRow("Landkreis") << karlsruhe << "76297"
+                               << "Karlsruhe (Land)";
+    QTest::newRow("a name of its own") << karlsruhe << "75172"
+                                       << "Pforzheim";
+    // The key tells, not the file's order.
+    const QByteArray bamberg = "96103\t09471\tBamberg\n"
+                               "96047\t09461\tBamberg\n";
+    QTest::newRow("Landkreis first in the file") << bamberg << "96103"
+                                                 << "Bamberg (Land)";
+    QTest::newRow("town second in the file") << bamberg << "96047"
+                                             << "Bamberg (Stadt)";
+    // One name in two Regierungsbezirke is no town and its Landkreis.
+    const QByteArray apart = "11111\t05111\tNeustadt\n"
+                             "22222\t07316\tNeustadt\n";
+    QTest::newRow("two Bezirke") << apart << "22222"
+                                 << "Neustadt (07316)";
+}
+
+void EvaluationTest::kreiseOfOneNameApart()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    const auto kreis = KreisFile::parse(file)->find(code);
+    QVERIFY(kreis);
+    QCOMPARE(kreis->name, name);
 }
 
 // Germany's 19 entries of the fixture plus a second Dresden row (22 of 28): Dresden's two rows
