@@ -60,21 +60,38 @@ std::vector<TownLine> townTable(const std::vector<PlaceLine> &places)
         byEntries.begin(), byEntries.end(),
         [](const PlaceLine *a, const PlaceLine *b) { return a->entries > b->entries; });
     std::vector<TownLine> towns;
-    QHash<QString, std::size_t> townAt; // "country TAB region TAB Kreis TAB name" → line
+    // A town is its name within its country and Land, and in Germany within its Kreis: two
+    // Neustadts of one Land stay apart. A code that the Kreis file lacks joins the largest town
+    // of its name; a first town of a name without a Kreis takes the Kreis of its next code.
+    struct FirstTown
+    {
+        std::size_t at;
+        bool withoutKreis;
+    };
+    QHash<QString, FirstTown> firstOf;  // "country TAB Land TAB name" → its largest town
+    QHash<QString, std::size_t> townAt; // "country TAB Land TAB name TAB Kreis" → its town
     for (const PlaceLine *line : byEntries) {
         const QStringList codes = line->codes.split(u',');
         if (line->name.isEmpty()) {
             towns.push_back({QString(), QString(), codes, line->entries, line->share});
             continue;
         }
-        const QString key =
-            line->country + u'\t' + line->region + u'\t' + line->kreisKey + u'\t' + line->name;
-        auto found = townAt.constFind(key);
-        if (found == townAt.cend()) {
-            found = townAt.insert(key, towns.size());
+        const QString name = line->country + u'\t' + line->region + u'\t' + line->name;
+        const QString named = name + u'\t' + line->kreisKey;
+        FirstTown *first = firstOf.contains(name) ? &firstOf[name] : nullptr;
+        std::size_t at = towns.size();
+        if (first && (line->kreisKey.isEmpty() || first->withoutKreis)) {
+            at = first->at;
+            first->withoutKreis = first->withoutKreis && line->kreisKey.isEmpty();
+        } else if (townAt.contains(named)) {
+            at = townAt.value(named);
+        } else {
             towns.push_back({line->name, line->country, {}, 0, 0.0});
+            if (!first)
+                firstOf.insert(name, {at, line->kreisKey.isEmpty()});
         }
-        TownLine &town = towns[*found];
+        townAt.insert(named, at);
+        TownLine &town = towns[at];
         town.codes += codes;
         town.entries += line->entries;
         town.share += line->share;

@@ -121,16 +121,44 @@
     var first = p.names.split('; ')[0];
     return first.replace(/^(?:[^\s,]+, )*[^\s,]+ /, '');
   }
-  function labelOf(item) {
-    if (item.group === undefined) return nameOf(places[item.place]);
-    var largest = null;
-    index.getLeaves(item.group, Infinity).forEach(function (leaf) {
-      var p = places[leaf.properties.place];
-      if (p.names && (!largest || p.count > largest.count)) largest = p;
+  // The town with the most entries among places: a city of many codes counts as one, so that
+  // Karlsruhe's 210 entries in nine codes outweigh Pforzheim's 40 in one.
+  function largestTown(leaves) {
+    var sums = new Map(), best = null;
+    leaves.forEach(function (p) {
+      if (!p.names) return;
+      var name = nameOf(p), sum = (sums.get(name) || 0) + p.count;
+      sums.set(name, sum);
+      if (!best || sum > best.count) best = { name: name, count: sum };
     });
-    return largest ? nameOf(largest) + ' u. a.' : '';
+    if (best) best.alone = sums.size === 1 && leaves.every(function (p) { return p.names; });
+    return best;
   }
-  // The names of the largest circles in view, each beside its circle where it overlaps no name
+  // What the names go to, in order of size: each town once, beside its largest circle, as large
+  // as all its circles and groups of it alone together; a group of several towns under its
+  // largest ("Karlsruhe u. a.").
+  function labelItems(items) {
+    var named = [], towns = new Map();
+    items.forEach(function (item) {
+      var town = largestTown(item.group !== undefined ? item.leaves : [places[item.place]]);
+      if (!town) return;
+      if (!town.alone) {
+        named.push({ item: item, text: town.name + ' u. a.', size: item.count });
+        return;
+      }
+      var known = towns.get(town.name);
+      if (known) {
+        known.size += item.count;
+        return;
+      }
+      known = { item: item, text: town.name, size: item.count };
+      towns.set(town.name, known);
+      named.push(known);
+    });
+    return named.sort(function (a, b) { return b.size - a.size; });
+  }
+
+  // The names of the largest places in view, each beside its circle where it overlaps no name
   // placed before it: to the right, to the left, above or below. Placed anew at every zoom.
   var labelPx = 12, mostLabels = 15;
   var measure = document.createElement('canvas').getContext('2d');
@@ -151,10 +179,10 @@
         taken.every(function (t) { return box[2] <= t[0] || box[0] >= t[2] || box[3] <= t[1] || box[1] >= t[3]; });
     };
     var fragment = document.createDocumentFragment();
-    for (var i = 0; i < items.length && taken.length - fixed < mostLabels; ++i) {
-      var item = items[i];
-      var text = labelOf(item);
-      if (!text) continue;
+    var named = labelItems(items);
+    for (var i = 0; i < named.length && taken.length - fixed < mostLabels; ++i) {
+      var item = named[i].item;
+      var text = named[i].text;
       var sx = ctm.a * item.x + ctm.e, sy = ctm.d * item.y + ctm.f;
       if (sx < 0 || sy < 0 || sx > window.innerWidth || sy > window.innerHeight) continue;
       var r = radius(item.count) * shrink * k;
@@ -170,6 +198,7 @@
       t.setAttribute('dominant-baseline', 'central');
       t.setAttribute('font-size', (labelPx / k).toFixed(3));
       t.setAttribute('stroke-width', (3 / k).toFixed(3));
+      t.setAttribute('data-count', named[i].size);
       t.textContent = text;
       fragment.appendChild(t);
     }
@@ -209,7 +238,8 @@
           x += at.x * at.count;
           y += at.y * at.count;
         }
-        return { x: x / p.count, y: y / p.count, count: p.count, group: p.cluster_id };
+        return { x: x / p.count, y: y / p.count, count: p.count, group: p.cluster_id,
+          leaves: leaves.map(function (leaf) { return places[leaf.properties.place]; }) };
       }
       var place = places[p.place];
       return { x: place.x, y: place.y, count: place.count, place: p.place };

@@ -5,7 +5,11 @@
 //   tally    a morning's tally at a counter, for the README's screenshot
 //   large    10,000 rows spread over the region
 //   places-N N places of the country files in the program folder, each counted a few times
+//   towns    towns of the country files: Karlsruhe's 210 entries in thirteen codes around
+//            Pforzheim's 40 in one, Stutensee, Bruchsal and smaller towns near and far
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <set>
 
@@ -47,8 +51,34 @@ std::vector<TallyRow> realPlaces(const QString &programFolder, int wanted)
     return all;
 }
 
+std::vector<TallyRow> towns(const QString &programFolder)
+{
+    const std::map<QString, int> counts{
+        {"76131", 26}, {"76133", 23}, {"76135", 23}, {"76137", 20}, {"76139", 18}, {"76149", 16},
+        {"76185", 15}, {"76187", 15}, {"76189", 14}, {"76199", 12}, {"76227", 10}, {"76228", 9},
+        {"76229", 9},  {"75172", 40}, {"76297", 22}, {"76646", 19}, {"76275", 12}, {"63505", 3},
+        {"69181", 4},  {"10115", 30}, {"20095", 25}, {"80331", 28}, {"50667", 20}, {"01067", 8},
+        {"04109", 6},  {"28195", 5},  {"24103", 5},  {"90402", 7},  {"70173", 15}, {"60311", 11},
+        {"30159", 9},  {"99084", 2},  {"18055", 2},  {"79098", 6},  {"97070", 4},  {"34117", 3},
+    };
+    CoordinateTable table(programFolder);
+    table.ReadInFiles(0);
+    std::vector<TallyRow> rows;
+    table.forEachPlace([&](const QString &plz, const CoordinateTable::Place &place) {
+        const auto count = counts.find(plz);
+        if (count != counts.end())
+            rows.push_back({plz, QString::number(count->second), "0,01", place.lat, place.lon});
+    });
+    std::stable_sort(rows.begin(), rows.end(), [](const TallyRow &a, const TallyRow &b) {
+        return a.Anzahl.toInt() > b.Anzahl.toInt();
+    });
+    return rows;
+}
+
 std::vector<TallyRow> table(const QString &name, const QString &programFolder)
 {
+    if (name == u"towns")
+        return towns(programFolder);
     if (name.startsWith(u"places-"))
         return realPlaces(programFolder, name.sliced(7).toInt());
     if (name == u"hostile") {

@@ -105,6 +105,47 @@ test('the largest places are named beside their circles, no two names overlappin
   }
 });
 
+test('names go to the largest towns first, a town of many codes named once', async () => {
+  const browser = await launch();
+  const map = await openMap(browser, 'towns');
+  try {
+    const { page } = map;
+    await page.evaluate(() => window.brivolaMap.drawn());
+    const labelsAt = (x, y, s) => page.evaluate(({ x, y, s }) => {
+      window.brivolaMap.zoomTo(x, y, s);
+      return [...document.querySelectorAll('#labels text')]
+        .map((t) => ({ text: t.textContent, size: Number(t.getAttribute('data-count')) }));
+    }, { x, y, s });
+    const karlsruhe = map.circles.find((c) => c.code === '76131');
+    for (const [x, y, scale] of [[400, 500, 1], [karlsruhe.x, karlsruhe.y, 8], [karlsruhe.x, karlsruhe.y, 60]]) {
+      const labels = await labelsAt(x, y, scale);
+      const texts = labels.map((l) => l.text).join(', ');
+      // Placed in order of size: no name before a larger place's.
+      for (let i = 1; i < labels.length; ++i)
+        assert.ok(labels[i].size <= labels[i - 1].size, `at scale ${scale}: ${JSON.stringify(labels)}`);
+      assert.ok(labels.filter((l) => l.text === 'Karlsruhe').length <= 1, `at scale ${scale}: ${texts}`);
+      if (scale === 1) {
+        // The group around Karlsruhe is named after its 210 entries, not Pforzheim's 40 in one code.
+        assert.ok(labels.some((l) => l.text === 'Karlsruhe u. a.'), texts);
+        assert.ok(!labels.some((l) => l.text.startsWith('Pforzheim')), texts);
+        for (const town of ['Berlin', 'München', 'Hamburg']) assert.ok(labels.some((l) => l.text === town), texts);
+      } else if (scale === 8) {
+        // Closer, the towns around it stand apart, each named.
+        for (const town of ['Karlsruhe', 'Pforzheim', 'Stutensee', 'Bruchsal'])
+          assert.ok(labels.some((l) => l.text === town), `at scale ${scale}: ${texts}`);
+      } else {
+        // Its codes apart, Karlsruhe is named once for all of them.
+        assert.equal(labels.find((l) => l.text === 'Karlsruhe')?.size, 210, texts);
+      }
+    }
+    assert.deepEqual(map.errors, []);
+    assert.deepEqual(map.requests, []);
+  } finally {
+    await browser.close();
+    map.cleanup();
+  }
+});
+
 test('the legend counts entries honestly and the info stands beside its circle', async () => {
   const browser = await launch();
   const map = await openMap(browser, 'hostile');

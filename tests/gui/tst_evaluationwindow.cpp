@@ -61,6 +61,7 @@ class EvaluationWindowTest : public QObject
 private slots:
     void init();
     void placesSortAndFindAndFollowChanges();
+    void placesByTown();
     void regionsWithoutPlace();
     void kreiseSortedWithSumsLast();
     void standortAskedOnce_data();
@@ -136,6 +137,26 @@ void EvaluationWindowTest::placesSortAndFindAndFollowChanges()
     QCOMPARE(cell(view, 5, 3), "2.001");
 }
 
+void EvaluationWindowTest::placesByTown()
+{
+    // Berlin's second code counts under the town of its first.
+    m_session->ReadInFiles();
+    m_session->enter("10117", 2);
+    m_window->refresh();
+    const QTableView *view = m_window->PlacesView;
+    m_window->PlacesLevel->setCurrentIndex(1);
+    QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), "Ort");
+    QCOMPARE(view->model()->headerData(2, Qt::Horizontal).toString(), "PLZ");
+    const QStringList towns = lines(view);
+    QCOMPARE(towns.size(), 6);
+    QCOMPARE(towns[0], "Berlin/Deutschland/10115, 10117/8/32,00 %");
+    QCOMPARE(towns[1], "Dresden/Deutschland/01067/7/28,00 %");
+    m_window->PlacesLevel->setCurrentIndex(0);
+    QCOMPARE(view->model()->headerData(0, Qt::Horizontal).toString(), "PLZ");
+    QCOMPARE(static_cast<std::size_t>(view->model()->rowCount()),
+             m_window->evaluation().places.size());
+}
+
 void EvaluationWindowTest::regionsWithoutPlace()
 {
     QCOMPARE(m_window->Parts->tabText(1), "Regionen");
@@ -146,14 +167,10 @@ void EvaluationWindowTest::regionsWithoutPlace()
                              cell(view, row, 3)}
                      .join('/');
     const QStringList expected{
-        "Deutschland/Bayern/4/17,39 %",
-        "Deutschland/Berlin/6/26,09 %",
-        "Deutschland/Nordrhein-Westfalen/2/8,70 %",
-        "Deutschland/Sachsen/7/30,43 %",
-        "Deutschland/Summe/19/82,61 %",
-        "Österreich/Wien/1/4,35 %",
-        "Österreich/Summe/1/4,35 %",
-        "/ohne Zuordnung/3/13,04 %",
+        "Deutschland/Sachsen/7/30,43 %", "Deutschland/Berlin/6/26,09 %",
+        "Deutschland/Bayern/4/17,39 %",  "Deutschland/Nordrhein-Westfalen/2/8,70 %",
+        "Deutschland/Summe/19/82,61 %",  "Österreich/Wien/1/4,35 %",
+        "Österreich/Summe/1/4,35 %",     "/ohne Zuordnung/3/13,04 %",
         "Gesamt//23/100,00 %",
     };
     QCOMPARE(lines, expected);
