@@ -20,19 +20,21 @@ void appendFixed(std::string &page, double value, int decimals)
     if (!(std::abs(value) < 1e12))
         value = 0;
     long long scaled = std::llround(value * factor);
+    // Made in a buffer and appended once: three numbers per circle.
+    std::array<char, 32> buffer;
+    char *out = buffer.data();
     if (scaled < 0) {
-        page.push_back('-');
+        *out++ = '-';
         scaled = -scaled;
     }
     const auto unit = static_cast<long long>(factor);
-    std::array<char, 24> buffer;
-    const auto whole = std::to_chars(buffer.data(), buffer.data() + buffer.size(), scaled / unit);
-    page.append(buffer.data(), whole.ptr);
-    page.push_back('.');
+    out = std::to_chars(out, buffer.data() + buffer.size(), scaled / unit).ptr;
+    *out++ = '.';
     const long long fraction = scaled % unit;
     if (decimals == 2)
-        page.push_back(static_cast<char>('0' + fraction / 10));
-    page.push_back(static_cast<char>('0' + fraction % 10));
+        *out++ = static_cast<char>('0' + fraction / 10);
+    *out++ = static_cast<char>('0' + fraction % 10);
+    page.append(buffer.data(), out);
 }
 
 void appendNumber(std::string &page, double value)
@@ -64,5 +66,26 @@ void appendGermanInteger(std::string &page, qint64 value)
 
 void appendEscaped(std::string &page, QStringView text)
 {
+    // Codes, counts and shares, four texts per circle, are short and need no escaping: put in at
+    // once (the offline map's target). Anything else goes through the escaping.
+    constexpr qsizetype shortText = 32;
+    if (text.size() <= shortText) {
+        std::array<char, shortText> bytes;
+        const char16_t *units = text.utf16();
+        qsizetype i = 0;
+        for (; i < text.size(); ++i) {
+            const char16_t unit = units[i];
+            const bool plain = (unit >= u'0' && unit <= u'9') || (unit >= u'A' && unit <= u'Z') ||
+                               (unit >= u'a' && unit <= u'z') || unit == u' ' || unit == u',' ||
+                               unit == u'.' || unit == u'-' || unit == u'%';
+            if (!plain)
+                break;
+            bytes[static_cast<std::size_t>(i)] = static_cast<char>(unit);
+        }
+        if (i == text.size()) {
+            page.append(bytes.data(), static_cast<std::size_t>(i));
+            return;
+        }
+    }
     appendHtmlText(page, text, LineBreaks::AsReferences);
 }

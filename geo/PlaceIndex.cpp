@@ -191,7 +191,9 @@ std::shared_ptr<const CountryPlaces> PlaceIndex::countryFile(int countryIndex)
         return none;
     }
     Known<CountryPlaces> &known = m_countries[static_cast<std::size_t>(countryIndex)];
-    readIfNeeded(known, m_programFolder + countryFileName(countryIndex));
+    // Asked for each row of an offline map: the path is made only when there is a file to read.
+    if (!known.file)
+        readIfNeeded(known, m_programFolder + countryFileName(countryIndex));
     return known.file;
 }
 
@@ -271,16 +273,27 @@ QString PlaceIndex::placeNames(const TallyRow &row)
     QString named;
     // The name of the codes gathered last, compared undecoded: one page asks for every row's.
     std::optional<Found> last;
-    for (const QStringView code : QStringView(row.PLZ).split(u',')) {
+    const auto appendLastName = [&] {
+        const QByteArrayView name = last->file->nameBytes(last->record);
+        const qsizetype at = named.size();
+        named.resize(at + 1 + name.size());
+        named[at] = u' ';
+        cp1252::decode(name, reinterpret_cast<char16_t *>(named.data() + at + 1));
+    };
+    for (const QStringView code : QStringView(row.PLZ).tokenize(u',')) {
         const auto found = placeAt(known, code, row.Lat, row.Lon);
         if (!found || found->file->nameBytes(found->record).isEmpty())
             continue;
-        if (last && found->file->nameBytes(found->record) == last->file->nameBytes(last->record))
+        if (last && found->file->nameBytes(found->record) == last->file->nameBytes(last->record)) {
             named += u", ";
-        else if (last)
-            named += u' ' + last->file->name(last->record) + u"; ";
+        } else if (last) {
+            appendLastName();
+            named += u"; ";
+        }
         named += code;
         last = found;
     }
-    return last ? named + u' ' + last->file->name(last->record) : named;
+    if (last)
+        appendLastName();
+    return named;
 }
