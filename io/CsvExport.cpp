@@ -1,5 +1,6 @@
 #include "io/CsvExport.h"
 
+#include <algorithm>
 #include <string>
 
 #include "util/Cp1252.h"
@@ -57,51 +58,70 @@ bool looksLikeFormula(QStringView value)
     }
 }
 
-// One field, enclosed and passed through encodeenters, written straight as Windows-1252: no
-// text is built per field (the export target). A field that looks like a formula gets a leading
-// apostrophe, so that a spreadsheet shows it as text instead of running it.
-void addField(std::string &bytes, QStringView value, const Dialect &dialect)
+// The most bytes a field of `units` UTF-16 units takes: two per unit (an escaped line break or
+// a doubled quote), the apostrophe, doubled, and the enclosing delimiters.
+std::size_t mostBytes(qsizetype units)
 {
-    bytes.push_back(dialect.quoteByte);
+    return 2 * static_cast<std::size_t>(units) + 4;
+}
+
+// One field, enclosed and passed through encodeenters, written straight as Windows-1252 at
+// `out`, which has room for mostBytes(value.size()): no text is built and no capacity asked per
+// character (the export target). A field that looks like a formula gets a leading apostrophe,
+// so that a spreadsheet shows it as text instead of running it. Returns the end of the field.
+char *putField(char *out, QStringView value, const Dialect &dialect)
+{
+    *out++ = dialect.quoteByte;
     if (looksLikeFormula(value)) {
-        bytes.push_back('\'');
+        *out++ = '\'';
         if (dialect.quote == u'\'')
-            bytes.push_back('\''); // doubled like every quote inside the field
+            *out++ = '\''; // doubled like every quote inside the field
     }
+    const char16_t *units = value.utf16();
     for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        const char16_t unit = c.unicode();
-        if (unit == u'\r') {
-            bytes.append("\\r", 2);
-        } else if (unit == u'\n') {
-            bytes.append("\\n", 2);
+        const char16_t unit = units[i];
+        if (unit < 0x80 && unit != u'\r' && unit != u'\n' && unit != dialect.quote) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit == u'\r' || unit == u'\n') {
+            *out++ = '\\';
+            *out++ = unit == u'\r' ? 'r' : 'n';
         } else if (unit == dialect.quote) {
-            bytes.push_back(dialect.quoteByte);
-            bytes.push_back(dialect.quoteByte);
-        } else if (unit < 0x80) {
-            bytes.push_back(static_cast<char>(unit));
-        } else if (c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
-            // One character outside the code page, as the code page's encoder counts it.
-            bytes.push_back('?');
-            ++i;
+            *out++ = dialect.quoteByte;
+            *out++ = dialect.quoteByte;
         } else {
-            const QByteArray encoded = cp1252::encode(QStringView(&c, 1));
-            bytes.append(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+            // One character, a surrogate pair outside the code page included, as the code
+            // page's encoder makes it: one byte.
+            const qsizetype length = QChar::isHighSurrogate(unit) && i + 1 < value.size() &&
+                                             QChar::isLowSurrogate(units[i + 1])
+                                         ? 2
+                                         : 1;
+            *out++ = cp1252::encode(value.sliced(i, length)).front();
+            i += length - 1;
         }
     }
-    bytes.push_back(dialect.quoteByte);
+    *out++ = dialect.quoteByte;
+    return out;
 }
 
 void addLine(std::string &bytes, std::initializer_list<QStringView> fields, const Dialect &dialect)
 {
+    std::size_t most = 2;
+    for (const QStringView field : fields)
+        most += dialect.separatorBytes.size() + mostBytes(field.size());
+    const std::size_t start = bytes.size();
+    bytes.resize(start + most);
+    char *const begin = bytes.data() + start;
+    char *out = begin;
     bool first = true;
     for (const QStringView field : fields) {
         if (!first)
-            bytes.append(dialect.separatorBytes);
+            out = std::copy(dialect.separatorBytes.begin(), dialect.separatorBytes.end(), out);
         first = false;
-        addField(bytes, field, dialect);
+        out = putField(out, field, dialect);
     }
-    bytes.append("\r\n", 2);
+    *out++ = '\r';
+    *out++ = '\n';
+    bytes.resize(start + static_cast<std::size_t>(out - begin));
 }
 
 } // namespace
