@@ -271,7 +271,9 @@ QString PlaceIndex::placeNames(const TallyRow &row)
         return {};
     const Files known = files();
     QString named;
-    // The name of the codes gathered last, compared undecoded: one page asks for every row's.
+    // Grown once for most rows, not once per code and name: one page asks for every row's.
+    named.reserve(2 * row.PLZ.size() + 64);
+    // The name of the codes gathered last, compared undecoded.
     std::optional<Found> last;
     const auto appendLastName = [&] {
         const QByteArrayView name = last->file->nameBytes(last->record);
