@@ -15,9 +15,9 @@ const QColor barColour(0x2f, 0x6d, 0xb5);
 void paintBars(QPainter &painter, const QRectF &area, const std::vector<ChartBar> &bars)
 {
     painter.save();
-    const QFontMetricsF metrics(painter.font());
+    const QFontMetricsF metrics(painter.font(), painter.device());
     const double textHeight = metrics.height();
-    const QRectF plot = area.adjusted(0, textHeight, 0, -textHeight - 2);
+    const QRectF plot = area.adjusted(0, textHeight, 0, -textHeight - 3);
     painter.setPen(Qt::gray);
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
     std::int64_t largest = 1;
@@ -26,34 +26,72 @@ void paintBars(QPainter &painter, const QRectF &area, const std::vector<ChartBar
     const double slot = bars.empty() ? 0.0 : plot.width() / static_cast<double>(bars.size());
     // Values only where they fit above their bar.
     const bool roomForValues = slot >= metrics.horizontalAdvance(germanNumber(largest));
+    const std::vector<QRectF> labels = barLabelPlaces(metrics, plot.width(), bars);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const double height = plot.height() *
                               static_cast<double>(std::max<std::int64_t>(bars[i].value, 0)) /
                               static_cast<double>(largest);
-        const QRectF bar(plot.left() + slot * static_cast<double>(i) + slot * 0.15,
-                         plot.bottom() - height, slot * 0.7, height);
+        const double left = plot.left() + slot * static_cast<double>(i);
+        const QRectF bar(left + slot * 0.15, plot.bottom() - height, slot * 0.7, height);
         painter.fillRect(bar, barColour);
         painter.setPen(Qt::black);
-        const QRectF column(plot.left() + slot * static_cast<double>(i), 0, slot, textHeight);
         if (roomForValues && bars[i].value != 0)
-            painter.drawText(column.translated(0, bar.top() - textHeight), Qt::AlignCenter,
-                             germanNumber(bars[i].value));
-        painter.drawText(column.translated(0, plot.bottom() + 2), Qt::AlignCenter, bars[i].label);
+            painter.drawText(QRectF(left, bar.top() - textHeight, slot, textHeight),
+                             Qt::AlignCenter, germanNumber(bars[i].value));
+        if (labels[i].isNull())
+            continue;
+        // A tick marks the labelled bar: at an edge its label may stand beside it.
+        const double centre = left + slot / 2;
+        painter.setPen(Qt::gray);
+        painter.drawLine(QPointF(centre, plot.bottom()), QPointF(centre, plot.bottom() + 2));
+        painter.setPen(Qt::black);
+        painter.drawText(labels[i].translated(plot.left(), plot.bottom() + 3),
+                         Qt::AlignCenter | Qt::TextDontClip, bars[i].label);
     }
     painter.restore();
+}
+
+std::vector<QRectF> barLabelPlaces(const QFontMetricsF &metrics, double width,
+                                   const std::vector<ChartBar> &bars)
+{
+    std::vector<QRectF> places(bars.size());
+    if (bars.empty())
+        return places;
+    std::vector<double> widths;
+    widths.reserve(bars.size());
+    for (const ChartBar &bar : bars)
+        widths.push_back(bar.label.isEmpty() ? 0.0 : metrics.horizontalAdvance(bar.label));
+    const double slot = width / static_cast<double>(bars.size());
+    const double gap = metrics.averageCharWidth();
+    // The first step that fits; at the last, only the first label is left.
+    for (std::size_t step = 1; step <= bars.size(); ++step) {
+        std::fill(places.begin(), places.end(), QRectF());
+        double lastRight = -width;
+        bool apart = true;
+        for (std::size_t i = 0; i < bars.size() && apart; i += step) {
+            // A label wider than the whole chart cannot stand anywhere.
+            if (widths[i] <= 0.0 || widths[i] > width)
+                continue;
+            const double centre = slot * (static_cast<double>(i) + 0.5);
+            const double left = std::clamp(centre - widths[i] / 2, 0.0, width - widths[i]);
+            apart = left >= lastRight + gap;
+            places[i] = QRectF(left, 0.0, widths[i], metrics.height());
+            lastRight = left + widths[i];
+        }
+        if (apart)
+            return places;
+    }
+    std::fill(places.begin(), places.end(), QRectF());
+    return places;
 }
 
 std::vector<ChartBar> dayBars(const DayTotals &days)
 {
     std::vector<ChartBar> bars;
     bars.reserve(days.perDay.size());
-    // About ten labels, whatever the range.
-    const std::size_t step = std::max<std::size_t>(1, (days.perDay.size() + 9) / 10);
     for (std::size_t i = 0; i < days.perDay.size(); ++i)
         bars.push_back(
-            {i % step == 0
-                 ? days.from.addDays(static_cast<qint64>(i)).toString(QStringLiteral("dd.MM."))
-                 : QString(),
+            {days.from.addDays(static_cast<qint64>(i)).toString(QStringLiteral("dd.MM.")),
              days.perDay[i]});
     return bars;
 }

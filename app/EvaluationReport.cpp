@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include "app/EvaluationCharts.h"
 #include "util/AppFolders.h"
@@ -25,6 +26,10 @@ constexpr double rightColumn = margin + pageWidth / 2 + 10;
 constexpr double reportMapHeight = 300.0;
 constexpr int placeLines = 15;
 constexpr int regionLines = 12;
+// The title's line: a long title is set smaller, down to the size at which two lines still fit.
+constexpr double titleHeight = 24.0;
+constexpr double largestTitleSize = 15.0;
+constexpr double smallestTitleSize = 9.0;
 
 QString period(const DayTotals &days)
 {
@@ -180,21 +185,54 @@ void paintDays(QPainter &painter, const Evaluation &evaluation, double top)
               {0.0});
 }
 
+// The title on one line in the largest size that fits, down to the smallest; a longer one on two
+// lines in that size, the second cut short with "…" where even they do not hold it.
+void paintTitle(QPainter &painter, const QRectF &area, const QString &title)
+{
+    painter.save();
+    QFont font = painter.font();
+    font.setBold(true);
+    double size = largestTitleSize;
+    for (; size > smallestTitleSize; size -= 0.5) {
+        font.setPointSizeF(size);
+        if (QFontMetricsF(font, painter.device()).horizontalAdvance(title) <= area.width())
+            break;
+    }
+    font.setPointSizeF(size);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font, painter.device());
+    if (metrics.horizontalAdvance(title) <= area.width()) {
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, title);
+        painter.restore();
+        return;
+    }
+    QTextLayout layout(title, font, painter.device());
+    QTextOption wrapping;
+    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrapping);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(area.width());
+    layout.endLayout();
+    const QString firstText = title.first(first.textLength()).trimmed();
+    const QString rest = metrics.elidedText(title.sliced(first.textLength()).trimmed(),
+                                            Qt::ElideRight, area.width());
+    const double lineSpacing = metrics.lineSpacing();
+    const double top = area.center().y() - lineSpacing;
+    painter.drawText(QRectF(area.left(), top, area.width(), lineSpacing), Qt::AlignLeft, firstText);
+    painter.drawText(QRectF(area.left(), top + lineSpacing, area.width(), lineSpacing),
+                     Qt::AlignLeft, rest);
+    painter.restore();
+}
+
 void paintPage(QPainter &painter, const Evaluation &evaluation, const QString &title,
                const ReportMapOutlines &outlines)
 {
     QFont font(QStringLiteral("Sans"));
     font.setPointSizeF(8);
     painter.setFont(font);
-    QFont large = font;
-    large.setPointSizeF(15);
-    large.setBold(true);
-    painter.save();
-    painter.setFont(large);
-    painter.drawText(QRectF(margin, margin, pageWidth, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                     title);
-    painter.restore();
-    painter.drawText(QRectF(margin, margin + 24, pageWidth, lineHeight), Qt::AlignLeft,
+    paintTitle(painter, QRectF(margin, margin, pageWidth, titleHeight), title);
+    painter.drawText(QRectF(margin, margin + titleHeight, pageWidth, lineHeight), Qt::AlignLeft,
                      QStringLiteral("%1 Einträge · Stand %2")
                          .arg(germanNumber(evaluation.regions.total),
                               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));

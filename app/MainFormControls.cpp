@@ -13,6 +13,7 @@
 
 #include "app/MainUnit.h"
 #include "app/PlaceColumns.h"
+#include "app/StatusLine.h"
 #include "app/TallyListView.h"
 #include "app/TypedLengthValidator.h"
 #include "geo/Countries.h"
@@ -74,11 +75,10 @@ void TMainForm::buildControls()
     layout->setSpacing(0);
     layout->addWidget(buildScrolledContent(), 1);
     // Below the scrolled content: what the last change did stays in sight on any screen.
-    StatusLabel = new QLabel(this);
+    StatusLabel = new StatusLine(this);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setFixedHeight(statusLineHeight);
     StatusLabel->setContentsMargins(8, 0, 8, 0);
-    StatusLabel->setTextFormat(Qt::PlainText);
     QFont statusFont = StatusLabel->font();
     statusFont.setBold(true);
     StatusLabel->setFont(statusFont);

@@ -1,5 +1,6 @@
 #include "app/QtPlatform.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -11,12 +12,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -292,12 +295,22 @@ std::optional<int> QtPlatform::chooseFromMenu(const QStringList &entries, int ch
 std::optional<QString> QtPlatform::askText(const QString &title, const QString &label,
                                            const QString &text)
 {
-    bool accepted = false;
-    const QString answer = QInputDialog::getText(QApplication::activeWindow(), title, label,
-                                                 QLineEdit::Normal, text, &accepted);
-    if (!accepted)
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    // The field as wide as the text it offers (a report's default title is long), within the
+    // screen; Qt's own field shows little more than twenty characters.
+    if (auto *field = dialog.findChild<QLineEdit *>()) {
+        const int wanted = field->fontMetrics().horizontalAdvance(text + QStringLiteral("MM")) +
+                           field->textMargins().left() + field->textMargins().right() + 16;
+        const QScreen *screen = dialog.screen();
+        const int most = screen ? screen->availableGeometry().width() * 4 / 5 : wanted;
+        field->setMinimumWidth(std::min(wanted, most));
+    }
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return answer;
+    return dialog.textValue();
 }
 
 bool QtPlatform::openUrl(const QString &address)

@@ -81,6 +81,8 @@ double radiusFor(qint64 count, double unit)
 
 // The legend, top right over the Baltic Sea and Poland, clear of home-country land; a tap folds
 // it away. It stays where it is while the map zooms: its circles are those of the first view.
+// Its blocks: the circles' sizes, then what the map holds; the page's script puts the regions'
+// shades between them and stacks the blocks that the chosen view explains.
 void appendLegend(std::string &page, const CountedRows &counted)
 {
     constexpr double headHeight = 30;
@@ -95,8 +97,10 @@ void appendLegend(std::string &page, const CountedRows &counted)
         }
     }
     const double widest = legendCounts.empty() ? 0 : radiusFor(legendCounts.front(), unit);
-    double height = headHeight + 3 * lineHeight + 14;
+    double height = headHeight + 2 * lineHeight + 14;
     height += counted.total > counted.drawn ? 2 * lineHeight : lineHeight;
+    if (!counted.circles.empty())
+        height += lineHeight;
     for (qint64 count : legendCounts)
         height += 2 * radiusFor(count, unit) + 8;
     append(page, "<g id=\"legend\" transform=\"translate(556 12)\">\n"
@@ -104,7 +108,7 @@ void appendLegend(std::string &page, const CountedRows &counted)
     appendNumber(page, height);
     append(page, "\" rx=\"6\" fill=\"#ffffff\" fill-opacity=\"0.92\" stroke=\"#3d4f75\"/>\n"
                  "<text class=\"heading\" x=\"12\" y=\"21\">Einträge je Ort ▾</text>\n"
-                 "<g class=\"body\">\n");
+                 "<g class=\"body\">\n<g class=\"sizes\">\n");
     double y = headHeight + 4;
     for (qint64 count : legendCounts) {
         const double radius = radiusFor(count, unit);
@@ -123,23 +127,25 @@ void appendLegend(std::string &page, const CountedRows &counted)
         append(page, count == 1 ? " Eintrag</text>\n" : " Einträge</text>\n");
         y += 2 * radius + 8;
     }
+    // Without places there are no groups to explain either.
+    if (!counted.circles.empty()) {
+        append(page, "<text x=\"12\" y=\"");
+        appendNumber(page, y + 14);
+        append(page, "\">Nahe Orte als Summe</text>\n<circle class=\"group\" cx=\"");
+        appendNumber(page, 166 + 6);
+        append(page, "\" cy=\"");
+        appendNumber(page, y + 14 - 4);
+        append(page, "\" r=\"6\"/>\n");
+        y += lineHeight;
+    }
+    append(page, "</g>\n<g class=\"counts\">\n");
     y = appendOnMap(page, counted, y);
     append(page, "<text x=\"12\" y=\"");
     appendNumber(page, y + 14 + lineHeight);
     append(page, "\">an ");
     appendGermanInteger(page, static_cast<qint64>(counted.circles.size()));
     append(page, counted.circles.size() == 1 ? " Ort</text>\n" : " Orten</text>\n");
-    // Without places there are no groups to explain either.
-    if (!counted.circles.empty()) {
-        append(page, "<text x=\"12\" y=\"");
-        appendNumber(page, y + 14 + 2 * lineHeight);
-        append(page, "\">Nahe Orte als Summe</text>\n<circle class=\"group\" cx=\"");
-        appendNumber(page, 166 + 6);
-        append(page, "\" cy=\"");
-        appendNumber(page, y + 14 + 2 * lineHeight - 4);
-        append(page, "\" r=\"6\"/>\n");
-    }
-    append(page, "</g>\n");
+    append(page, "</g>\n</g>\n");
     // Folded, only the heading's frame stays.
     append(page, "<rect class=\"head\" width=\"232\" height=\"30\" rx=\"6\" fill=\"none\" "
                  "stroke=\"#3d4f75\"/>\n</g>\n");

@@ -97,23 +97,141 @@
     regionPaths.forEach(function (path, i) {
       path.setAttribute('data-count', sums[i]);
       if (sums[i] <= 0) return;
-      path.style.fill = shades[Math.min(shades.length - 1, Math.ceil(sums[i] / most * shades.length) - 1)];
+      path.style.fill = shades[shadeOf(sums[i], most)];
       path.classList.add('shaded');
     });
+    appendShadingLegend(most);
+  }
+  // Step k holds the sums above k fifths of the largest, up to k + 1 fifths; whole numbers keep
+  // the division exact, so that the legend's bounds and the regions' steps agree.
+  function shadeOf(sum, most) {
+    return Math.min(shades.length - 1, Math.ceil(shades.length * sum / most) - 1);
+  }
+  // The legend's block for the shades: each step's range of entries, and the blank of none.
+  function appendShadingLegend(most) {
+    var block = document.createElementNS(svgNs, 'g');
+    block.setAttribute('class', 'shading');
+    var y = 14;
+    var line = function (fill, words, className) {
+      var text = document.createElementNS(svgNs, 'text');
+      text.setAttribute('y', y);
+      if (fill) {
+        var swatch = document.createElementNS(svgNs, 'rect');
+        swatch.setAttribute('x', 12);
+        swatch.setAttribute('y', y - 11);
+        swatch.setAttribute('width', 24);
+        swatch.setAttribute('height', 13);
+        swatch.setAttribute('fill', fill);
+        swatch.setAttribute('stroke', '#6d7fa3');
+        block.appendChild(swatch);
+      }
+      text.setAttribute('x', fill ? 44 : 12);
+      if (className) text.setAttribute('class', className);
+      text.textContent = words;
+      block.appendChild(text);
+      y += 17;
+    };
+    line(null, 'Einträge je Region', 'subheading');
+    for (var k = 0; k < shades.length; ++k) {
+      var low = Math.floor(most * k / shades.length) + 1;
+      var high = Math.floor(most * (k + 1) / shades.length);
+      if (low > high) continue;
+      var range = low === high ? german(low) : german(low) + '–' + german(high);
+      line(shades[k], range + (high === 1 ? ' Eintrag' : ' Einträge'));
+    }
+    line('#fcf8f0', 'keine Einträge');
+    legend.querySelector('g.body').insertBefore(block, legend.querySelector('g.counts'));
+  }
+  // The legend explains what the view shows: the circles' sizes, the regions' shades or both,
+  // its blocks stacked under the heading and the frame around them.
+  function layoutLegend(mode) {
+    var heading = legend.querySelector('text.heading');
+    heading.textContent = mode === 'regions' ? 'Einträge je Region ▾' : 'Einträge je Ort ▾';
+    var folded = legend.classList.contains('folded');
+    legend.classList.remove('folded'); // hidden blocks have no size to stack by
+    var y = 34;
+    ['sizes', 'shading', 'counts'].forEach(function (name) {
+      var block = legend.querySelector('g.' + name);
+      if (!block) return;
+      var shown = !(name === 'sizes' && mode === 'regions') && !(name === 'shading' && mode === 'circles');
+      block.style.display = shown ? '' : 'none';
+      if (!shown) return;
+      block.removeAttribute('transform');
+      var box = block.getBBox();
+      if (box.height <= 0) return;
+      block.setAttribute('transform', 'translate(0 ' + (y - box.y) + ')');
+      y += box.height + 6;
+    });
+    legend.querySelector('rect.frame').setAttribute('height', y + 6);
+    if (folded) legend.classList.add('folded');
   }
   function setMode(mode) {
     svg.classList.remove('circles', 'regions', 'both');
     svg.classList.add(mode);
     Array.prototype.forEach.call(modes.querySelectorAll('input'), function (input) { input.checked = input.value === mode; });
+    layoutLegend(mode);
   }
+  // The title stays left of the legend: a long one wraps at its spaces onto further lines and,
+  // where a single word is still too wide, is set smaller.
+  function fitTitle() {
+    var title = document.getElementById('title');
+    var room = legend.transform.baseVal.consolidate().matrix.e - Number(title.getAttribute('x')) - 12;
+    var words = title.textContent.split(' ');
+    var size = 24;
+    var lines;
+    for (;; size -= 1) {
+      title.style.fontSize = size + 'px';
+      title.textContent = '';
+      lines = [];
+      var current = null;
+      var widest = 0;
+      for (var i = 0; i < words.length; ++i) {
+        var tspan = current;
+        var before = tspan ? tspan.textContent : '';
+        if (!tspan) {
+          tspan = document.createElementNS(svgNs, 'tspan');
+          title.appendChild(tspan);
+          lines.push(tspan);
+          tspan.textContent = words[i];
+        } else {
+          tspan.textContent = before + ' ' + words[i];
+          if (tspan.getComputedTextLength() > room) {
+            tspan.textContent = before;
+            tspan = document.createElementNS(svgNs, 'tspan');
+            title.appendChild(tspan);
+            lines.push(tspan);
+            tspan.textContent = words[i];
+          }
+        }
+        current = tspan;
+        widest = Math.max(widest, tspan.getComputedTextLength());
+      }
+      if (widest <= room || size <= 10) break;
+    }
+    // Each line but the last keeps its space at the end: the title's text stays as it was.
+    lines.forEach(function (tspan, i) {
+      tspan.setAttribute('x', title.getAttribute('x'));
+      if (i > 0) tspan.setAttribute('dy', (size * 1.2).toFixed(1));
+      if (i + 1 < lines.length) tspan.textContent += ' ';
+    });
+  }
+  fitTitle();
   Array.prototype.forEach.call(modes.querySelectorAll('input'), function (input) {
-    input.addEventListener('change', function () { setMode(input.value); });
+    input.addEventListener('change', function () {
+      setMode(input.value);
+      // The legend's height changed: the names are placed anew around it.
+      if (index) {
+        drawnZoom = -1;
+        draw();
+      }
+    });
   });
   if (regionPaths.length > 0) {
     shadeRegions();
     setMode('both');
   } else {
     modes.style.display = 'none';
+    layoutLegend('circles');
   }
 
   // A place's name without its codes: "10115, 10117 Berlin" gives "Berlin".

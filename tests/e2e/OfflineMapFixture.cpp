@@ -1,6 +1,6 @@
 // Writes an offline map and prints, as JSON, its path and where each row's circle must stand.
 // Arguments: the program folder (holding borders.txt), the user data folder, the table, and
-// optionally a Standort ("lat,lon,name"). The tables:
+// optionally a Standort ("lat,lon,name") and a title. The tables:
 //   hostile  a few rows whose texts try everything a file from elsewhere could put into a page
 //   tally    a morning's tally at a counter, for the README's screenshot
 //   large    10,000 rows spread over the region
@@ -156,8 +156,11 @@ int main(int argc, char **argv)
                         {QStringLiteral("count"), row.Anzahl.toInt()},
                         {QStringLiteral("lat"), lat}});
     }
-    // An optional fourth argument "lat,lon,name" sets a Standort.
+    // An optional fourth argument "lat,lon,name" sets a Standort (an empty one none), a fifth
+    // the title.
     OfflineMapTexts texts{QStringLiteral("17.12.2026")};
+    if (argc > 5)
+        texts.title = QString::fromLocal8Bit(argv[5]);
     if (argc > 4) {
         const QStringList standort = QString::fromLocal8Bit(argv[4]).split(u',');
         if (standort.size() == 3)

@@ -11,9 +11,9 @@ const fixture = process.env.OFFLINE_MAP_FIXTURE;
 const programFolder = process.env.OFFLINE_MAP_PROGRAM_FOLDER;
 export const outputFolder = process.env.OFFLINE_MAP_OUTPUT;
 
-export async function openMap(browser, table, viewport = { width: 900, height: 1000 }, standort = null) {
+export async function openMap(browser, table, viewport = { width: 900, height: 1000 }, standort = null, title = null) {
   const folder = mkdtempSync(join(tmpdir(), 'brivola-offline-'));
-  const args = [programFolder, folder, table].concat(standort ? [standort] : []);
+  const args = [programFolder, folder, table].concat(standort || title ? [standort || ''] : [], title ? [title] : []);
   const written = JSON.parse(execFileSync(fixture, args, { encoding: 'utf8', maxBuffer: 64 << 20, timeout: 60000 }));
   const page = await browser.newPage({ viewport });
   const errors = [];

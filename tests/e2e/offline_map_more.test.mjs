@@ -217,3 +217,91 @@ test('rings at the distance bands stand around the Standort', async () => {
     map.cleanup();
   }
 });
+
+// Where the title's lines and the legend's frame stand on the screen.
+const titleAndLegend = () => {
+  const box = (e) => { const b = e.getBoundingClientRect(); return { left: b.left, right: b.right, top: b.top, bottom: b.bottom, text: e.id || e.getAttribute('class') }; };
+  const title = document.getElementById('title');
+  return {
+    text: title.textContent,
+    lines: [...title.querySelectorAll('tspan')].map(box),
+    title: box(title),
+    legend: box(document.querySelector('#legend rect.frame')),
+  };
+};
+
+test('the title stays whole beside the legend, on the screen and in print', async () => {
+  const browser = await launch();
+  const long = 'Besucherherkunft Museum für Naturkunde Karlsruhe, Sonderausstellung Winter';
+  for (const [name, title] of [['default', null], ['long', long], ['one long word', 'Besucherherkunftsauswertungszusammenstellungsübersicht']]) {
+    const map = await openMap(browser, 'tally', { width: 900, height: 1000 }, null, title);
+    try {
+      const { page } = map;
+      for (const media of ['screen', 'print']) {
+        await page.emulateMedia({ media });
+        const seen = await page.evaluate(titleAndLegend);
+        assert.equal(seen.text, `${title || 'Brivola'} – 17.12.2026`, `${name} ${media}`);
+        assert.deepEqual(overlapping([seen.title, seen.legend]), [], `${name} ${media}`);
+        for (const line of seen.lines) assert.ok(line.left >= 0 && line.right < seen.legend.left, `${name} ${media}: ${JSON.stringify(line)}`);
+      }
+      if (title === long) assert.ok((await page.evaluate(titleAndLegend)).lines.length >= 2);
+      assert.deepEqual(map.errors, []);
+    } finally {
+      await map.page.close();
+      map.cleanup();
+    }
+  }
+  await browser.close();
+});
+
+test('the legend explains the view: circle sizes, the regions\' shades or both', async () => {
+  const browser = await launch();
+  const map = await openMap(browser, 'tally');
+  try {
+    const { page } = map;
+    const legendNow = () => page.evaluate(() => {
+      const shown = (e) => e && getComputedStyle(e).display !== 'none' && e.getBoundingClientRect().height > 0;
+      const frame = document.querySelector('#legend rect.frame').getBoundingClientRect();
+      const blocks = [...document.querySelectorAll('#legend g.body > g')].filter(shown).map((g) => {
+        const b = g.getBoundingClientRect();
+        return { name: g.getAttribute('class'), top: b.top, bottom: b.bottom, left: b.left, right: b.right };
+      });
+      const rows = [...document.querySelectorAll('#legend g.shading rect')].map((r) => ({
+        fill: r.getAttribute('fill'), text: r.nextElementSibling.textContent }));
+      const regions = [...document.querySelectorAll('#regions path.shaded')].map((p) => ({
+        fill: p.style.fill, count: Number(p.getAttribute('data-count')) }));
+      return { heading: document.querySelector('#legend text.heading').textContent, frame: { top: frame.top, bottom: frame.bottom, left: frame.left, right: frame.right }, blocks, rows, regions };
+    });
+    const check = (seen, names, heading) => {
+      assert.deepEqual(seen.blocks.map((b) => b.name), names);
+      assert.equal(seen.heading, heading);
+      for (let i = 0; i < seen.blocks.length; ++i) {
+        const b = seen.blocks[i];
+        assert.ok(b.top >= seen.frame.top + 20 && b.bottom <= seen.frame.bottom && b.left >= seen.frame.left && b.right <= seen.frame.right, JSON.stringify({ b, frame: seen.frame }));
+        if (i > 0) assert.ok(b.top >= seen.blocks[i - 1].bottom, `${b.name} under ${seen.blocks[i - 1].name}`);
+      }
+    };
+    check(await legendNow(), ['sizes', 'shading', 'counts'], 'Einträge je Ort ▾');
+    await page.evaluate(() => window.brivolaMap.mode('regions'));
+    const regions = await legendNow();
+    check(regions, ['shading', 'counts'], 'Einträge je Region ▾');
+    // Berlin's 14 are the most: five steps of 14, then the blank of none.
+    assert.deepEqual(regions.rows.map((r) => r.text), ['1–2 Einträge', '3–5 Einträge', '6–8 Einträge', '9–11 Einträge', '12–14 Einträge', 'keine Einträge']);
+    // Every shaded region's count lies in the range of the legend's row of its shade.
+    const rgb = (hex) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ')})`;
+    assert.ok(regions.regions.length >= 10);
+    for (const region of regions.regions) {
+      const row = regions.rows.find((r) => rgb(r.fill) === region.fill);
+      assert.ok(row, JSON.stringify(region));
+      const [low, high] = row.text.split(' ')[0].split('–').map(Number);
+      assert.ok(region.count >= low && region.count <= (high || low), JSON.stringify({ region, row }));
+    }
+    await page.evaluate(() => window.brivolaMap.mode('circles'));
+    check(await legendNow(), ['sizes', 'counts'], 'Einträge je Ort ▾');
+    assert.deepEqual(map.errors, []);
+    assert.deepEqual(map.requests, []);
+  } finally {
+    await browser.close();
+    map.cleanup();
+  }
+});

@@ -1,16 +1,19 @@
 // The printed page of the Auswertung, read back with pdftotext and rendered with pdftoppm, and
 // the command line (`--report`/`--export`, its mistakes) run as a separate program without a
 // display while another copy holds the lock.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/EvaluationCharts.h"
 #include "app/EvaluationReport.h"
 #include "app/SingleInstance.h"
 #include "geo/PlaceIndex.h"
@@ -128,6 +131,24 @@ bool writeUserFolders(const QString &home, const std::vector<TallyRow> &rows)
            settings.write("[Auswertung]\nStandort=01067\nStandortLand=DE\n") > 0;
 }
 
+// The words pdftotext finds on a page, with their boxes in points.
+std::vector<std::pair<QString, QRectF>> wordsOnPage(const QString &path)
+{
+    static const QRegularExpression word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<std::pair<QString, QRectF>> words;
+    for (const QRegularExpressionMatch &match :
+         word.globalMatch(run("pdftotext", {"-bbox", path, "-"})))
+        words.emplace_back(
+            match.captured(5).replace("&amp;", "&"),
+            QRectF(QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()),
+                   QPointF(match.captured(3).toDouble(), match.captured(4).toDouble())));
+    return words;
+}
+
+// The page's print area: A4 less the margin of 40 points.
+const QRectF printArea(40, 40, 595 - 80, 842 - 80);
+
 } // namespace
 
 class EvaluationReportTest : public QObject
@@ -145,6 +166,11 @@ private slots:
     void regionsShadedByTheirEntries();
     void namesOfTheLargestPlacesApart();
     void regionsWithTheMostEntriesListed();
+    void titleFitsThePage_data();
+    void titleFitsThePage();
+    void dayLabelsWholeAndApart_data();
+    void dayLabelsWholeAndApart();
+    void dayAxisOnThePage();
 
 private:
     QTemporaryDir m_temporary;
@@ -553,6 +579,138 @@ void EvaluationReportTest::regionsWithTheMostEntriesListed()
         QVERIFY2(text.contains(name) == (i > 8), qPrintable(name + " in:\n" + text));
     }
     QVERIFY2(text.contains(QRegularExpression("Deutschland\\s+Summe\\s+210")), qPrintable(text));
+}
+
+void EvaluationReportTest::titleFitsThePage_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("default title")
+        << QStringLiteral("Besucherherkunft – 76133 Karlsruhe – 01.11.2026–30.11.2026") << true;
+    QTest::newRow("two lines")
+        << QStringLiteral("Besucherherkunft des Badischen Landesmuseums im Schloss Karlsruhe, "
+                          "Sonderausstellung im Winter – 01.11.2026–30.11.2026")
+        << true;
+    QTest::newRow("one long word") << QStringLiteral("Besucherherkunftsauswertungszusammenstellungs"
+                                                     "übersichtsblattvorlagenbeschreibung")
+                                   << true;
+    QTest::newRow("longer than two lines") << QStringLiteral("Besucher ").repeated(40) << false;
+}
+
+// A title fits the page's width: smaller, on two lines, or at last cut short with "…".
+void EvaluationReportTest::titleFitsThePage()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, whole);
+    const QString path = m_temporary.filePath("title.pdf");
+    writeReport(path, Evaluation(), title, ReportMapOutlines());
+    QStringList seen;
+    for (const auto &[text, box] : wordsOnPage(path)) {
+        // The title's band, above the line "… Einträge · Stand …".
+        if (box.bottom() > 40 + 24 + 1)
+            continue;
+        QVERIFY2(printArea.contains(box), qPrintable(text));
+        seen << text;
+    }
+    const QStringList words = title.split(u' ', Qt::SkipEmptyParts);
+    if (whole) {
+        QCOMPARE(seen.join(u""), words.join(u""));
+    } else {
+        QVERIFY2(seen.size() >= 10 && seen.size() < words.size(), qPrintable(seen.join(u' ')));
+        QVERIFY2(seen.last().endsWith(u'…'), qPrintable(seen.join(u' ')));
+    }
+}
+
+void EvaluationReportTest::dayLabelsWholeAndApart_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<bool>("onThePage");
+    QTest::addColumn<double>("width");
+    for (const int days : {1, 7, 30, 48, 366}) {
+        // The report's day chart spans the page's width; the window's at its first size.
+        QTest::addRow("%d days on the page", days) << days << true << 515.0;
+        QTest::addRow("%d days in the window", days) << days << false << 690.0;
+        QTest::addRow("%d days in a narrow window", days) << days << false << 300.0;
+    }
+}
+
+// Every n-th day is labelled, each label whole, under its bar or moved in from an edge, and
+// apart from the next.
+void EvaluationReportTest::dayLabelsWholeAndApart()
+{
+    QFETCH(int, days);
+    QFETCH(bool, onThePage);
+    QFETCH(double, width);
+    DayTotals totals;
+    totals.from = QDate(2026, 11, 1);
+    totals.to = totals.from.addDays(days - 1);
+    totals.perDay.assign(static_cast<std::size_t>(days), 3);
+    const std::vector<ChartBar> bars = dayBars(totals);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter page(&buffer);
+    page.setResolution(72);
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSizeF(8);
+    const QFontMetricsF metrics = onThePage ? QFontMetricsF(font, &page) : QFontMetricsF(QFont());
+    const std::vector<QRectF> places = barLabelPlaces(metrics, width, bars);
+    QCOMPARE(places.size(), bars.size());
+    std::vector<std::size_t> labelled;
+    for (std::size_t i = 0; i < places.size(); ++i)
+        if (!places[i].isNull())
+            labelled.push_back(i);
+    QVERIFY(!labelled.empty());
+    QCOMPARE(labelled.front(), std::size_t(0));
+    const std::size_t step = labelled.size() > 1 ? labelled[1] : bars.size();
+    const double slot = width / static_cast<double>(bars.size());
+    for (std::size_t k = 0; k < labelled.size(); ++k) {
+        const std::size_t i = labelled[k];
+        const QString where = QStringLiteral("%1 (day %2)").arg(bars[i].label).arg(i);
+        QCOMPARE(i, k * step);
+        QVERIFY2(places[i].left() >= 0 && places[i].right() <= width, qPrintable(where));
+        QVERIFY2(places[i].width() >= metrics.horizontalAdvance(bars[i].label), qPrintable(where));
+        const double centre = slot * (static_cast<double>(i) + 0.5);
+        QVERIFY2(places[i].left() <= centre && centre <= places[i].right(), qPrintable(where));
+        if (k > 0)
+            QVERIFY2(places[i].left() >= places[labelled[k - 1]].right() + 2, qPrintable(where));
+    }
+    // Not thinned further than needed: the labels of every step-1-th day would come closer than
+    // a character's width.
+    if (step > 1) {
+        double lastRight = -width;
+        bool apart = true;
+        for (std::size_t i = 0; i < bars.size(); i += step - 1) {
+            const double textWidth = metrics.horizontalAdvance(bars[i].label);
+            const double left = std::clamp(slot * (static_cast<double>(i) + 0.5) - textWidth / 2,
+                                           0.0, width - textWidth);
+            apart = apart && left >= lastRight + metrics.averageCharWidth();
+            lastRight = left + textWidth;
+        }
+        QVERIFY(!apart);
+    }
+}
+
+// On the printed page the day chart's dates of 48 days stand whole and apart within the margins.
+void EvaluationReportTest::dayAxisOnThePage()
+{
+    Evaluation evaluation;
+    evaluation.days.from = QDate(2026, 10, 14);
+    evaluation.days.to = QDate(2026, 11, 30);
+    evaluation.days.perDay.assign(48, 12);
+    const QString path = m_temporary.filePath("days.pdf");
+    writeReport(path, evaluation, "Tage", ReportMapOutlines());
+    static const QRegularExpression date(QStringLiteral("^\\d\\d\\.\\d\\d\\.$"));
+    std::vector<QRectF> labels;
+    for (const auto &[text, box] : wordsOnPage(path)) {
+        if (!date.match(text).hasMatch())
+            continue;
+        QVERIFY2(printArea.contains(box), qPrintable(text));
+        QVERIFY2(QDate::fromString(text + "2026", "dd.MM.yyyy").isValid(), qPrintable(text));
+        for (const QRectF &other : labels)
+            QVERIFY2(!other.intersects(box), qPrintable(text));
+        labels.push_back(box);
+    }
+    QVERIFY2(labels.size() >= 6, qPrintable(QString::number(labels.size())));
 }
 
 QTEST_MAIN(EvaluationReportTest)

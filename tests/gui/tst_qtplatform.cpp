@@ -317,6 +317,34 @@ private slots:
         QCOMPARE(answer, Platform::Answer::No);
         QCOMPARE(shown, (QStringList{"Wollen Sie?", "Markiert: 76133, Anzahl 3"}));
     }
+
+    // The text asked for shows whole in its field: a report's default title is long.
+    void textFieldShowsItsWholeText()
+    {
+        const QString text =
+            QStringLiteral("Besucherherkunft – 76133 Karlsruhe – 01.11.2026–30.11.2026");
+        ModalDeadline deadline;
+        QObject context;
+        int fieldWidth = 0;
+        int textWidth = 0;
+        QTimer::singleShot(0, &context, [&] {
+            deadline.waitFor("the text dialog");
+            auto *dialog = QApplication::activeModalWidget();
+            auto *field = dialog ? dialog->findChild<QLineEdit *>() : nullptr;
+            if (!field)
+                return;
+            fieldWidth = field->width();
+            textWidth = field->fontMetrics().horizontalAdvance(field->text());
+            QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        const auto answer = QtPlatform().askText("Drucken / PDF", "Titel:", text);
+        QVERIFY2(!deadline.expired(), deadline.failure().constData());
+        QCOMPARE(answer, std::optional<QString>(text));
+        // The frame and the margins inside it take a few pixels on either side.
+        QVERIFY2(fieldWidth >= textWidth + 12,
+                 qPrintable(QStringLiteral("field %1, text %2").arg(fieldWidth).arg(textWidth)));
+    }
 };
 
 QTEST_MAIN(QtPlatformTest)

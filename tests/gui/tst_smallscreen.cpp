@@ -13,10 +13,12 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
+#include "app/StatusLine.h"
 #include "support/FakePlatform.h"
 
 class SmallScreenTest : public QObject
@@ -29,6 +31,7 @@ private slots:
     void everyControlCanBeReached_data();
     void everyControlCanBeReached();
     void layoutThatFitsStaysAsDesigned();
+    void longMessageKeepsTheWidth();
 
 private:
     std::unique_ptr<TMainForm> makeForm();
@@ -134,6 +137,35 @@ void SmallScreenTest::layoutThatFitsStaysAsDesigned()
     QCOMPARE(form->Panel1->mapTo(form.get(), QPoint(0, 0)), QPoint(0, 0));
     QCOMPARE(form->Panel2->mapTo(form.get(), QPoint(0, 0)), QPoint(0, 479 - 22 - 105));
     QCOMPARE(form->StatusLabel->mapTo(form.get(), QPoint(0, 0)), QPoint(0, 479 - 22));
+}
+
+// A message longer than the line is cut short, not the window widened; the tooltip holds it whole.
+void SmallScreenTest::longMessageKeepsTheWidth()
+{
+    auto form = makeForm();
+    const QSize before = form->size();
+    auto *line = static_cast<StatusLine *>(form->StatusLabel);
+    const QString message =
+        QStringLiteral("Importiert aus /home/zaehler/Dokumente/Besucherzählung/Sonderausstellung "
+                       "Winter 2026/Kasse 2/Tagesliste vom 30. November 2026 (Nachtrag).csv: "
+                       "1.499 Einträge in 1.213 Zeilen, 3 Zeilen übersprungen");
+    line->setText(message);
+    line->setToolTip(QStringLiteral("/home/zaehler/Dokumente"));
+    // The layout reacts to the new text on the next turn of the event loop.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(form->size(), before);
+    QVERIFY(form->minimumWidth() <= before.width());
+    QVERIFY(form->rect().contains(line->geometry()));
+    const QString shown = line->shownText();
+    QVERIFY2(shown.endsWith(u'…') && shown.size() < message.size(), qPrintable(shown));
+    QVERIFY(line->fontMetrics().horizontalAdvance(shown) <= line->contentsRect().width());
+    QHelpEvent help(QEvent::ToolTip, line->rect().center(),
+                    line->mapToGlobal(line->rect().center()));
+    QCoreApplication::sendEvent(line, &help);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 2000);
+    QCOMPARE(QToolTip::text(), message + QStringLiteral("\n/home/zaehler/Dokumente"));
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(SmallScreenTest)
