@@ -1,5 +1,7 @@
 // The main window's controls: positions, sizes, captions, glyphs and tab order.
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include <QComboBox>
 #include <QFrame>
@@ -10,6 +12,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/MainUnit.h"
 #include "app/PlaceColumns.h"
@@ -145,12 +148,28 @@ void TMainForm::fitToScreen()
     const QRect client = geometry();
     const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
                            frame.right() - client.right(), frame.bottom() - client.bottom());
+    // An X11 window manager frames the window only after it is shown, and its title bar then
+    // pushes the bottom, the status line, off a small screen: fit again when the frame comes.
+    if (margins.isNull() && windowHandle())
+        fitAgainWhenMoved();
     if (available.contains(frame))
         return;
     resize(size().boundedTo(available.size().shrunkBy(margins)));
     const QRect fitted = frameGeometry();
     move(std::clamp(fitted.left(), available.left(), available.right() + 1 - fitted.width()),
          std::clamp(fitted.top(), available.top(), available.bottom() + 1 - fitted.height()));
+}
+
+void TMainForm::fitAgainWhenMoved()
+{
+    auto connections = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+    const auto fitOnce = [this, connections] {
+        for (const QMetaObject::Connection &connection : *connections)
+            disconnect(connection);
+        fitToScreen();
+    };
+    (*connections)[0] = connect(windowHandle(), &QWindow::xChanged, this, fitOnce);
+    (*connections)[1] = connect(windowHandle(), &QWindow::yChanged, this, fitOnce);
 }
 
 void TMainForm::buildFindBar()

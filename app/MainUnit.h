@@ -188,6 +188,7 @@ private:
     QWidget *buildScrolledContent();
     // Keeps the window, frame included, within the screen's available area.
     void fitToScreen();
+    void fitAgainWhenMoved();
     // Keys typed into the list, a button or the closed country list go to the input field.
     void connectTyping();
     // So do those typed into `window`'s tables, tabs and buttons, Enter too; its own text

@@ -112,26 +112,22 @@
     var block = document.createElementNS(svgNs, 'g');
     block.setAttribute('class', 'shading');
     var y = 14;
-    var line = function (fill, words, className) {
+    var line = function (fill, words) {
       var text = document.createElementNS(svgNs, 'text');
       text.setAttribute('y', y);
-      if (fill) {
-        var swatch = document.createElementNS(svgNs, 'rect');
-        swatch.setAttribute('x', 12);
-        swatch.setAttribute('y', y - 11);
-        swatch.setAttribute('width', 24);
-        swatch.setAttribute('height', 13);
-        swatch.setAttribute('fill', fill);
-        swatch.setAttribute('stroke', '#6d7fa3');
-        block.appendChild(swatch);
-      }
-      text.setAttribute('x', fill ? 44 : 12);
-      if (className) text.setAttribute('class', className);
+      var swatch = document.createElementNS(svgNs, 'rect');
+      swatch.setAttribute('x', 12);
+      swatch.setAttribute('y', y - 11);
+      swatch.setAttribute('width', 24);
+      swatch.setAttribute('height', 13);
+      swatch.setAttribute('fill', fill);
+      swatch.setAttribute('stroke', '#6d7fa3');
+      block.appendChild(swatch);
+      text.setAttribute('x', 44);
       text.textContent = words;
       block.appendChild(text);
       y += 17;
     };
-    line(null, 'Einträge je Region', 'subheading');
     for (var k = 0; k < shades.length; ++k) {
       var low = Math.floor(most * k / shades.length) + 1;
       var high = Math.floor(most * (k + 1) / shades.length);
@@ -140,7 +136,31 @@
       line(shades[k], range + (high === 1 ? ' Eintrag' : ' Einträge'));
     }
     line('#fcf8f0', 'keine Einträge');
-    legend.querySelector('g.body').insertBefore(block, legend.querySelector('g.counts'));
+    var body = legend.querySelector('g.body');
+    body.insertBefore(block, legend.querySelector('g.counts'));
+    // Beside the circles' sizes there is room for one line only: the shades in a row and the
+    // range they span, set smaller where a large count would make it too wide.
+    var scale = document.createElementNS(svgNs, 'g');
+    scale.setAttribute('class', 'scale');
+    shades.forEach(function (fill, k) {
+      var swatch = document.createElementNS(svgNs, 'rect');
+      swatch.setAttribute('x', 12 + 14 * k);
+      swatch.setAttribute('y', 3);
+      swatch.setAttribute('width', 14);
+      swatch.setAttribute('height', 13);
+      swatch.setAttribute('fill', fill);
+      swatch.setAttribute('stroke', '#6d7fa3');
+      scale.appendChild(swatch);
+    });
+    var span = document.createElementNS(svgNs, 'text');
+    span.setAttribute('x', 90);
+    span.setAttribute('y', 14);
+    span.textContent = (most === 1 ? '1' : '1–' + german(most)) + ' je Region';
+    scale.appendChild(span);
+    body.insertBefore(scale, legend.querySelector('g.counts'));
+    var room = 232 - 90 - 8;
+    var wide = span.getComputedTextLength();
+    if (wide > room) span.style.fontSize = (13 * room / wide).toFixed(2) + 'px';
   }
   // The legend explains what the view shows: the circles' sizes, the regions' shades or both,
   // its blocks stacked under the heading and the frame around them.
@@ -150,10 +170,11 @@
     var folded = legend.classList.contains('folded');
     legend.classList.remove('folded'); // hidden blocks have no size to stack by
     var y = 34;
-    ['sizes', 'shading', 'counts'].forEach(function (name) {
+    var shownIn = { sizes: ['circles', 'both'], scale: ['both'], shading: ['regions'], counts: ['circles', 'regions', 'both'] };
+    ['sizes', 'scale', 'shading', 'counts'].forEach(function (name) {
       var block = legend.querySelector('g.' + name);
       if (!block) return;
-      var shown = !(name === 'sizes' && mode === 'regions') && !(name === 'shading' && mode === 'circles');
+      var shown = shownIn[name].indexOf(mode) >= 0;
       block.style.display = shown ? '' : 'none';
       if (!shown) return;
       block.removeAttribute('transform');

@@ -281,7 +281,10 @@ test('the legend explains the view: circle sizes, the regions\' shades or both',
         if (i > 0) assert.ok(b.top >= seen.blocks[i - 1].bottom, `${b.name} under ${seen.blocks[i - 1].name}`);
       }
     };
-    check(await legendNow(), ['sizes', 'shading', 'counts'], 'Einträge je Ort ▾');
+    // Beside the circles, the shades in a row with the range they span.
+    check(await legendNow(), ['sizes', 'scale', 'counts'], 'Einträge je Ort ▾');
+    assert.equal(await page.textContent('#legend g.scale text'), '1–14 je Region');
+    assert.equal(await page.evaluate(() => document.querySelectorAll('#legend g.scale rect').length), 5);
     await page.evaluate(() => window.brivolaMap.mode('regions'));
     const regions = await legendNow();
     check(regions, ['shading', 'counts'], 'Einträge je Region ▾');
