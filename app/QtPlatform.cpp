@@ -113,10 +113,13 @@ public:
         m_dialog.setCancelButton(cancel);
         m_dialog.setWindowModality(Qt::ApplicationModal);
         // Shown by update() alone: the dialog's own timer would show it over a message box
-        // that is waiting for the user, hiding the box.
+        // that is waiting for the user, hiding the box and taking its keys. The timer runs
+        // from construction (four seconds), and a new minimum duration does not restart it
+        // before the first value is set; reset() stops it.
         m_dialog.setMinimumDuration(std::numeric_limits<int>::max());
         m_dialog.setAutoClose(false);
         m_dialog.setAutoReset(false);
+        m_dialog.reset();
         m_working.start();
         m_sinceUpdate.start();
     }

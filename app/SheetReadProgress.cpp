@@ -23,10 +23,12 @@ SheetReadProgress::SheetReadProgress(QWidget *parent)
     m_dialog.setObjectName(QStringLiteral("SheetReadProgress"));
     m_dialog.setWindowTitle(QStringLiteral("Brivola"));
     m_dialog.setWindowModality(Qt::ApplicationModal);
-    // Shown by update() alone, never by the dialog's own timer while nothing is read.
+    // Shown by update() alone, never by the dialog's own timer while nothing is read: that
+    // timer runs from construction, and only reset() stops it.
     m_dialog.setMinimumDuration(std::numeric_limits<int>::max());
     m_dialog.setAutoClose(false);
     m_dialog.setAutoReset(false);
+    m_dialog.reset();
     m_dialog.hide();
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,10 +114,13 @@ void ImportWindowTest::boxesComeFirst_data()
     QTest::addColumn<bool>("typeAhead");     // Enter also pressed while the progress shows
     QTest::addColumn<int>("boxes");
     QTest::addColumn<int>("linesCounted");
-    QTest::newRow("every box answered with Enter") << 0 << 0 << false << 8 << 8;
-    QTest::newRow("Enter typed ahead between the boxes") << 0 << 0 << true << 8 << 8;
-    QTest::newRow("no more boxes after the second") << 2 << 0 << false << 2 << 8;
-    QTest::newRow("Abbrechen after line 3 of 8") << 0 << 3 << false << 3 << 3;
+    QTest::addColumn<int>("readFirstBoxMs"); // how long the user reads the first box
+    QTest::newRow("every box answered with Enter") << 0 << 0 << false << 8 << 8 << 0;
+    QTest::newRow("Enter typed ahead between the boxes") << 0 << 0 << true << 8 << 8 << 0;
+    QTest::newRow("no more boxes after the second") << 2 << 0 << false << 2 << 8 << 0;
+    QTest::newRow("Abbrechen after line 3 of 8") << 0 << 3 << false << 3 << 3 << 0;
+    // Longer than the progress window's own timer, which once showed it over the box.
+    QTest::newRow("the first box read for five seconds") << 0 << 0 << false << 8 << 8 << 5000;
 }
 
 // Each line's box has the keyboard, the progress window never covers it, Enter answers the box,
@@ -128,6 +132,7 @@ void ImportWindowTest::boxesComeFirst()
     QFETCH(bool, typeAhead);
     QFETCH(int, boxes);
     QFETCH(int, linesCounted);
+    QFETCH(int, readFirstBoxMs);
     QByteArray csv = "PLZ;Anzahl\n";
     for (int line = 1; line <= 8; ++line)
         csv += QByteArray::number(10100 + line) + ";1\n";
@@ -140,10 +145,11 @@ void ImportWindowTest::boxesComeFirst()
     form.addplznow("80331", 2);
     const auto start = form.tally().rows();
 
-    ModalDeadline deadline(20000);
+    ModalDeadline deadline(20000 + readFirstBoxMs);
     deadline.waitFor("the line boxes of the import");
     int shown = 0;
     bool cancelWanted = false;
+    QElapsedTimer reading;
     QStringList faults;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
@@ -172,10 +178,24 @@ void ImportWindowTest::boxesComeFirst()
         box->setProperty("polls", polls);
         if (!hasKeyboard && polls < 200)
             return;
+        // The first box stands while the user reads it; the progress window stays away.
+        if (hasKeyboard && shown == 0 && readFirstBoxMs > 0) {
+            if (!reading.isValid())
+                reading.start();
+            if (visibleProgress())
+                faults << QStringLiteral("the progress window over the box being read");
+            else if (!reading.hasExpired(readFirstBoxMs))
+                return;
+        }
         box->setProperty("answered", true);
         ++shown;
         if (visibleProgress())
             faults << QStringLiteral("box %1 under the progress window").arg(shown);
+        if (box->windowTitle() != QStringLiteral("CSV-Import – Zeile %1").arg(shown + 1) ||
+            box->text() != QStringLiteral("PLZ: %1\nAnzahl: 1").arg(10100 + shown))
+            faults << QStringLiteral("box %1 titled „%2“: „%3“")
+                          .arg(shown)
+                          .arg(box->windowTitle(), box->text());
         if (!hasKeyboard) {
             faults << QStringLiteral("box %1 without the keyboard").arg(shown);
             box->accept();
@@ -249,10 +269,14 @@ void ImportWindowTest::importSaysWhatNeedsALook_data()
         << QByteArray("PLZ,Ort,Anzahl\n10115,Berlin,2\n80331,Muenchen,1\n")
         << QStringList{"CSV-Import: 2 Zeilen", "„CSV Format…“", "Tabellen-Import"};
     QTest::newRow("codes without their zero")
-        << QByteArray("PLZ\n1067\n") << QStringList{"1 deutsche PLZ standen ohne"};
+        << QByteArray("PLZ\n1067\n") << QStringList{"1 deutsche PLZ stand ohne"};
     QTest::newRow("a code too long")
         << QByteArray("PLZ\n10115\n123456789012345678901\n")
         << QStringList{"übersprungen, weil ihre PLZ länger als 20 Zeichen ist"};
+    QTest::newRow("a first line of data left out")
+        << QByteArray("10115\n80331\n")
+        << QStringList{"CSV-Import: 1 Zeile, 1 Eintrag:", "erste Zeile nicht importiert („10115“)",
+                       "Strg+Z"};
     QTest::newRow("all well") << QByteArray("PLZ\n10115\n80331\n") << QStringList{};
 }
 
