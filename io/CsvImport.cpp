@@ -90,13 +90,29 @@ CsvRowAction csvRowAction(const QStringList &fields)
     return action;
 }
 
+QString csvNoticeTitle(qint64 line)
+{
+    return QStringLiteral("CSV-Import – Zeile %1").arg(line);
+}
+
+QString csvNoticeText(const QString &code, const QString &countField)
+{
+    const auto count = toWholeNumber(countField);
+    QString text = QStringLiteral("PLZ: %1\nAnzahl: %2").arg(code, countField);
+    if (!count)
+        text += QStringLiteral(" – keine ganze Zahl, darum einmal gezählt");
+    else if (*count <= 0)
+        text += QStringLiteral(" – nichts gezählt");
+    return text;
+}
+
 CsvLines::CsvLines(QStringList lines, const CsvSettings &settings)
     : m_lines(std::move(lines)), m_separator(settings.effectiveSeparator()),
       m_delimiter(settings.effectiveDelimiter()), m_utf8(settings.utf8)
 {
     // The first line goes whatever it holds: a header, data or nothing.
     if (!m_lines.isEmpty() && settings.skipFirstLine)
-        readln0();
+        m_leftOut = readln0();
 }
 
 QString CsvLines::readln0()
@@ -112,14 +128,18 @@ std::optional<QStringList> CsvLines::nextFields()
 {
     while (!eof0()) {
         const QString line = readln0();
-        if (line.isEmpty())
-            continue;
-        QStringList fields = splitCsvLine(line, m_separator, m_delimiter);
-        for (QString &field : fields)
-            field = decodeenters(field, m_delimiter);
-        return fields;
+        if (!line.isEmpty())
+            return fieldsOf(line);
     }
     return std::nullopt;
+}
+
+QStringList CsvLines::fieldsOf(QStringView line) const
+{
+    QStringList fields = splitCsvLine(line, m_separator, m_delimiter);
+    for (QString &field : fields)
+        field = decodeenters(field, m_delimiter);
+    return fields;
 }
 
 CsvLines readCsvImport(const QString &path, const CsvSettings &settings)

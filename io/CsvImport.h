@@ -44,6 +44,11 @@ struct CsvRowAction
 };
 CsvRowAction csvRowAction(const QStringList &fields);
 
+// That box's words: the title names the line (counted from 1 in the file), the text the code
+// and the count as the file holds them, and what a count that is no whole number above 0 does.
+QString csvNoticeTitle(qint64 line);
+QString csvNoticeText(const QString &code, const QString &countField);
+
 // The lines of a file chosen for import, handed out one at a time in file order.
 class CsvLines
 {
@@ -60,9 +65,14 @@ public:
 
     qsizetype linesRead() const { return m_next; }
     qsizetype lineCount() const { return m_lines.size(); }
+    // The first line when the settings left it out (read as the other lines are read).
+    const std::optional<QString> &firstLineLeftOut() const { return m_leftOut; }
+    // The decoded fields of a line, as the import cuts and decodes them.
+    QStringList fieldsOf(QStringView line) const;
 
 private:
     QStringList m_lines;
+    std::optional<QString> m_leftOut;
     qsizetype m_next = 0;
     QChar m_separator;
     QChar m_delimiter;

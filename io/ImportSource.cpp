@@ -1,8 +1,19 @@
 #include "io/ImportSource.h"
 
+#include <algorithm>
+
 #include "io/CsvImport.h"
 #include "io/ImportSummary.h"
 #include "tally/Entry.h"
+
+namespace {
+
+bool holdsDigit(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
 
 std::optional<ImportItem> CsvImportSource::next()
 {
@@ -14,10 +25,20 @@ std::optional<ImportItem> CsvImportSource::next()
     // Entered as typing would: trimmed, and a text that trims to nothing enters nothing.
     item.code = trimmedEntry(action.code);
     item.count = action.count;
-    item.noticeText = std::move(action.messageText);
-    item.noticeTitle = std::move(action.messageTitle);
+    if (action.messageText) {
+        item.noticeText = csvNoticeText(*action.messageText, action.messageTitle);
+        item.noticeTitle = csvNoticeTitle(m_lines.linesRead());
+    }
     item.wholeLine = looksLikeWholeLine(item.code, m_other);
     return item;
+}
+
+void CsvImportSource::sayLeftOut(ImportSummary &summary) const
+{
+    summary.firstLineLeftOut = m_lines.firstLineLeftOut();
+    if (summary.firstLineLeftOut)
+        summary.firstLineLooksLikeData =
+            holdsDigit(m_lines.fieldsOf(*summary.firstLineLeftOut).value(0));
 }
 
 qint64 CsvImportSource::position() const

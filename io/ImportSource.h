@@ -11,6 +11,7 @@
 #include "io/SheetReader.h"
 
 class CsvLines;
+struct ImportSummary;
 
 // One line of a CSV file or one row of a sheet, as the import enters it.
 struct ImportItem
@@ -21,7 +22,8 @@ struct ImportItem
     // The row's own country (a country list index); nothing: the list's country, and a German
     // code that lost its leading zero in a spreadsheet may get it back.
     std::optional<int> country;
-    // A box the line asks to show before it is entered (title and text), if any.
+    // A box the line asks to show before it is entered (title and text), if any: the line's
+    // number, its code and its count as the file holds them.
     std::optional<QString> noticeText;
     QString noticeTitle;
     // Nothing to enter although the line holds something: a country the program does not know.
@@ -49,6 +51,9 @@ public:
     // controls).
     virtual QString progressLabel() const = 0;
     virtual QString name() const = 0;
+    // Puts what the source left out before its first item into the summary, so that the
+    // summary says it.
+    virtual void sayLeftOut(ImportSummary &) const {}
 };
 
 // A CSV file's lines, each as its row action says. `otherSeparator` is the separator that the
@@ -64,6 +69,8 @@ public:
     qint64 total() const override;
     QString progressLabel() const override;
     QString name() const override;
+    // The first line, when the settings left it out as a header.
+    void sayLeftOut(ImportSummary &summary) const override;
 
 private:
     CsvLines &m_lines;

@@ -56,6 +56,15 @@ template <typename Test> double shareOf(const std::vector<SheetRow> &rows, int c
     return total == 0 ? 0.0 : static_cast<double>(passed) / total;
 }
 
+// Whether most of the column's sample cells are dates the import can read.
+bool holdsDates(const std::vector<SheetRow> &rows, int column)
+{
+    const QDate today = QDate::currentDate();
+    return shareOf(rows, column, [today](const QString &, const SheetCell &cell) {
+               return dateOfCell(cell, today).has_value();
+           }) > 0.5;
+}
+
 } // namespace
 
 SheetImportChoice guessSheetColumns(const std::vector<SheetRow> &rows, int sheet)
@@ -80,6 +89,11 @@ SheetImportChoice guessSheetColumns(const std::vector<SheetRow> &rows, int sheet
         else if (choice.countryColumn < 0 &&
                  headerIs(header, {u"land", u"country", u"staat", u"länderkennzeichen"}))
             choice.countryColumn = column;
+        else if (choice.dateColumn < 0 &&
+                 headerIs(header, {u"datum", u"date", u"besuchsdatum", u"besuchstag", u"tag",
+                                   u"zeitpunkt", u"datumuhrzeit"}) &&
+                 holdsDates(rows, column))
+            choice.dateColumn = column;
         // A date the sheet keeps as a day number (46001) is no code, however many digits it has.
         const double share = shareOf(rows, column, [](const QString &text, const SheetCell &cell) {
             return !cell.date.isValid() && looksLikeCode(text);

@@ -25,7 +25,8 @@ struct SheetImportChoice
 
 // The columns guessed from a sheet's first rows: the code column by its header ("PLZ",
 // "Postleitzahl", …) or else by the share of four- and five-digit values; count and country
-// columns by their header or, for the country, by values such as DE, A, Schweiz. The first row is
+// columns by their header or, for the country, by values such as DE, A, Schweiz; the date column
+// by its header ("Datum", "Date", …) when most of its cells are readable dates. The first row is
 // a header when its code cell is no code. The sheet stays as given.
 SheetImportChoice guessSheetColumns(const std::vector<SheetRow> &rows, int sheet = 0);
 

@@ -47,6 +47,7 @@ ImportResult TallySession::importFrom(ImportSource &source, std::chrono::millise
     if (m_import->what.isEmpty())
         m_import->what = source.name();
     ImportResult result;
+    source.sayLeftOut(result.summary);
     try {
         importEach(source, result.summary);
     } catch (const FileError &error) {
@@ -98,13 +99,18 @@ void TallySession::importEach(ImportSource &source, ImportSummary &summary)
     while (const auto item = source.next()) {
         ++summary.rows;
         const bool tooLong = item->code.size() > maxImportedCodeLength;
-        // A code too long is no code: its notice would only show the damage.
-        if (item->noticeText && notices && !tooLong)
+        // A code too long or a whole line is no code: its notice would only show the damage.
+        if (item->noticeText && notices && !tooLong && !item->wholeLine)
             waitForUser(
                 [&] { notices = !m_listener->lineNotice(*item->noticeText, item->noticeTitle); });
         if (tooLong) {
             ++summary.skipped;
             ++summary.tooLong;
+        } else if (item->wholeLine) {
+            // Said to be a whole line of another dialect, so it counts nothing.
+            ++summary.skipped;
+            if (summary.wholeLines++ == 0)
+                summary.firstWholeLine = item->code;
         } else if (item->skipped || item->count <= 0 || item->code.isEmpty()) {
             ++summary.skipped;
         } else {
@@ -124,8 +130,6 @@ void TallySession::importEach(ImportSource &source, ImportSummary &summary)
 
 EntryOutcome TallySession::importItem(const ImportItem &item, ImportSummary &summary)
 {
-    if (item.wholeLine)
-        ++summary.wholeLines;
     // A row that names its country wrote its code as that country writes it.
     const QString code = item.country ? item.code : withLeadingZero(item.code, summary);
     m_import->itemTime = item.time;
@@ -143,6 +147,8 @@ EntryOutcome TallySession::importItem(const ImportItem &item, ImportSummary &sum
         ++summary.counted;
     else
         ++summary.withoutCoordinates;
+    if (outcome.refusedEntries == 0 && outcome.rowsAtCountLimit.isEmpty() && !outcome.declined)
+        summary.entries += item.count;
     if (item.withoutDate && !outcome.declined && outcome.countedRow >= 0)
         ++summary.withoutDate;
     return outcome;

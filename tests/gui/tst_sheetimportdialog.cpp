@@ -136,7 +136,7 @@ void SheetImportDialogTest::exportedWorkbookComesBack()
     QVERIFY(session.table().rows() == before);
     QCOMPARE(m_platform.messages.size(), std::size_t(1));
     QCOMPARE(m_platform.messages[0].text,
-             QString("3 Zeilen: 3 gezählt, 0 ohne Koordinaten, 0 übersprungen"));
+             QString("3 Zeilen, 6 Einträge: 3 mit Koordinaten, 0 ohne, 0 übersprungen"));
 }
 
 // "Daten zusammenführen…" with another station's workbook: the sheet dialog chooses its

@@ -165,30 +165,38 @@ private slots:
     {
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<int>("count");
-        QTest::addColumn<bool>("asks");
-        QTest::newRow("one field") << QStringList{"10115"} << 1 << false;
+        QTest::addColumn<QString>("notice"); // the box's text; empty: no box
+        QTest::newRow("one field") << QStringList{"10115"} << 1 << QString();
         for (const char *count : {"3", " 3", "+3", "003", "$3", "0x3"})
             QTest::addRow("count %s", count)
-                << QStringList{QStringLiteral("10115"), QString::fromUtf8(count)} << 3 << true;
-        QTest::newRow("count -2") << QStringList{"10115", "-2"} << -2 << true;
-        QTest::newRow("count $FFFFFFFF") << QStringList{"10115", "$FFFFFFFF"} << -1 << true;
+                << QStringList{QStringLiteral("10115"), QString::fromUtf8(count)} << 3
+                << QStringLiteral("PLZ: 10115\nAnzahl: ") + QString::fromUtf8(count);
+        QTest::newRow("count -2") << QStringList{"10115", "-2"} << -2
+                                  << "PLZ: 10115\nAnzahl: -2 – nichts gezählt";
+        QTest::newRow("count $FFFFFFFF") << QStringList{"10115", "$FFFFFFFF"} << -1
+                                         << "PLZ: 10115\nAnzahl: $FFFFFFFF – nichts gezählt";
         for (const char *count : {"3 ", "1e3", "2.5", "", "Anzahl"})
             QTest::addRow("no whole number '%s'", count)
-                << QStringList{QStringLiteral("10115"), QString::fromUtf8(count)} << 1 << true;
+                << QStringList{QStringLiteral("10115"), QString::fromUtf8(count)} << 1
+                << QStringLiteral("PLZ: 10115\nAnzahl: ") + QString::fromUtf8(count) +
+                       QStringLiteral(" – keine ganze Zahl, darum einmal gezählt");
     }
 
+    // What a line enters, and the words of its box: the code and the count as the file holds
+    // them, and what a count that is no whole number above 0 does.
     void rowAction()
     {
         QFETCH(QStringList, fields);
         QFETCH(int, count);
-        QFETCH(bool, asks);
+        QFETCH(QString, notice);
         const CsvRowAction action = csvRowAction(fields);
         QCOMPARE(action.code, fields[0]);
         QCOMPARE(action.count, count);
-        QCOMPARE(action.messageText.has_value(), asks);
-        if (asks) {
+        QCOMPARE(action.messageText.has_value(), !notice.isEmpty());
+        if (action.messageText) {
             QCOMPARE(*action.messageText, fields[0]);
             QCOMPARE(action.messageTitle, fields[1]);
+            QCOMPARE(csvNoticeText(*action.messageText, action.messageTitle), notice);
         }
     }
 

@@ -186,7 +186,9 @@ void ImportTest::importEqualsSingleEntries()
                     return;
                 const CsvRowAction action = csvRowAction(*fields);
                 if (action.messageText)
-                    singleListener.lineNotice(*action.messageText, action.messageTitle);
+                    singleListener.lineNotice(
+                        csvNoticeText(*action.messageText, action.messageTitle),
+                        csvNoticeTitle(singleLines.linesRead()));
                 const QString code = trimmedEntry(action.code);
                 if (action.count <= 0 || code.isEmpty())
                     continue;

@@ -91,10 +91,11 @@ void ImportRoadTest::noticesAndLimitsReachTheListener()
     };
     const ImportResult result = session->importLines(lines, std::chrono::milliseconds::max());
     QCOMPARE(result.failure, ImportResult::Failure::None);
-    QCOMPARE(listener.told,
-             QStringList({"notice: 9|1003", "limits: 1003, 0 refused, at the limit: 1003",
-                          "notice: 20000|1,2",
-                          "limits: 1,2, 20000 refused, at the limit: ", "notice: 2| 1000 "}));
+    QCOMPARE(listener.told, QStringList({"notice: CSV-Import – Zeile 1|PLZ: 1003\nAnzahl: 9",
+                                         "limits: 1003, 0 refused, at the limit: 1003",
+                                         "notice: CSV-Import – Zeile 2|PLZ: 1,2\nAnzahl: 20000",
+                                         "limits: 1,2, 20000 refused, at the limit: ",
+                                         "notice: CSV-Import – Zeile 4|PLZ:  1000 \nAnzahl: 2"}));
     QVERIFY(platform.messages.empty());
     QCOMPARE(unsavedAtBox, 0);
     // Paused and resumed once per box.

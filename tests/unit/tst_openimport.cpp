@@ -194,42 +194,78 @@ void OpenImportTest::spreadsheetFiles_data()
     QTest::addColumn<QStringList>("singleEntries"); // code=count, as the user would type them
     QTest::addColumn<QString>("summary");
     QTest::addColumn<bool>("otherDialect");
+    QTest::addColumn<QStringList>("attention"); // parts of the text after the import; none: empty
     QTest::addColumn<int>("lineBoxes");
 
+    const QString header = QStringLiteral(", erste Zeile nicht importiert („PLZ;Anzahl“)");
     QTest::newRow("semicolons with counts")
         << QByteArray("PLZ;Anzahl\r\n10115;3\r\n01067;2\r\n99999;1\r\n10115;0\r\n") << ";"
         << QStringList{"10115=3", "01067=2", "99999=1"}
-        << "4 Zeilen: 2 gezählt, 1 ohne Koordinaten, 1 übersprungen" << false << 4;
+        << "4 Zeilen, 6 Einträge: 2 mit Koordinaten, 1 ohne, 1 übersprungen" + header << false
+        << QStringList{} << 4;
     QTest::newRow("commas, as LibreOffice writes by default")
         << QByteArray("PLZ,Ort,Land,Anzahl\n10115,Berlin,DE,2\n01067,Dresden,DE,1\n"
                       "80331,Muenchen,DE,4\n")
-        << ";"
-        << QStringList{"10115,Berlin,DE,2=1", "01067,Dresden,DE,1=1", "80331,Muenchen,DE,4=1"}
-        << "3 Zeilen: 0 gezählt, 3 ohne Koordinaten, 0 übersprungen" << true << 0;
+        << ";" << QStringList{}
+        << "3 Zeilen, 0 Einträge: 0 mit Koordinaten, 0 ohne, 3 übersprungen (davon 3 wie ganze "
+           "Zeilen), erste Zeile nicht importiert („PLZ,Ort,Land,Anzahl“)"
+        << true
+        << QStringList{"3 Zeilen sehen wie ganze Zeilen mit anderem Trennzeichen aus (zum "
+                       "Beispiel „10115,Berlin,DE,2“) und wurden nicht gezählt.",
+                       "„CSV Format…“", "Tabellen-Import"}
+        << 0;
+    QTest::newRow("one junk row of another dialect among good ones")
+        << QByteArray("PLZ;Anzahl\n10115;2\n4109,D,1,12/15/2026\n80331;1\n") << ";"
+        << QStringList{"10115=2", "80331=1"}
+        << "3 Zeilen, 3 Einträge: 2 mit Koordinaten, 0 ohne, 1 übersprungen (davon 1 wie eine "
+           "ganze Zeile)" +
+               header
+        << false
+        << QStringList{"1 Zeile sieht wie eine ganze Zeile mit anderem Trennzeichen aus "
+                       "(„4109,D,1,12/15/2026“) und wurde nicht gezählt."}
+        << 2;
     QTest::newRow("commas read with the comma")
         << QByteArray("PLZ,Anzahl\n10115,2\n80331,4\n") << "," << QStringList{"10115=2", "80331=4"}
-        << "2 Zeilen: 2 gezählt, 0 ohne Koordinaten, 0 übersprungen" << false << 2;
+        << "2 Zeilen, 6 Einträge: 2 mit Koordinaten, 0 ohne, 0 übersprungen, erste Zeile nicht "
+           "importiert („PLZ,Anzahl“)"
+        << false << QStringList{} << 2;
     QTest::newRow("merged captions are no whole lines")
         << QByteArray("PLZ;Anzahl\n\"10115,10117\";2\n") << ";" << QStringList{"10115,10117=2"}
-        << "1 Zeilen: 0 gezählt, 1 ohne Koordinaten, 0 übersprungen" << false << 1;
+        << "1 Zeile, 2 Einträge: 0 mit Koordinaten, 1 ohne, 0 übersprungen" + header << false
+        << QStringList{} << 1;
     QTest::newRow("numbers without their zeros")
         << QByteArray("PLZ;Anzahl\n1067;2\n10115;1\n1067;1\n1234;1\n") << ";"
         << QStringList{"01067=2", "10115=1", "01067=1", "1234=1"}
-        << "4 Zeilen: 3 gezählt, 1 ohne Koordinaten, 0 übersprungen, 2 PLZ mit führender 0 "
-           "ergänzt"
-        << false << 4;
+        << "4 Zeilen, 5 Einträge: 3 mit Koordinaten, 1 ohne, 0 übersprungen, 2 PLZ mit führender "
+           "0 ergänzt" +
+               header
+        << false << QStringList{"2 deutsche PLZ standen ohne ihre führende 0"} << 4;
     QTest::newRow("a code of 10 MB")
         << (QByteArray("PLZ\n10115\n") + QByteArray(10 << 20, '7') + QByteArray(";5\n80331\n"))
         << ";" << QStringList{"10115=1", "80331=1"}
-        << "3 Zeilen: 2 gezählt, 0 ohne Koordinaten, 1 übersprungen (davon 1 mit mehr als 20 "
-           "Zeichen)"
-        << false << 0;
+        << "3 Zeilen, 2 Einträge: 2 mit Koordinaten, 0 ohne, 1 übersprungen (davon 1 mit mehr als "
+           "20 Zeichen), erste Zeile nicht importiert („PLZ“)"
+        << false << QStringList{"1 Zeile wurde übersprungen"} << 0;
     QTest::newRow("a code of 21 characters, and one of 20")
         << QByteArray("PLZ\n123456789012345678901\n12345678901234567890\n") << ";"
         << QStringList{"12345678901234567890=1"}
-        << "2 Zeilen: 0 gezählt, 1 ohne Koordinaten, 1 übersprungen (davon 1 mit mehr als 20 "
-           "Zeichen)"
-        << false << 0;
+        << "2 Zeilen, 1 Eintrag: 0 mit Koordinaten, 1 ohne, 1 übersprungen (davon 1 mit mehr als "
+           "20 Zeichen), erste Zeile nicht importiert („PLZ“)"
+        << false << QStringList{"1 Zeile wurde übersprungen"} << 0;
+    // The first line goes by default, and the summary says what it held.
+    QTest::newRow("a file without a header")
+        << QByteArray("1067;2\n10115;1\n") << ";" << QStringList{"10115=1"}
+        << "1 Zeile, 1 Eintrag: 1 mit Koordinaten, 0 ohne, 0 übersprungen, erste Zeile nicht "
+           "importiert („1067;2“)"
+        << false
+        << QStringList{"Die erste Zeile der Datei („1067;2“) wurde nicht importiert",
+                       "nicht wie eine Überschrift", "Strg+Z"}
+        << 1;
+    QTest::newRow("a quoted header")
+        << QByteArray("\"PLZ\";\"Anzahl\"\n10115;1\n") << ";" << QStringList{"10115=1"}
+        << "1 Zeile, 1 Eintrag: 1 mit Koordinaten, 0 ohne, 0 übersprungen, erste Zeile nicht "
+           "importiert („\"PLZ\";\"Anzahl\"“)"
+        << false << QStringList{} << 1;
 }
 
 // The import against the single entries the user meant, and the summary it gives.
@@ -240,6 +276,7 @@ void OpenImportTest::spreadsheetFiles()
     QFETCH(QStringList, singleEntries);
     QFETCH(QString, summary);
     QFETCH(bool, otherDialect);
+    QFETCH(QStringList, attention);
     QFETCH(int, lineBoxes);
 
     // The platform names one data folder: the single entries are made first.
@@ -259,9 +296,11 @@ void OpenImportTest::spreadsheetFiles()
     QVERIFY2(imported->lastNote().text.startsWith("CSV-Import: " + summary),
              qPrintable(imported->lastNote().text));
     QCOMPARE(looksLikeOtherDialect(result.summary), otherDialect);
-    const QString attention = attentionText(result.summary);
-    QCOMPARE(attention.contains("„CSV Format…“") && attention.contains("Tabellen-Import"),
-             otherDialect);
+    const QString said = attentionText(result.summary);
+    QCOMPARE(said.isEmpty(), attention.isEmpty());
+    for (const QString &part : attention)
+        QVERIFY2(said.contains(part), qPrintable(said));
+    QCOMPARE(said.contains("„CSV Format…“") && said.contains("Tabellen-Import"), otherDialect);
     QCOMPARE(m_listener.notices.size(), lineBoxes);
     QVERIFY(m_platform.messages.empty());
     QCOMPARE(openedRows(m_dir.filePath("imported/Quarnet/Brivola/plzsave2.dat")),
@@ -302,7 +341,7 @@ void OpenImportTest::stoppedImportKeepsItsLines()
     QCOMPARE(session->table().rows(), expected->table().rows());
     QCOMPARE(openedRows(saveFile()), session->table().rows());
     QVERIFY2(session->lastNote().text.startsWith(
-                 QStringLiteral("CSV-Import abgebrochen nach Zeile %1: %1 Zeilen:").arg(stopAt)),
+                 QStringLiteral("CSV-Import abgebrochen nach Zeile %1: %1 Zeile").arg(stopAt)),
              qPrintable(session->lastNote().text));
     QVERIFY(session->lastNote().isWarning);
     session->undo();

@@ -22,12 +22,13 @@ void SheetColumnsTest::guess_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<SheetImportChoice>("expected");
-    const auto choice = [](int code, int count, int country, bool header) {
+    const auto choice = [](int code, int count, int country, bool header, int date = -1) {
         SheetImportChoice c;
         c.codeColumn = code;
         c.countColumn = count;
         c.countryColumn = country;
         c.firstRowIsHeader = header;
+        c.dateColumn = date;
         return c;
     };
     QTest::newRow("PLZ | Ort | Land")
@@ -45,6 +46,17 @@ void SheetColumnsTest::guess_data()
     QTest::newRow("no header, dates before the codes")
         << QStringList{"@46001|#80331", "@46002|#1067", "@46003|#8001", "@46004|#4051"}
         << choice(1, -1, -1, false);
+    QTest::newRow("Datum holding dates")
+        << QStringList{"PLZ|Datum", "10115|@46001", "80331|01.12.2025", "1010|2025-12-02 10:30"}
+        << choice(0, -1, -1, true, 1);
+    QTest::newRow("Date holding day numbers, after the code")
+        << QStringList{"Ort|Date|PLZ", "Berlin|@46001|10115", "Wien|@46002|1010"}
+        << choice(2, -1, -1, true, 1);
+    QTest::newRow("Datum holding no dates")
+        << QStringList{"PLZ|Datum", "10115|gestern", "80331|heute", "1010|01.12.2025"}
+        << choice(0, -1, -1, true);
+    QTest::newRow("dates without a date header")
+        << QStringList{"PLZ|Wann", "10115|@46001", "80331|01.12.2025"} << choice(0, -1, -1, true);
     QTest::newRow("empty sheet") << QStringList{} << choice(0, -1, -1, true);
 }
 
@@ -57,6 +69,7 @@ void SheetColumnsTest::guess()
     QCOMPARE(guessed.countColumn, expected.countColumn);
     QCOMPARE(guessed.countryColumn, expected.countryColumn);
     QCOMPARE(guessed.firstRowIsHeader, expected.firstRowIsHeader);
+    QCOMPARE(guessed.dateColumn, expected.dateColumn);
 }
 
 void SheetColumnsTest::entry_data()
@@ -116,10 +129,22 @@ void SheetColumnsTest::entry()
 
 void SheetColumnsTest::summary()
 {
-    QCOMPARE(summaryText({1400, 1386, 14, 0, false}),
-             QString("1.400 Zeilen: 1.386 gezählt, 14 ohne Koordinaten, 0 übersprungen"));
-    QCOMPARE(summaryText({3, 1, 0, 0, true}),
-             QString("3 Zeilen: 1 gezählt, 0 ohne Koordinaten, 0 übersprungen (abgebrochen)"));
+    ImportSummary museum;
+    museum.rows = 1213;
+    museum.counted = 1200;
+    museum.withoutCoordinates = 13;
+    museum.entries = 1499;
+    QCOMPARE(
+        summaryText(museum),
+        QString("1.213 Zeilen, 1.499 Einträge: 1.200 mit Koordinaten, 13 ohne, 0 übersprungen"));
+    ImportSummary stopped;
+    stopped.rows = 3;
+    stopped.counted = 1;
+    stopped.entries = 1;
+    stopped.cancelled = true;
+    QCOMPARE(
+        summaryText(stopped),
+        QString("3 Zeilen, 1 Eintrag: 1 mit Koordinaten, 0 ohne, 0 übersprungen (abgebrochen)"));
 }
 
 QTEST_GUILESS_MAIN(SheetColumnsTest)

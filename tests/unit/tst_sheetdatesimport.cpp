@@ -153,8 +153,7 @@ private slots:
         const std::vector<SheetRow> rows = SheetReader(path).readRows(0);
         SheetImportChoice choice = guessSheetColumns(rows);
         QCOMPARE(choice.codeColumn, 0);
-        QCOMPARE(choice.dateColumn, -1); // asked for, never guessed
-        choice.dateColumn = 1;
+        QCOMPARE(choice.dateColumn, 1); // "Datum", holding dates
 
         auto session = start(places);
         session->enter("10115"); // typed today, before the import
