@@ -34,6 +34,8 @@ constexpr double smallestTitleSize = 9.0;
 QString period(const DayTotals &days)
 {
     const QString format = QStringLiteral("dd.MM.yyyy");
+    if (days.all)
+        return QStringLiteral("alle Einträge");
     if (!days.from.isValid() || !days.to.isValid())
         return QStringLiteral("ohne Zeitraum");
     return days.from.toString(format) + QStringLiteral("–") + days.to.toString(format);
@@ -176,12 +178,20 @@ void paintDays(QPainter &painter, const Evaluation &evaluation, double top)
 {
     Columns columns(painter, margin, top, pageWidth);
     const DayTotals &days = evaluation.days;
-    columns.heading(QStringLiteral("Einträge pro Tag, %1").arg(period(days)));
+    const QString format = QStringLiteral("dd.MM.yyyy");
+    const QString span =
+        days.from.toString(format) + QStringLiteral("–") + days.to.toString(format);
+    columns.heading(QStringLiteral("Einträge pro Tag, %1").arg(days.all ? span : period(days)));
     paintBars(painter, QRectF(margin, columns.top(), pageWidth, 100), dayBars(days));
     Columns note(painter, margin, columns.top() + 104, pageWidth);
-    note.line({QStringLiteral("%1 Einträge im Zeitraum; %2 Einträge ohne Zeit (vor dem Journal "
-                              "gezählt, geöffnet oder wiederhergestellt)")
-                   .arg(germanNumber(days.withTime), germanNumber(days.withoutTime))},
+    // Entries without a time count under "Alles" only, in every part of the page.
+    note.line({days.all ? QStringLiteral("%1 Einträge mit Zeit; %2 Einträge ohne Zeit (vor dem "
+                                         "Journal gezählt, geöffnet oder wiederhergestellt), "
+                                         "in den anderen Teilen mitgezählt")
+                              .arg(germanNumber(days.withTime), germanNumber(days.withoutTime))
+                        : QStringLiteral("%1 Einträge im Zeitraum; Einträge ohne Zeit (%2) zählen "
+                                         "nur unter „Alles“")
+                              .arg(germanNumber(days.withTime), germanNumber(days.withoutTime))},
               {0.0});
 }
 

@@ -1,5 +1,9 @@
 // The window's parts "Entfernung" and "Zeit", and what asks the user: the Standort and the
 // printed page.
+#include <algorithm>
+#include <array>
+
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFormLayout>
@@ -7,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -15,6 +20,7 @@
 #include "app/EvaluationReport.h"
 #include "app/EvaluationWindow.h"
 #include "app/FigureTableModel.h"
+#include "app/FormStorage.h"
 #include "app/StandortSetting.h"
 #include "geo/Countries.h"
 #include "geo/CountryPrefix.h"
@@ -25,6 +31,15 @@
 namespace {
 
 constexpr int distancePart = 2;
+
+// The range kept in the settings: its choice by name (in RangeChoice's order) and the days of
+// "Von … bis …".
+const QString rangeKey = QStringLiteral("Auswertung/Zeitraum");
+const QString fromKey = QStringLiteral("Auswertung/Von");
+const QString toKey = QStringLiteral("Auswertung/Bis");
+const std::array<QString, 5> rangeNames{QStringLiteral("Alles"), QStringLiteral("DieserMonat"),
+                                        QStringLiteral("LetzterMonat"),
+                                        QStringLiteral("DiesesJahr"), QStringLiteral("VonBis")};
 
 QString kilometres(const std::optional<double> &km)
 {
@@ -96,29 +111,103 @@ void EvaluationWindow::showDistances()
         [bars](QPainter &painter, const QRectF &area) { paintBars(painter, area, bars); });
 }
 
-QWidget *EvaluationWindow::buildTimes()
+QLayout *EvaluationWindow::buildRange()
 {
-    auto *part = new QWidget(this);
+    RangeChoice = new QComboBox(this);
+    RangeChoice->addItems({QStringLiteral("Alles"), QStringLiteral("Dieser Monat"),
+                           QStringLiteral("Letzter Monat"), QStringLiteral("Dieses Jahr"),
+                           QStringLiteral("Von … bis …")});
     const QDate today = QDate::currentDate();
-    FromEdit = new QDateEdit(QDate(today.year(), today.month(), 1), part);
-    ToEdit = new QDateEdit(today, part);
+    FromEdit = new QDateEdit(QDate(today.year(), today.month(), 1), this);
+    ToEdit = new QDateEdit(today, this);
     for (QDateEdit *edit : {FromEdit, ToEdit}) {
         edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         edit->setCalendarPopup(true);
-        connect(edit, &QDateEdit::dateChanged, this, [this] { refresh(); });
+        // A changed date is a range of one's own.
+        connect(edit, &QDateEdit::dateChanged, this, [this] {
+            if (m_showingRange)
+                return;
+            m_showingRange = true;
+            RangeChoice->setCurrentIndex(static_cast<int>(::RangeChoice::Chosen));
+            m_showingRange = false;
+            rangeChosen(true);
+        });
     }
+    connect(RangeChoice, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_showingRange)
+            rangeChosen(true);
+    });
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Zeitraum:"), this));
+    row->addWidget(RangeChoice);
+    row->addWidget(new QLabel(QStringLiteral("von"), this));
+    row->addWidget(FromEdit);
+    row->addWidget(new QLabel(QStringLiteral("bis"), this));
+    row->addWidget(ToEdit);
+    row->addStretch();
+    return row;
+}
+
+DayRange EvaluationWindow::range() const
+{
+    return rangeOfChoice(static_cast<::RangeChoice>(RangeChoice->currentIndex()),
+                         QDate::currentDate(), {FromEdit->date(), ToEdit->date()});
+}
+
+void EvaluationWindow::rangeChosen(bool keep)
+{
+    const DayRange days = range();
+    if (!days.isAll()) {
+        m_showingRange = true;
+        FromEdit->setDate(days.from);
+        ToEdit->setDate(days.to);
+        m_showingRange = false;
+    }
+    if (keep) {
+        QSettings settings(FormStorage::settingsFile(m_platform.executablePath()),
+                           QSettings::IniFormat);
+        settings.setValue(rangeKey, rangeNames.at(static_cast<std::size_t>(
+                                        std::clamp(RangeChoice->currentIndex(), 0, 4))));
+        settings.setValue(fromKey, FromEdit->date().toString(Qt::ISODate));
+        settings.setValue(toKey, ToEdit->date().toString(Qt::ISODate));
+    }
+    refresh();
+}
+
+void EvaluationWindow::restoreRange()
+{
+    const QSettings settings(FormStorage::settingsFile(m_platform.executablePath()),
+                             QSettings::IniFormat);
+    const auto name =
+        std::find(rangeNames.begin(), rangeNames.end(), settings.value(rangeKey).toString());
+    const QDate from = QDate::fromString(settings.value(fromKey).toString(), Qt::ISODate);
+    const QDate to = QDate::fromString(settings.value(toKey).toString(), Qt::ISODate);
+    m_showingRange = true;
+    if (from.isValid() && to.isValid() && from <= to) {
+        FromEdit->setDate(from);
+        ToEdit->setDate(to);
+    }
+    // None kept, or one of another version: "Alles".
+    RangeChoice->setCurrentIndex(
+        name == rangeNames.end() ? 0 : static_cast<int>(name - rangeNames.begin()));
+    m_showingRange = false;
+    const DayRange days = range();
+    if (!days.isAll()) {
+        m_showingRange = true;
+        FromEdit->setDate(days.from);
+        ToEdit->setDate(days.to);
+        m_showingRange = false;
+    }
+}
+
+QWidget *EvaluationWindow::buildTimes()
+{
+    auto *part = new QWidget(this);
     TimeLabel = new QLabel(part);
     TimeLabel->setWordWrap(true);
     DaysChart = new ChartView(part);
     HoursChart = new ChartView(part);
-    auto *range = new QHBoxLayout;
-    range->addWidget(new QLabel(QStringLiteral("von"), part));
-    range->addWidget(FromEdit);
-    range->addWidget(new QLabel(QStringLiteral("bis"), part));
-    range->addWidget(ToEdit);
-    range->addStretch();
     auto *layout = new QVBoxLayout(part);
-    layout->addLayout(range);
     layout->addWidget(TimeLabel);
     layout->addWidget(DaysChart, 1);
     layout->addWidget(HoursChart, 1);
@@ -128,17 +217,23 @@ QWidget *EvaluationWindow::buildTimes()
 void EvaluationWindow::showTimes()
 {
     const DayTotals &days = m_evaluation.days;
+    const QString recent = QStringLiteral("Heute: %1 · diese Woche: %2 · dieser Monat: %3")
+                               .arg(germanNumber(days.today), germanNumber(days.thisWeek),
+                                    germanNumber(days.thisMonth));
+    // Entries without a time count under "Alles" only: a range says how many it leaves out.
     TimeLabel->setText(
-        QStringLiteral("Heute: %1 · diese Woche: %2 · dieser Monat: %3 · im Zeitraum: %4\n"
-                       "Ohne Zeit: %5 Einträge (vor dem Journal gezählt, geöffnet oder "
-                       "wiederhergestellt), nicht auf die Tage verteilt.")
-            .arg(germanNumber(days.today), germanNumber(days.thisWeek),
-                 germanNumber(days.thisMonth), germanNumber(days.withTime),
-                 germanNumber(days.withoutTime)));
+        days.all ? recent + QStringLiteral(" · alle mit Zeit: %1\n"
+                                           "Ohne Zeit: %2 Einträge (vor dem Journal gezählt, "
+                                           "geöffnet oder wiederhergestellt), nicht auf die "
+                                           "Tage verteilt, in den anderen Teilen mitgezählt.")
+                                .arg(germanNumber(days.withTime), germanNumber(days.withoutTime))
+                 : recent + QStringLiteral(" · im Zeitraum: %1\n"
+                                           "Einträge ohne Zeit (%2) zählen nur unter „Alles“.")
+                                .arg(germanNumber(days.withTime), germanNumber(days.withoutTime)));
     const std::vector<ChartBar> bars = dayBars(days);
     DaysChart->setPaint(
         [bars](QPainter &painter, const QRectF &area) { paintBars(painter, area, bars); });
-    const auto grid = m_times.perWeekdayHour;
+    const auto grid = m_evaluation.perWeekdayHour;
     HoursChart->setPaint(
         [grid](QPainter &painter, const QRectF &area) { paintHourGrid(painter, area, grid); });
 }

@@ -64,6 +64,7 @@ EvaluationWindow::EvaluationWindow(TallySession &session, Platform &platform, QW
     setObjectName(QStringLiteral("EvaluationWindow"));
     setWindowTitle(QStringLiteral("Auswertung"));
     resize(720, 560);
+    auto *rangeRow = buildRange();
     Parts = new QTabWidget(this);
     Parts->addTab(buildPlaces(), QStringLiteral("Orte"));
     Parts->addTab(buildRegions(), QStringLiteral("Regionen"));
@@ -71,6 +72,7 @@ EvaluationWindow::EvaluationWindow(TallySession &session, Platform &platform, QW
     Parts->addTab(buildTimes(), QStringLiteral("Zeit"));
     PrintBtn = new QPushButton(QStringLiteral("Drucken / PDF…"), this);
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(rangeRow);
     layout->addWidget(Parts);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -93,6 +95,7 @@ EvaluationWindow::EvaluationWindow(TallySession &session, Platform &platform, QW
     connect(&table, &QAbstractItemModel::dataChanged, this, queue);
     connect(&table, &QAbstractItemModel::rowsInserted, this, queue);
     connect(&table, &QAbstractItemModel::rowsRemoved, this, queue);
+    restoreRange();
     refresh();
 }
 
@@ -111,21 +114,17 @@ void EvaluationWindow::setTimeSource(TimeSource source)
     refresh();
 }
 
-TimeCounts EvaluationWindow::timeCounts() const
-{
-    if (m_timeSource)
-        return m_timeSource(FromEdit->date(), ToEdit->date());
-    return m_session.timeCounts(FromEdit->date(), ToEdit->date());
-}
-
 void EvaluationWindow::refresh()
 {
     m_refreshQueued = false;
     m_stale = false;
     const auto standort = findStandort(*m_places, readStandortSetting(m_platform.executablePath()));
-    m_times = timeCounts();
-    m_evaluation =
-        evaluate(m_session.table().rows(), *m_places, standort, m_times, QDate::currentDate());
+    const CountSource source = [this](const DayRange &days) {
+        return m_timeSource ? m_timeSource(days.from, days.to) : m_session.timeCounts(days);
+    };
+    const QDate today = QDate::currentDate();
+    m_evaluation = evaluate(m_session.table().rows(), *m_places, standort,
+                            readRangeCounts(source, range(), today), today);
     showPlaces();
     showRegions();
     showKreise();

@@ -34,8 +34,8 @@ class EvaluationWindow : public QWidget
     Q_OBJECT
 
 public:
-    // The per-day counts of a date range; by default the session's (its journal's, or every
-    // entry without time when there is none). Tests give their own.
+    // The counts of a date range (both dates null: "Alles"); by default the session's (its
+    // journal's, or every entry without time when there is none). Tests give their own.
     using TimeSource = std::function<TimeCounts(QDate from, QDate to)>;
 
     EvaluationWindow(TallySession &session, Platform &platform, QWidget *parent = nullptr);
@@ -50,6 +50,11 @@ public:
     // "Drucken / PDF…": asks for the title and the file, writes the page.
     void printReport();
 
+    // The range every part counts: "Alles", "Dieser Monat", "Letzter Monat", "Dieses Jahr" or
+    // "Von … bis …" (FromEdit, ToEdit; changing a date chooses it). Kept in the settings.
+    QComboBox *RangeChoice;
+    QDateEdit *FromEdit;
+    QDateEdit *ToEdit;
     QTabWidget *Parts;
     // Which lines the Orte part shows: 0 one per postal code, 1 one per town with its codes.
     QComboBox *PlacesLevel;
@@ -65,8 +70,6 @@ public:
     QTableView *BandsView;
     QLabel *RadiiLabel;
     ChartView *BandsChart;
-    QDateEdit *FromEdit;
-    QDateEdit *ToEdit;
     QLabel *TimeLabel;
     ChartView *DaysChart;
     ChartView *HoursChart;
@@ -80,6 +83,11 @@ private:
     QWidget *buildRegions();
     QWidget *buildDistances();
     QWidget *buildTimes();
+    QLayout *buildRange();
+    // The range chosen, its dates shown; kept in the settings when `keep`.
+    void rangeChosen(bool keep);
+    void restoreRange();
+    DayRange range() const;
     void showPlaces();
     void showRegions();
     void showKreise();
@@ -87,7 +95,6 @@ private:
     void showTimes();
     // The Entfernung part asks for the Standort the first time it is shown without one.
     void partShown(int index);
-    TimeCounts timeCounts() const;
 
     TallySession &m_session;
     Platform &m_platform;
@@ -95,7 +102,8 @@ private:
     std::shared_ptr<PlaceIndex> m_places;
     TimeSource m_timeSource;
     Evaluation m_evaluation;
-    TimeCounts m_times;
+    // Set while a choice shows its dates: their change chooses nothing.
+    bool m_showingRange = false;
     bool m_refreshQueued = false;
     // A change came while the window was closed: showing it again computes anew.
     bool m_stale = false;

@@ -121,9 +121,7 @@ void TMainForm::CSVExportBtnClick()
 {
     const auto path = m_platform.chooseSaveFile(csvFilter + workbookFilter, csvSuffix);
     if (path && path->endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        const QDate today = QDate::currentDate();
-        exportWorkbook(m_session, *path, readStandortSetting(m_platform.executablePath()),
-                       m_session.timeCounts(QDate(today.year(), today.month(), 1), today));
+        exportWorkbook(m_session, *path, readStandortSetting(m_platform.executablePath()));
         sayFileWritten(QStringLiteral("Exportiert"), *path);
     } else if (path) {
         ExportToFile(*path);

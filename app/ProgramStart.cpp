@@ -224,9 +224,7 @@ bool readReportRequest(const CommandLine &parser, ReportRequest &request, QTextS
     request.exportFile = parser.value(QStringLiteral("export"));
     if (!writesThisType(request, err))
         return false;
-    const QDate today = QDate::currentDate();
-    request.from = QDate(today.year(), today.month(), 1);
-    request.to = today;
+    // Without either: "Alles", the whole tally.
     for (const auto &[name, date] : {std::pair{QStringLiteral("from"), &request.from},
                                      std::pair{QStringLiteral("to"), &request.to}}) {
         if (!parser.isSet(name))
@@ -239,7 +237,7 @@ bool readReportRequest(const CommandLine &parser, ReportRequest &request, QTextS
         }
         *date = *read;
     }
-    if (request.from > request.to) {
+    if (request.from.isValid() && request.to.isValid() && request.from > request.to) {
         sayWrongCall(err, QStringLiteral("--from liegt nach --to"));
         return false;
     }

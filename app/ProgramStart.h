@@ -43,8 +43,8 @@ struct ReportRequest
 {
     QString reportFile; // --report FILE.pdf
     QString exportFile; // --export FILE.xlsx or FILE.csv
-    QDate from;         // --from, else the first day of this month
-    QDate to;           // --to, else today
+    QDate from;         // --from; null without it
+    QDate to;           // --to; null without it (neither: "Alles", the whole tally)
 };
 CommandLineAnswer answerCommandLine(const QStringList &arguments, QTextStream &out,
                                     QTextStream &err, ReportRequest *request = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QSettings>
 #include <QTextStream>
 
@@ -16,6 +17,7 @@
 #include "journal/Journal.h"
 #include "session/Evaluation.h"
 #include "session/Workbooks.h"
+#include "tally/Percentage.h"
 #include "tally/TallyTable.h"
 #include "util/AppFolders.h"
 #include "util/Errors.h"
@@ -63,14 +65,30 @@ std::vector<TallyRow> currentRows(const QtPlatform &platform)
     return table.rows();
 }
 
-// The journal's per-day counts, read while the program may be counting: opened read-only, so
-// nothing is repaired or written. Without a journal every entry counts without a time.
-TimeCounts currentTimes(const ReportRequest &request, const std::vector<TallyRow> &rows,
-                        const QtPlatform &platform)
+// The journal's counts of the asked range (none asked: "Alles"), read while the program may be
+// counting: opened read-only, so nothing is repaired or written. Without a journal every entry
+// counts without a time, under "Alles" only.
+RangeCounts currentCounts(const ReportRequest &request, const std::vector<TallyRow> &rows,
+                          const QtPlatform &platform)
 {
     const auto journal = Journal::openReadOnly(dataFolder(platform) + Journal::fileName);
-    return journal ? journal->timeCounts(request.from, request.to)
-                   : countsWithoutTime(rows, request.from, request.to);
+    const CountSource source = [&journal, &rows](const DayRange &range) {
+        return journal ? journal->timeCounts(range) : countsWithoutTime(rows, range.from, range.to);
+    };
+    return readRangeCounts(source, DayRange{request.from, request.to}, QDate::currentDate());
+}
+
+// A range's rows with their shares of the range's entries, as the table writes them.
+std::vector<TallyRow> withShares(std::vector<TallyRow> rows)
+{
+    qint64 total = 0;
+    for (const TallyRow &row : rows)
+        total += entriesOfRow(row);
+    const QString separator = QLocale::system().decimalPoint();
+    for (TallyRow &row : rows)
+        if (total > 0)
+            row.Prozent = exactPercentageText(entriesOfRow(row) * 100, total, separator);
+    return rows;
 }
 
 void writeExport(const ReportRequest &request, const std::vector<TallyRow> &rows,
@@ -79,15 +97,19 @@ void writeExport(const ReportRequest &request, const std::vector<TallyRow> &rows
     const QString &path = request.exportFile;
     if (path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         PlaceIndex places(programFolder(platform.executablePath()));
-        const TimeCounts times = currentTimes(request, rows, platform);
         const auto standort = findStandort(places, readStandortSetting(platform.executablePath()));
-        const std::vector<WorkbookPlace> rowPlaces = workbookPlaces(rows, places);
-        writeWorkbook(path, rows, rowPlaces,
-                      workbookFigures(rows, rowPlaces, standort, times, QDate::currentDate()));
+        exportWorkbook(rows, places, path, standort, currentCounts(request, rows, platform));
         return;
     }
+    // The whole tally as it is; a range's rows with their shares of the range.
+    const CsvSettings settings = storedCsvSettings(platform.executablePath());
+    const QByteArray bytes =
+        DayRange{request.from, request.to}.isAll()
+            ? csvExport(rows, settings)
+            : csvExport(withShares(rangeRows(rows, currentCounts(request, rows, platform))),
+                        settings);
     try {
-        replaceFileContent(path, csvExport(rows, storedCsvSettings(platform.executablePath())));
+        replaceFileContent(path, bytes);
     } catch (const FileError &error) {
         throw FileError(replaceFailureText(QStringLiteral("Die CSV-Datei"), path, error),
                         error.systemError());
@@ -101,7 +123,7 @@ void writeReportFile(const ReportRequest &request, const std::vector<TallyRow> &
     PlaceIndex places(programFolder(executable));
     const auto standort = findStandort(places, readStandortSetting(executable));
     const Evaluation evaluation = evaluate(
-        rows, places, standort, currentTimes(request, rows, platform), QDate::currentDate());
+        rows, places, standort, currentCounts(request, rows, platform), QDate::currentDate());
     writeReport(request.reportFile, evaluation, defaultReportTitle(evaluation));
 }
 

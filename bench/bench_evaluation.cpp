@@ -1,9 +1,11 @@
 // The Auswertung on the real country files for a tally of 10,000 rows and a journal of 1,000,000
-// entries over 400 days up to today. Its tables (the journal's counts of the window's default
-// range, the current month, included) against one pass over the rows that reads each count and
-// places each row through the index, plus the bare query that reads the range's journal rows;
-// the window's opening against the same core work alone (the place index read, the tables
-// computed); the A4 page: time and size, with its map and without it.
+// entries over 400 days up to today. Its tables for a range (the current month: every part of
+// the range's entries, placed from the journal's rows of the range) against one pass over the
+// rows that reads each count and places each row through the index, plus the bare query that
+// reads the range's journal rows; "Alles" (the tally's rows and the whole journal's days) beside
+// them; the window's opening (on "Alles", its first choice) against the same core work alone
+// (the place index read, the tables computed); the A4 page: time and size, with its map and
+// without it.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -142,12 +144,29 @@ void BM_TimeCounts(benchmark::State &state)
         benchmark::DoNotOptimize(g_session->timeCounts(g_from, g_today).perDay.size());
 }
 
-// Every table, as the window's refresh computes them with the journal's counts.
+// The journal's counts of a range as the window reads them: the range's own, and today's, this
+// week's and this month's (read once when the range holds them).
+RangeCounts rangeCounts(const DayRange &range)
+{
+    return readRangeCounts([](const DayRange &days) { return g_session->timeCounts(days); }, range,
+                           g_today);
+}
+
+// Every table of the window's range, as its refresh computes them: each part of the range's
+// entries, placed from the journal's rows of the range.
 void BM_Tables(benchmark::State &state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(evaluate(g_session->table().rows(), places(), g_standort,
-                                          g_session->timeCounts(g_from, g_today), g_today));
+                                          rangeCounts({g_from, g_today}), g_today));
+}
+
+// Every table of "Alles": the tally's rows, and the days of the whole journal.
+void BM_TablesAll(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(evaluate(g_session->table().rows(), places(), g_standort,
+                                          rangeCounts(DayRange::all()), g_today));
 }
 
 // The core work of opening: the place index read and every table computed.
@@ -157,7 +176,7 @@ void BM_TablesWithIndex(benchmark::State &state)
         PlaceIndex fresh(g_folder);
         benchmark::DoNotOptimize(evaluate(g_session->table().rows(), fresh,
                                           findStandort(fresh, g_standort->code, 0),
-                                          g_session->timeCounts(g_from, g_today), g_today));
+                                          rangeCounts(DayRange::all()), g_today));
     }
 }
 
@@ -177,7 +196,7 @@ void BM_OpenWindow(benchmark::State &state)
 void reportPdf(benchmark::State &state, const ReportMapOutlines &outlines)
 {
     const Evaluation evaluation = evaluate(g_session->table().rows(), places(), g_standort,
-                                           g_session->timeCounts(g_from, g_today), g_today);
+                                           rangeCounts({g_from, g_today}), g_today);
     qsizetype size = 0;
     for (auto _ : state)
         size = reportBytes(evaluation, defaultReportTitle(evaluation), outlines).size();
@@ -202,6 +221,7 @@ BENCHMARK(BM_OnePassPlacedAndDays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnePassAndDays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeCounts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablesAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TablesWithIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReportPdf)->Unit(benchmark::kMillisecond);
@@ -259,6 +279,7 @@ int main(int argc, char **argv)
          "Auswertung tables, 10,000 rows, 1M journal / placed pass + bare day query", 2},
         {"BM_Tables", "BM_OnePassAndDays",
          "Auswertung tables, 10,000 rows, 1M journal / bare pass + bare day query", 0},
+        {"BM_TablesAll", "BM_Tables", "Auswertung tables of Alles (400 days) / of this month", 0},
         {"BM_TimeCounts", "BM_DayQuery", "the month's counts of a 1M journal / bare day query", 0},
         {"BM_OpenWindow", "BM_TablesWithIndex",
          "opening the Auswertung / its index and tables in core alone", 3},

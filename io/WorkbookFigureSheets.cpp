@@ -135,7 +135,10 @@ void writeDaySheet(lxw_workbook *book, lxw_worksheet *sheet, const WorkbookFigur
             number(sheet, row, static_cast<lxw_col_t>(col + 2), static_cast<double>(entries));
         }
     }
-    text(sheet, row, 0, QStringLiteral("ohne Zeit"));
+    // Entries without a time belong to "Alles" only: a range's sheets hold none of them.
+    text(sheet, row, 0,
+         days.all ? QStringLiteral("ohne Zeit")
+                  : QStringLiteral("ohne Zeit (nur unter „Alles“ gezählt)"));
     number(sheet, row, 1, static_cast<double>(days.withoutTime));
 }
 

@@ -108,8 +108,10 @@ public:
     std::optional<EarlierStep> earlierUndo() const;
     std::optional<EarlierStep> earlierRedo() const;
 
-    // Entries per day and country, per weekday and hour, in [from, to] (local dates).
+    // Entries per day and country, per weekday and hour, and per place in [from, to] (local
+    // dates), or of every timed entry for "Alles" (TimeCounts says which days it found).
     TimeCounts timeCounts(QDate from, QDate to) const;
+    TimeCounts timeCounts(const DayRange &range) const;
     // What the journal holds per row key (code, lat, lon): the sums of all done changes.
     std::vector<CodeChange> sums() const;
 

@@ -200,9 +200,47 @@ std::vector<EntryPoint> entryPoints(const std::vector<TallyRow> &rows)
     return points;
 }
 
+RangeCounts readRangeCounts(const CountSource &source, const DayRange &range, QDate today)
+{
+    RangeCounts read;
+    read.range = range;
+    read.counts = source(range);
+    const QDate monthStart(today.year(), today.month(), 1);
+    const QDate weekStart = today.addDays(1 - today.dayOfWeek());
+    const DayRange recent{std::min(monthStart, weekStart), today};
+    const bool holdsRecent =
+        range.isAll() || ((!range.from.isValid() || range.from <= recent.from) &&
+                          (!range.to.isValid() || range.to >= today));
+    read.recent = holdsRecent ? read.counts : source(recent);
+    return read;
+}
+
+const std::vector<TallyRow> &rangeRows(const std::vector<TallyRow> &tableRows,
+                                       const RangeCounts &counts)
+{
+    return counts.range.isAll() ? tableRows : counts.counts.rows;
+}
+
+DayTotals rangeDayTotals(const RangeCounts &counts, QDate today)
+{
+    // "Alles" runs over the days the journal found; without any, today alone.
+    TimeCounts days = counts.counts;
+    if (!days.from.isValid())
+        days.from = days.to.isValid() ? std::min(days.to, today) : today;
+    if (!days.to.isValid())
+        days.to = std::max(days.from, today);
+    DayTotals totals = dayTotals(days, today);
+    totals.all = counts.range.isAll();
+    const DayTotals recent = dayTotals(counts.recent, today);
+    totals.today = recent.today;
+    totals.thisWeek = recent.thisWeek;
+    totals.thisMonth = recent.thisMonth;
+    return totals;
+}
+
 WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
                                 const std::vector<WorkbookPlace> &places,
-                                const std::optional<Standort> &standort, const TimeCounts &times,
+                                const std::optional<Standort> &standort, const RangeCounts &counts,
                                 QDate today)
 {
     WorkbookFigures figures;
@@ -211,15 +249,16 @@ WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
         figures.standort = standortCaption(*standort);
         figures.distances = distanceTable(entryPoints(rows), standort->lat, standort->lon);
     }
-    figures.days = dayTotals(times, today);
-    figures.dayCountries = times.perDay;
+    figures.days = rangeDayTotals(counts, today);
+    figures.dayCountries = counts.counts.perDay;
     return figures;
 }
 
-Evaluation evaluate(const std::vector<TallyRow> &rows, PlaceIndex &places,
-                    const std::optional<Standort> &standort, const TimeCounts &times, QDate today)
+Evaluation evaluate(const std::vector<TallyRow> &tableRows, PlaceIndex &places,
+                    const std::optional<Standort> &standort, const RangeCounts &counts, QDate today)
 {
     Evaluation evaluation;
+    const std::vector<TallyRow> &rows = rangeRows(tableRows, counts);
     const std::vector<WorkbookPlace> rowPlaces = workbookPlaces(rows, places);
     evaluation.places = placeTable(rows, rowPlaces);
     evaluation.towns = townTable(evaluation.places);
@@ -227,6 +266,25 @@ Evaluation evaluate(const std::vector<TallyRow> &rows, PlaceIndex &places,
     evaluation.standort = standort;
     if (standort)
         evaluation.distances = distanceTable(entryPoints(rows), standort->lat, standort->lon);
-    evaluation.days = dayTotals(times, today);
+    evaluation.days = rangeDayTotals(counts, today);
+    evaluation.perWeekdayHour = counts.counts.perWeekdayHour;
     return evaluation;
+}
+
+DayRange rangeOfChoice(RangeChoice choice, QDate today, const DayRange &chosen)
+{
+    const QDate monthStart(today.year(), today.month(), 1);
+    switch (choice) {
+    case RangeChoice::All:
+        return DayRange::all();
+    case RangeChoice::ThisMonth:
+        return {monthStart, today};
+    case RangeChoice::LastMonth:
+        return {monthStart.addMonths(-1), monthStart.addDays(-1)};
+    case RangeChoice::ThisYear:
+        return {QDate(today.year(), 1, 1), today};
+    case RangeChoice::Chosen:
+        return chosen;
+    }
+    return DayRange::all();
 }

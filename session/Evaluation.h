@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "io/WorkbookExport.h"
 #include "tally/EvaluationFigures.h"
 #include "tally/TallyRow.h"
+#include "tally/TimeCounts.h"
 
 class PlaceIndex;
 
@@ -101,14 +104,35 @@ QString standortCaption(const Standort &standort);
 // The rows' entries with their coordinates read from the rows.
 std::vector<EntryPoint> entryPoints(const std::vector<TallyRow> &rows);
 
-// The figures of the workbook's sheets "Kreise", "Entfernung" and "Tage"; `places` runs beside
-// `rows`.
+// The journal's counts of a range (TallySession::timeCounts, or a journal opened read-only).
+using CountSource = std::function<TimeCounts(const DayRange &)>;
+
+// What the evaluation of a range reads: the range's counts, and those of today, this week and
+// this month, which the window names whatever the range (read once when the range holds them).
+struct RangeCounts
+{
+    DayRange range;
+    TimeCounts counts;
+    TimeCounts recent;
+};
+RangeCounts readRangeCounts(const CountSource &source, const DayRange &range, QDate today);
+
+// The rows every part of a range counts: the tally's own for "Alles", else the range's places
+// from the journal (an entry without a time belongs to "Alles" only).
+const std::vector<TallyRow> &rangeRows(const std::vector<TallyRow> &tableRows,
+                                       const RangeCounts &counts);
+
+// The range's days, and today, this week and this month. "Alles" runs over the journal's days.
+DayTotals rangeDayTotals(const RangeCounts &counts, QDate today);
+
+// The figures of the workbook's sheets "Kreise", "Entfernung" and "Tage"; `rows` are the
+// range's (rangeRows), `places` runs beside them.
 WorkbookFigures workbookFigures(const std::vector<TallyRow> &rows,
                                 const std::vector<WorkbookPlace> &places,
-                                const std::optional<Standort> &standort, const TimeCounts &times,
+                                const std::optional<Standort> &standort, const RangeCounts &counts,
                                 QDate today);
 
-// Every table of the evaluation at once.
+// Every table of the evaluation at once, each of the range's entries only.
 struct Evaluation
 {
     std::vector<PlaceLine> places;
@@ -117,6 +141,14 @@ struct Evaluation
     std::optional<Standort> standort;
     DistanceTable distances; // empty without a Standort
     DayTotals days;
+    // The entries per weekday and hour of the range.
+    std::array<std::array<std::int64_t, 24>, 7> perWeekdayHour{};
 };
-Evaluation evaluate(const std::vector<TallyRow> &rows, PlaceIndex &places,
-                    const std::optional<Standort> &standort, const TimeCounts &times, QDate today);
+Evaluation evaluate(const std::vector<TallyRow> &tableRows, PlaceIndex &places,
+                    const std::optional<Standort> &standort, const RangeCounts &counts,
+                    QDate today);
+
+// The ranges the Auswertung offers; the chosen one keeps its own days.
+enum class RangeChoice { All, ThisMonth, LastMonth, ThisYear, Chosen };
+// The days of a choice on `today`: "Dieser Monat" and "Dieses Jahr" up to today.
+DayRange rangeOfChoice(RangeChoice choice, QDate today, const DayRange &chosen);

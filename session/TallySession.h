@@ -187,6 +187,7 @@ public:
     // Entries per day and hour in [from, to] as the journal knows them; without a readable
     // journal every entry of the tally counts without a time.
     TimeCounts timeCounts(QDate from, QDate to) const;
+    TimeCounts timeCounts(const DayRange &range) const;
 
     // Takes the last change back (an entry, a removal, a clear, an open, a whole import), or
     // does the last change taken back again; when this run has none left, a step of an earlier

@@ -30,9 +30,14 @@ void TallySession::openJournal(const QString &station, Journal::Clock clock)
 
 TimeCounts TallySession::timeCounts(QDate from, QDate to) const
 {
+    return timeCounts(DayRange{from, to});
+}
+
+TimeCounts TallySession::timeCounts(const DayRange &range) const
+{
     if (m_journal && m_journal->isReadable())
-        return m_journal->timeCounts(from, to);
-    return countsWithoutTime(m_table.rows(), from, to);
+        return m_journal->timeCounts(range);
+    return countsWithoutTime(m_table.rows(), range.from, range.to);
 }
 
 bool TallySession::canUndo() const

@@ -56,13 +56,22 @@ void exportWorkbook(const TallySession &session, const QString &path,
 {
     PlaceIndex &places = *session.places();
     places.refresh();
-    const std::vector<TallyRow> &rows = session.table().rows();
     const QDate today = QDate::currentDate();
-    const TimeCounts counts =
-        times ? *times : countsWithoutTime(rows, QDate(today.year(), today.month(), 1), today);
+    const RangeCounts counts =
+        times ? RangeCounts{DayRange::all(), *times, *times}
+              : readRangeCounts(
+                    [&session](const DayRange &range) { return session.timeCounts(range); },
+                    DayRange::all(), today);
+    exportWorkbook(session.table().rows(), places, path, findStandort(places, standort), counts);
+}
+
+void exportWorkbook(const std::vector<TallyRow> &tableRows, PlaceIndex &places, const QString &path,
+                    const std::optional<Standort> &standort, const RangeCounts &counts)
+{
+    const std::vector<TallyRow> &rows = rangeRows(tableRows, counts);
     const std::vector<WorkbookPlace> rowPlaces = workbookPlaces(rows, places);
     writeWorkbook(path, rows, rowPlaces,
-                  workbookFigures(rows, rowPlaces, findStandort(places, standort), counts, today));
+                  workbookFigures(rows, rowPlaces, standort, counts, QDate::currentDate()));
 }
 
 ImportResult importSheetRows(TallySession &session, const std::vector<SheetRow> &rows,

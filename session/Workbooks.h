@@ -22,11 +22,15 @@ std::vector<WorkbookPlace> workbookPlaces(const TallySession &session, PlaceInde
 std::vector<WorkbookPlace> workbookPlaces(const std::vector<TallyRow> &rows, PlaceIndex &places);
 
 // Writes the tally as a workbook with place names, countries and regions (io/WorkbookExport.h),
-// and the distances from the Standort and the entries per day from `times` (without them: this
-// month so far, every entry without a time), replacing the file safely. Throws FileError.
+// and the distances from the Standort and the entries per day, replacing the file safely.
+// Throws FileError. The whole tally ("Alles") with its days from `times`, or else from the
+// session's journal.
 void exportWorkbook(const TallySession &session, const QString &path,
                     const std::optional<StandortCode> &standort = std::nullopt,
                     const std::optional<TimeCounts> &times = std::nullopt);
+// The same for the counts of `counts`' range only (`--export` with `--from`/`--to`).
+void exportWorkbook(const std::vector<TallyRow> &tableRows, PlaceIndex &places, const QString &path,
+                    const std::optional<Standort> &standort, const RangeCounts &counts);
 
 // Enters a sheet's rows through the session's import (TallySession::importFrom), each code with
 // its own country's place, as single entries in sheet order with that country chosen would.

@@ -84,10 +84,14 @@ struct DayTotals
 {
     QDate from; // both days included
     QDate to;
+    // "Alles": the figures hold every entry, those without a time too; else only the range's.
+    bool all = false;
     std::vector<std::int64_t> perDay; // one per day from `from` to `to`, all countries together
     std::int64_t withTime = 0;        // the sum of perDay
+    // The tally's entries without a time: counted under "Alles" only.
     std::int64_t withoutTime = 0;
-    // Of the days in range: today, the week (Monday on) and the month that hold `today`.
+    // Today, the week (Monday on) and the month that hold `today`, of the days in `counts`
+    // (the evaluation gives them from counts of their own, whatever its range).
     std::int64_t today = 0;
     std::int64_t thisWeek = 0;
     std::int64_t thisMonth = 0;

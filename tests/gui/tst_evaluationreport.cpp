@@ -17,6 +17,7 @@
 #include "app/EvaluationReport.h"
 #include "app/SingleInstance.h"
 #include "geo/PlaceIndex.h"
+#include "io/SheetReader.h"
 #include "io/TallyFile.h"
 #include "journal/Journal.h"
 #include "session/Evaluation.h"
@@ -206,14 +207,16 @@ void EvaluationReportTest::onePageWithItsTexts()
     QFETCH(int, extraRows);
     QFETCH(bool, withOutlines);
     PlaceIndex places(m_temporary.filePath("program/"));
+    // The range's places are the fixture's rows; 14 entries of the tally have no time.
     TimeCounts times;
     times.from = QDate(2026, 12, 1);
     times.to = QDate(2026, 12, 17);
     times.perDay = {{QDate(2026, 12, 3), "DE", 9}};
     times.withoutTime = 14;
+    times.rows = fixtureRows(extraRows);
+    const RangeCounts counts{{times.from, times.to}, times, times};
     const Evaluation evaluation =
-        evaluate(fixtureRows(extraRows), places, findStandort(places, "01067", 0), times,
-                 QDate(2026, 12, 17));
+        evaluate({}, places, findStandort(places, "01067", 0), counts, QDate(2026, 12, 17));
     QCOMPARE(defaultReportTitle(evaluation),
              "Besucherherkunft – 01067 Dresden – 01.12.2026–17.12.2026");
     const QString path = m_temporary.filePath("report.pdf");
@@ -229,7 +232,7 @@ void EvaluationReportTest::onePageWithItsTexts()
          {"Besucher im Advent", "Orte", "Dresden", "München", "Regionen", "Sachsen",
           "ohne Zuordnung", "Entfernung von 01067 Dresden", "100–250 km", "über 250 km",
           "Einträge pro Tag, 01.12.2026–17.12.2026", "9 Einträge im Zeitraum",
-          "14 Einträge ohne Zeit",
+          "Einträge ohne Zeit (14) zählen nur unter „Alles“",
           withOutlines ? "auf der Karte" : "Karte ausgelassen: borders.txt fehlt"})
         QVERIFY2(
             text.contains(QString::fromUtf8(expected)),
@@ -262,13 +265,21 @@ void EvaluationReportTest::commandLineWithoutDisplay()
         return outcome.exitCode;
     };
     const QString pdf = m_temporary.filePath("cli.pdf");
-    QCOMPARE(brivola({"--report", pdf, "--from", "2026-12-01", "--to", "2026-12-17"}), 0);
+    // Without --from and --to: "Alles", the entries without a time too.
+    QCOMPARE(brivola({"--report", pdf}), 0);
     const QString text = run("pdftotext", {"-layout", pdf, "-"});
-    QVERIFY2(text.contains("Besucherherkunft – 01067 Dresden – 01.12.2026–17.12.2026"),
-             qPrintable(text));
+    QVERIFY2(text.contains("Besucherherkunft – 01067 Dresden – alle Einträge"), qPrintable(text));
     QVERIFY2(text.contains("Köln") && text.contains("23 Einträge ohne Zeit"), qPrintable(text));
     // The map from the outlines beside the program.
     QVERIFY2(text.contains(u"20 von 23 Einträgen auf der Karte"), qPrintable(text));
+    // A range holds none of the entries without a time, in any part.
+    QCOMPARE(brivola({"--report", pdf, "--from", "2026-12-01", "--to", "2026-12-17"}), 0);
+    const QString ranged = run("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY2(ranged.contains("Besucherherkunft – 01067 Dresden – 01.12.2026–17.12.2026") &&
+                 ranged.contains(QRegularExpression("(^|\\n)0 Einträge · Stand")) &&
+                 !ranged.contains("Köln") &&
+                 ranged.contains("Einträge ohne Zeit (23) zählen nur unter"),
+             qPrintable(ranged));
 
     const QString book = m_temporary.filePath("cli.xlsx");
     const QString csv = m_temporary.filePath("cli.csv");
@@ -280,6 +291,7 @@ void EvaluationReportTest::commandLineWithoutDisplay()
     QFile lines(csv);
     QVERIFY(lines.open(QIODevice::ReadOnly));
     const QByteArray written = lines.readAll();
+    lines.close();
     QVERIFY2(written.contains("\"01067\";\"7\"") && written.contains("\"1010\";\"1\""),
              written.constData());
     QCOMPARE(brivola({"--report", pdf, "--from", "2026-02-30"}), 2);
@@ -297,25 +309,30 @@ void EvaluationReportTest::commandLineWithoutDisplay()
         QVERIFY(notJournal.open(QIODevice::WriteOnly));
         notJournal.write("no database");
     }
-    QCOMPARE(brivola({"--report", pdf, "--from", "2026-12-01", "--to", "2026-12-17"}), 0);
+    QCOMPARE(brivola({"--report", pdf}), 0);
     QVERIFY2(run("pdftotext", {"-layout", pdf, "-"}).contains("23 Einträge ohne Zeit"),
              qPrintable(pdf));
     QVERIFY(QFile::remove(data + "/journal.sqlite"));
 
-    // A journal: the save file's 23 entries before it, then 2 for Dresden on 5 December.
+    // A journal: the save file's 23 entries before it, then 2 for Dresden and 1 for München on
+    // 5 December, and 2 for Köln on 20 December, after the range asked below.
     {
-        Journal journal(data + "/journal.sqlite", "Kasse",
-                        [] { return QDateTime(QDate(2026, 12, 5), QTime(10, 30)); });
+        auto now = std::make_shared<QDateTime>(QDate(2026, 12, 5), QTime(10, 30));
+        Journal journal(data + "/journal.sqlite", "Kasse", [now] { return *now; });
         journal.checkSaveFile(fixtureRows(0), before);
         std::vector<TallyRow> rows = fixtureRows(0);
-        rows[0].Anzahl = "9";
-        saveTallyFile(save, rows);
-        QVERIFY(saved.open(QIODevice::ReadOnly));
-        const QByteArray after = saved.readAll();
-        saved.close();
-        journal.begin(ChangeKind::Entry, {{"01067", "DE", "Dresden", "51.0493", "13.7381", 2}},
-                      after, "Eingabe von 01067");
-        journal.saved();
+        const auto enter = [&](std::size_t row, int count, const CodeChange &change) {
+            rows[row].Anzahl = QString::number(count);
+            saveTallyFile(save, rows);
+            QFile file(save);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            journal.begin(ChangeKind::Entry, {change}, file.readAll(), "Eingabe");
+            journal.saved();
+        };
+        enter(0, 9, {"01067", "DE", "Dresden", "51.0493", "13.7381", 2});
+        enter(2, 5, {"80331", "DE", "München", "48.1372", "11.5755", 1});
+        *now = QDateTime(QDate(2026, 12, 20), QTime(9, 0));
+        enter(4, 4, {"50667", "DE", "Köln", "50.9333", "6.9500", 2});
     }
     QFile journalFile(data + "/journal.sqlite");
     QVERIFY(journalFile.open(QIODevice::ReadOnly));
@@ -323,9 +340,51 @@ void EvaluationReportTest::commandLineWithoutDisplay()
     journalFile.close();
     QCOMPARE(brivola({"--report", pdf, "--from", "2026-12-01", "--to", "2026-12-17"}), 0);
     const QString timed = run("pdftotext", {"-layout", pdf, "-"});
-    QVERIFY2(timed.contains("2 Einträge im Zeitraum; 23 Einträge ohne Zeit") &&
-                 timed.contains("05.12."),
-             qPrintable(timed));
+    // Worked out by hand: Dresden 2 (0–10 km), München 1 (über 250 km), on 5 December.
+    for (const char *expected :
+         {"(^|\\n)3 Einträge · Stand",
+          "\\n\\s*3 Einträge im Zeitraum; Einträge ohne Zeit \\(23\\) zählen nur",
+          "01067\\s+Dresden\\s+2\\s", "80331\\s+München\\s+1\\s", "Sachsen\\s+2\\s",
+          "Bayern\\s+1\\s", "Deutschland\\s+Summe\\s+3\\s", "0–10 km\\s+2\\s",
+          "über 250 km\\s+1\\s", "05.12."})
+        QVERIFY2(timed.contains(QRegularExpression(QString::fromUtf8(expected))),
+                 qPrintable(QString::fromUtf8(expected) + " in:\n" + timed));
+    QVERIFY2(!timed.contains("Köln"), qPrintable(timed));
+    // The workbook and the CSV file of the same range give the same figures.
+    QCOMPARE(brivola({"--export", book, "--from", "2026-12-01", "--to", "2026-12-17"}), 0);
+    const SheetReader reader(book);
+    const auto sheet = [&reader](const char *name) {
+        QStringList texts;
+        for (const SheetRow &row : reader.readRows(reader.sheetNames().indexOf(name))) {
+            QStringList cells;
+            for (const SheetCell &each : row)
+                cells << each.text;
+            texts << cells.join(u'/');
+        }
+        return texts;
+    };
+    const QStringList counted = sheet("Zählung");
+    QCOMPARE(counted.size(), 3);
+    QVERIFY2(counted[1].startsWith("01067/Dresden/Deutschland/2/") &&
+                 counted[2].startsWith("80331/München/Deutschland/1/"),
+             qPrintable(counted.join('\n')));
+    QVERIFY2(sheet("Regionen").contains("Deutschland/Bayern/1") &&
+                 sheet("Regionen").contains("Deutschland/Sachsen/2") &&
+                 sheet("Regionen").contains("Gesamt//3"),
+             qPrintable(sheet("Regionen").join('\n')));
+    const QStringList bands = sheet("Entfernung");
+    QVERIFY2(bands.value(1).startsWith("0–10 km/2/") && bands.value(6).startsWith("über 250 km/1/"),
+             qPrintable(bands.join('\n')));
+    const QStringList days = sheet("Tage");
+    QCOMPARE(days.size(), 1 + 17 + 1);
+    QVERIFY2(days[5].contains("/3/"), qPrintable(days.join('\n'))); // 5 December
+    QCOMPARE(brivola({"--export", csv, "--from", "2026-12-01", "--to", "2026-12-17"}), 0);
+    QVERIFY(lines.open(QIODevice::ReadOnly));
+    const QByteArray rangeLines = lines.readAll();
+    lines.close();
+    QVERIFY2(rangeLines.contains("\"01067\";\"2\"") && rangeLines.contains("\"80331\";\"1\"") &&
+                 !rangeLines.contains("50667") && !rangeLines.contains("99999"),
+             rangeLines.constData());
     QVERIFY(journalFile.open(QIODevice::ReadOnly));
     QCOMPARE(journalFile.readAll(), journalBytes);
     journalFile.close();
@@ -492,7 +551,7 @@ void EvaluationReportTest::regionsShadedByTheirEntries()
 {
     PlaceIndex places(m_temporary.filePath("program/"));
     const Evaluation evaluation =
-        evaluate(fixtureRows(0), places, std::nullopt, TimeCounts(), QDate(2026, 12, 17));
+        evaluate(fixtureRows(0), places, std::nullopt, RangeCounts(), QDate(2026, 12, 17));
     const QString path = m_temporary.filePath("shaded.pdf");
     writeReport(path, evaluation, "Karte", readReportMapOutlines(m_temporary.filePath("program/")));
     // At 72 dpi a pixel is a point of the page.

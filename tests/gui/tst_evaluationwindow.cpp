@@ -68,6 +68,7 @@ private slots:
     void standortAskedOnce();
     void distanceBands();
     void timesWithoutAndWithJournal();
+    void rangeGovernsEveryPartAndIsKept();
     void mainWindowShowsAndExportsTheJournalsDays();
     void opensFromKeyAndMapMenu();
     void printsWithItsTitle();
@@ -287,6 +288,61 @@ void EvaluationWindowTest::timesWithoutAndWithJournal()
     m_window->FromEdit->setDate(QDate(2026, 1, 2));
     QCOMPARE(askedFrom, QDate(2026, 1, 2));
     QCOMPARE(m_window->evaluation().days.from, QDate(2026, 1, 2));
+}
+
+// A journal whose only timed entries are Berlin's 6 of today: a range that holds today counts
+// them alone in every part, one that does not counts nothing, not even the 17 entries without a
+// time; "Heute" names today's whatever the range. The range chosen is kept for the next window.
+void EvaluationWindowTest::rangeGovernsEveryPartAndIsKept()
+{
+    const QDate today = QDate::currentDate();
+    m_platform.textAnswers.push_back("01067");
+    m_window->Parts->setCurrentIndex(2);
+    m_window->setTimeSource([today](QDate from, QDate to) {
+        TimeCounts counts;
+        counts.from = from;
+        counts.to = to;
+        counts.withoutTime = 17;
+        if ((from.isNull() || from <= today) && (to.isNull() || to >= today)) {
+            counts.perDay = {{today, "DE", 6}};
+            if (from.isValid() || to.isValid())
+                counts.rows = {{"10115", "6", "", "52.5244", "13.3800"}};
+        }
+        return counts;
+    });
+    const auto total = [this] { return lines(m_window->RegionsView).last(); };
+    QCOMPARE(m_window->RangeChoice->currentText(), "Alles");
+    QCOMPARE(total(), "Gesamt//23/100,00 %");
+    QCOMPARE(m_window->PlacesView->model()->rowCount(), 6);
+
+    m_window->RangeChoice->setCurrentIndex(2); // "Letzter Monat"
+    QCOMPARE(total(), "Gesamt//0/0,00 %");
+    QCOMPARE(m_window->PlacesView->model()->rowCount(), 0);
+    QCOMPARE(column(m_window->BandsView, 1), QStringList({"0", "0", "0", "0", "0", "0"}));
+    QCOMPARE(m_window->evaluation().days.withTime, 0);
+    QVERIFY2(m_window->TimeLabel->text().startsWith("Heute: 6 · diese Woche: 6 · dieser Monat: 6"),
+             qPrintable(m_window->TimeLabel->text()));
+    QVERIFY2(m_window->TimeLabel->text().contains("Einträge ohne Zeit (17) zählen nur unter"),
+             qPrintable(m_window->TimeLabel->text()));
+    QCOMPARE(m_window->FromEdit->date(), QDate(today.year(), today.month(), 1).addMonths(-1));
+
+    m_window->RangeChoice->setCurrentIndex(1); // "Dieser Monat"
+    QCOMPARE(total(), "Gesamt//6/100,00 %");
+    QCOMPARE(lines(m_window->PlacesView), QStringList({"10115/Berlin/Deutschland/6/100,00 %"}));
+    QCOMPARE(column(m_window->BandsView, 1), QStringList({"0", "0", "0", "0", "6", "0"}));
+    QCOMPARE(m_window->evaluation().days.withTime, 6);
+    QCOMPARE(m_window->evaluation().days.from, QDate(today.year(), today.month(), 1));
+    {
+        EvaluationWindow again(*m_session, m_platform);
+        QCOMPARE(again.RangeChoice->currentText(), "Dieser Monat");
+    }
+    // A date changed is a range of one's own, kept with its days.
+    m_window->FromEdit->setDate(QDate(2026, 1, 2));
+    QCOMPARE(m_window->RangeChoice->currentText(), "Von … bis …");
+    EvaluationWindow again(*m_session, m_platform);
+    QCOMPARE(again.RangeChoice->currentText(), "Von … bis …");
+    QCOMPARE(again.FromEdit->date(), QDate(2026, 1, 2));
+    QCOMPARE(again.ToEdit->date(), today);
 }
 
 // The main window's Auswertung and workbook take their days from the session's journal: what

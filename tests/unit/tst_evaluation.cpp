@@ -5,9 +5,12 @@
 #include "geo/KreisFile.h"
 #include "geo/PlaceIndex.h"
 #include "geo/RegionNames.h"
+#include "io/TallyFile.h"
 #include "session/Evaluation.h"
+#include "session/TallySession.h"
 #include "session/Workbooks.h"
 #include "support/CountryFixtures.h"
+#include "support/FakePlatform.h"
 #include "util/Cp1252.h"
 
 namespace {
@@ -101,10 +104,19 @@ private slots:
     void dayTotalsWithEntriesWithoutTime();
     void germanNumbers_data();
     void germanNumbers();
+    void rangeFiguresOfEveryPart_data();
+    void rangeFiguresOfEveryPart();
+    void rangeOfEachChoice_data();
+    void rangeOfEachChoice();
 
 private:
+    // A counter's journal over three weeks (see rangeFiguresOfEveryPart_data).
+    void countThreeWeeks();
+
     QTemporaryDir m_temporary;
     std::unique_ptr<PlaceIndex> m_places;
+    FakePlatform m_platform;
+    std::unique_ptr<TallySession> m_session;
 };
 
 void EvaluationTest::initTestCase()
@@ -425,6 +437,198 @@ void EvaluationTest::germanNumbers()
     const QString written = decimals < 0 ? germanNumber(static_cast<std::int64_t>(value))
                                          : germanNumber(value, decimals);
     QCOMPARE(written, text);
+}
+
+// The session's table and journal after an opened file and three weeks at a counter, today
+// being Thursday 17 December 2026:
+//   opened (no time)  99999 ×3 (no place), 01067 Dresden ×4
+//   Sat 28.11.        10115 Berlin ×2, 80331 München ×1
+//   Tue 01.12.        01067 ×1, 10117 ×1 (joins Berlin's row), 50667 Köln ×2
+//   Mon 14.12.        80331 ×2 and one of them taken back, 1010 Wien ×1
+//   Thu 17.12.        01067 ×3, 99999 ×1
+// 20 entries: 13 with a time, 7 without.
+void EvaluationTest::countThreeWeeks()
+{
+    m_platform = FakePlatform::inFolder(m_temporary.filePath("counter"));
+    m_session = std::make_unique<TallySession>(m_temporary.filePath("program/"), m_platform);
+    auto now = std::make_shared<QDateTime>(QDate(2026, 11, 27), QTime(9, 0));
+    m_session->openJournal("Kasse", [now] { return *now; });
+    const QString opened = m_temporary.filePath("opened.plz");
+    saveTallyFile(opened, {{"99999", "3", "", "", ""}, {"01067", "4", "", "51.0493", "13.7381"}});
+    QVERIFY(m_session->openFile(opened).replaced);
+    const auto at = [&](QDate day, std::initializer_list<std::pair<const char *, int>> codes,
+                        int country = 0) {
+        *now = QDateTime(day, QTime(10, 0));
+        m_session->setCountry(country);
+        m_session->ReadInFiles();
+        for (const auto &[code, count] : codes)
+            m_session->enter(QString::fromLatin1(code), count);
+    };
+    at(QDate(2026, 11, 28), {{"10115", 2}, {"80331", 1}});
+    at(QDate(2026, 12, 1), {{"01067", 1}, {"10117", 1}, {"50667", 2}});
+    at(QDate(2026, 12, 14), {{"80331", 2}});
+    const std::vector<TallyRow> &rows = m_session->table().rows();
+    const auto muenchen = std::find_if(rows.begin(), rows.end(),
+                                       [](const TallyRow &row) { return row.PLZ == "80331"; });
+    QVERIFY(muenchen != rows.end());
+    m_session->takeOneCount(static_cast<int>(muenchen - rows.begin()));
+    at(QDate(2026, 12, 14), {{"1010", 1}}, 1);
+    at(QDate(2026, 12, 17), {{"01067", 3}, {"99999", 1}});
+    QCOMPARE(m_session->table().totalCount(), 20);
+    QVERIFY(m_session->journal()->isWriting());
+}
+
+void EvaluationTest::rangeFiguresOfEveryPart_data()
+{
+    countThreeWeeks();
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<QStringList>("places");
+    QTest::addColumn<QStringList>("regions");
+    // Entries per band from Dresden, then those without coordinates.
+    QTest::addColumn<QList<qint64>>("bands");
+    // With a time, without (counted), the days shown, their first, today, this week, this month.
+    QTest::addColumn<QString>("days");
+    // Berlin's row after 10117 joined it, as the table writes it.
+    const std::vector<TallyRow> &rows = m_session->table().rows();
+    const auto berlin = std::find_if(rows.begin(), rows.end(), [](const TallyRow &row) {
+        return row.PLZ.startsWith("10115") && row.PLZ.contains("10117");
+    });
+    QVERIFY(berlin != rows.end());
+    const QString joined = berlin->PLZ + u' ';
+    // Dresden 0 km, Berlin 165.9 km, München 359.3, Wien 368.4, Köln 475.1.
+    QTest::newRow("Alles") << QDate() << QDate() << 20
+                           << QStringList{"01067 8", "1010 1",  "50667 2",
+                                          "80331 2", "99999 4", joined + "3"}
+                           << QStringList{"Bayern 2",       "Berlin 3",
+                                          "Deutschland 15", "Nordrhein-Westfalen 2",
+                                          "Sachsen 8",      "Wien 1",
+                                          "Österreich 1",   "ohne Zuordnung 4"}
+                           << QList<qint64>{8, 0, 0, 0, 3, 5, 4} << "13 7 20 28.11. 4 6 10 alles";
+    QTest::newRow("December to today")
+        << QDate(2026, 12, 1) << QDate(2026, 12, 17) << 10
+        << QStringList{"01067 4", "1010 1", "50667 2", "80331 1", "99999 1", joined + "1"}
+        << QStringList{"Bayern 1",  "Berlin 1", "Deutschland 8", "Nordrhein-Westfalen 2",
+                       "Sachsen 4", "Wien 1",   "Österreich 1",  "ohne Zuordnung 1"}
+        << QList<qint64>{4, 0, 0, 0, 1, 4, 1} << "10 0 17 01.12. 4 6 10 Zeitraum";
+    // Berlin had only its first code then.
+    QTest::newRow("November") << QDate(2026, 11, 1) << QDate(2026, 11, 30) << 3
+                              << QStringList{"10115 2", "80331 1"}
+                              << QStringList{"Bayern 1", "Berlin 2", "Deutschland 3",
+                                             "ohne Zuordnung 0"}
+                              << QList<qint64>{0, 0, 0, 0, 2, 1, 0}
+                              << "3 0 30 01.11. 4 6 10 Zeitraum";
+    // The entry taken back that day is gone from its place.
+    QTest::newRow("one day") << QDate(2026, 12, 14) << QDate(2026, 12, 14) << 2
+                             << QStringList{"1010 1", "80331 1"}
+                             << QStringList{"Bayern 1", "Deutschland 1", "Wien 1", "Österreich 1",
+                                            "ohne Zuordnung 0"}
+                             << QList<qint64>{0, 0, 0, 0, 0, 2, 0}
+                             << "2 0 1 14.12. 4 6 10 Zeitraum";
+    QTest::newRow("from a day on")
+        << QDate(2026, 12, 14) << QDate() << 6
+        << QStringList{"01067 3", "1010 1", "80331 1", "99999 1"}
+        << QStringList{"Bayern 1", "Deutschland 4", "Sachsen 3",
+                       "Wien 1",   "Österreich 1",  "ohne Zuordnung 1"}
+        << QList<qint64>{3, 0, 0, 0, 0, 2, 1} << "6 0 4 14.12. 4 6 10 Zeitraum";
+    // Nothing was counted: not even the entries without a time.
+    QTest::newRow("October") << QDate(2026, 10, 1) << QDate(2026, 10, 31) << 0 << QStringList()
+                             << QStringList{"ohne Zuordnung 0"}
+                             << QList<qint64>{0, 0, 0, 0, 0, 0, 0}
+                             << "0 0 31 01.10. 4 6 10 Zeitraum";
+}
+
+void EvaluationTest::rangeFiguresOfEveryPart()
+{
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(int, total);
+    QFETCH(QStringList, places);
+    QFETCH(QStringList, regions);
+    QFETCH(QList<qint64>, bands);
+    QFETCH(QString, days);
+    const QDate today(2026, 12, 17);
+    const auto standort = findStandort(*m_places, "01067", 0);
+    QVERIFY(standort);
+    const CountSource source = [this](const DayRange &range) {
+        return m_session->timeCounts(range);
+    };
+    const Evaluation evaluation = evaluate(m_session->table().rows(), *m_places, standort,
+                                           readRangeCounts(source, {from, to}, today), today);
+    // The page's header and the regions' total.
+    QCOMPARE(evaluation.regions.total, total);
+    QStringList placeLines;
+    std::int64_t placed = 0;
+    for (const PlaceLine &line : evaluation.places) {
+        placeLines << line.codes + u' ' + QString::number(line.entries);
+        placed += line.entries;
+    }
+    placeLines.sort();
+    QCOMPARE(placeLines, places);
+    QCOMPARE(placed, total);
+    QStringList regionLines;
+    for (const RegionLine &line : evaluation.regions.lines)
+        regionLines << (line.region.isEmpty() ? line.country : line.region) + u' ' +
+                           QString::number(line.entries);
+    regionLines << QStringLiteral("ohne Zuordnung %1").arg(evaluation.regions.withoutPlace);
+    regionLines.sort();
+    QCOMPARE(regionLines, regions);
+    QList<qint64> bandEntries(evaluation.distances.bands.begin(), evaluation.distances.bands.end());
+    bandEntries << evaluation.distances.unlocated;
+    QCOMPARE(bandEntries, bands);
+    const DayTotals &shown = evaluation.days;
+    QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+                 .arg(shown.withTime)
+                 .arg(shown.all ? shown.withoutTime : 0)
+                 .arg(shown.perDay.size())
+                 .arg(shown.from.toString("dd.MM."))
+                 .arg(shown.today)
+                 .arg(shown.thisWeek)
+                 .arg(shown.thisMonth)
+                 .arg(shown.all ? "alles" : "Zeitraum"),
+             days);
+    QCOMPARE(std::accumulate(shown.perDay.begin(), shown.perDay.end(), std::int64_t{0}),
+             shown.withTime);
+    // The workbook of the range counts the same.
+    const std::vector<TallyRow> &rows =
+        rangeRows(m_session->table().rows(), readRangeCounts(source, {from, to}, today));
+    const WorkbookFigures figures =
+        workbookFigures(rows, workbookPlaces(rows, *m_places), standort,
+                        readRangeCounts(source, {from, to}, today), today);
+    QCOMPARE(figures.distances.bands, evaluation.distances.bands);
+    QCOMPARE(figures.kreise.total, total);
+    QCOMPARE(figures.days.perDay, shown.perDay);
+}
+
+void EvaluationTest::rangeOfEachChoice_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    const QDate today(2026, 1, 15);
+    QTest::newRow("Alles") << int(RangeChoice::All) << today << QDate() << QDate();
+    QTest::newRow("Dieser Monat") << int(RangeChoice::ThisMonth) << today << QDate(2026, 1, 1)
+                                  << today;
+    QTest::newRow("Letzter Monat over the year's turn")
+        << int(RangeChoice::LastMonth) << today << QDate(2025, 12, 1) << QDate(2025, 12, 31);
+    QTest::newRow("Letzter Monat of February") << int(RangeChoice::LastMonth) << QDate(2028, 3, 1)
+                                               << QDate(2028, 2, 1) << QDate(2028, 2, 29);
+    QTest::newRow("Dieses Jahr") << int(RangeChoice::ThisYear) << today << QDate(2026, 1, 1)
+                                 << today;
+    QTest::newRow("Von bis") << int(RangeChoice::Chosen) << today << QDate(2024, 5, 6)
+                             << QDate(2024, 6, 7);
+}
+
+void EvaluationTest::rangeOfEachChoice()
+{
+    QFETCH(int, choice);
+    QFETCH(QDate, today);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    const DayRange chosen{QDate(2024, 5, 6), QDate(2024, 6, 7)};
+    QCOMPARE(rangeOfChoice(static_cast<RangeChoice>(choice), today, chosen), (DayRange{from, to}));
 }
 
 QTEST_GUILESS_MAIN(EvaluationTest)
