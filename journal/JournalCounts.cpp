@@ -19,7 +19,7 @@ public:
     void add(const QString &code, const QString &lat, const QString &lon, qint64 delta)
     {
         const bool located = !lat.isEmpty() && !lon.isEmpty();
-        const QString key = located ? lat + u'\x1f' + lon : u'\x1f' + code;
+        const QString key = located ? QString(lat + u'\x1f' + lon) : QString(u'\x1f' + code);
         auto found = m_index.constFind(key);
         if (found == m_index.cend()) {
             found = m_index.insert(key, m_rows.size());

@@ -221,17 +221,28 @@ const std::vector<TallyRow> &rangeRows(const std::vector<TallyRow> &tableRows,
     return counts.range.isAll() ? tableRows : counts.counts.rows;
 }
 
+namespace {
+
+// The days of counts whose open sides run to the days the journal found; without any, today
+// alone. The places are left behind: the days need none of them.
+TimeCounts withDays(const TimeCounts &counts, QDate today)
+{
+    TimeCounts days;
+    days.from = counts.from.isValid() ? counts.from
+                                      : (counts.to.isValid() ? std::min(counts.to, today) : today);
+    days.to = counts.to.isValid() ? counts.to : std::max(days.from, today);
+    days.perDay = counts.perDay;
+    days.withoutTime = counts.withoutTime;
+    return days;
+}
+
+} // namespace
+
 DayTotals rangeDayTotals(const RangeCounts &counts, QDate today)
 {
-    // "Alles" runs over the days the journal found; without any, today alone.
-    TimeCounts days = counts.counts;
-    if (!days.from.isValid())
-        days.from = days.to.isValid() ? std::min(days.to, today) : today;
-    if (!days.to.isValid())
-        days.to = std::max(days.from, today);
-    DayTotals totals = dayTotals(days, today);
+    DayTotals totals = dayTotals(withDays(counts.counts, today), today);
     totals.all = counts.range.isAll();
-    const DayTotals recent = dayTotals(counts.recent, today);
+    const DayTotals recent = dayTotals(withDays(counts.recent, today), today);
     totals.today = recent.today;
     totals.thisWeek = recent.thisWeek;
     totals.thisMonth = recent.thisMonth;

@@ -355,7 +355,8 @@ void EvaluationReportTest::commandLineWithoutDisplay()
     const SheetReader reader(book);
     const auto sheet = [&reader](const char *name) {
         QStringList texts;
-        for (const SheetRow &row : reader.readRows(reader.sheetNames().indexOf(name))) {
+        for (const SheetRow &row :
+             reader.readRows(reader.sheetNames().indexOf(QString::fromUtf8(name)))) {
             QStringList cells;
             for (const SheetCell &each : row)
                 cells << each.text;

@@ -331,7 +331,7 @@ void EvaluationTest::kreiseUnderTheirLand()
 
     // The workbook's figures carry the same table.
     const WorkbookFigures figures = workbookFigures(
-        rows, workbookPlaces(rows, *m_places), std::nullopt, TimeCounts{}, QDate(2026, 12, 17));
+        rows, workbookPlaces(rows, *m_places), std::nullopt, RangeCounts{}, QDate(2026, 12, 17));
     QCOMPARE(figures.kreise.lines.size(), table.lines.size());
     QCOMPARE(figures.kreise.withoutKreis, 4);
 }
@@ -413,7 +413,9 @@ void EvaluationTest::dayTotalsWithEntriesWithoutTime()
     QCOMPARE(totals.thisMonth, 10);
 
     // Nothing from the journal: every entry is one without time.
-    const DayTotals empty = dayTotals(TimeCounts{{}, {}, {}, {}, 25}, QDate(2026, 12, 17));
+    TimeCounts untimed;
+    untimed.withoutTime = 25;
+    const DayTotals empty = dayTotals(untimed, QDate(2026, 12, 17));
     QVERIFY(empty.perDay.empty());
     QCOMPARE(empty.withTime, 0);
     QCOMPARE(empty.withoutTime, 25);
@@ -565,6 +567,7 @@ void EvaluationTest::rangeFiguresOfEveryPart()
         placed += line.entries;
     }
     placeLines.sort();
+    places.sort();
     QCOMPARE(placeLines, places);
     QCOMPARE(placed, total);
     QStringList regionLines;
@@ -573,6 +576,7 @@ void EvaluationTest::rangeFiguresOfEveryPart()
                            QString::number(line.entries);
     regionLines << QStringLiteral("ohne Zuordnung %1").arg(evaluation.regions.withoutPlace);
     regionLines.sort();
+    regions.sort();
     QCOMPARE(regionLines, regions);
     QList<qint64> bandEntries(evaluation.distances.bands.begin(), evaluation.distances.bands.end());
     bandEntries << evaluation.distances.unlocated;
@@ -586,7 +590,7 @@ void EvaluationTest::rangeFiguresOfEveryPart()
                  .arg(shown.today)
                  .arg(shown.thisWeek)
                  .arg(shown.thisMonth)
-                 .arg(shown.all ? "alles" : "Zeitraum"),
+                 .arg(shown.all ? QStringLiteral("alles") : QStringLiteral("Zeitraum")),
              days);
     QCOMPARE(std::accumulate(shown.perDay.begin(), shown.perDay.end(), std::int64_t{0}),
              shown.withTime);
