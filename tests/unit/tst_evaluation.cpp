@@ -248,7 +248,7 @@ void EvaluationTest::townsWithTheirCodes()
 
     // The evaluation carries them, and its Kreise tell the city from the Landkreis.
     const Evaluation evaluation =
-        evaluate(rows, places, std::nullopt, TimeCounts{}, QDate(2026, 12, 17));
+        evaluate(rows, places, std::nullopt, RangeCounts{}, QDate(2026, 12, 17));
     QCOMPARE(evaluation.towns.size(), expected.size());
     QCOMPARE(evaluation.towns[0].entries, 89);
     QStringList kreise;
