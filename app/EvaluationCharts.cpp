@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "tally/EvaluationFigures.h"
+#include "util/GermanNumbers.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "app/EvaluationCharts.h"
 #include "util/AppFolders.h"
 #include "util/Errors.h"
+#include "util/GermanNumbers.h"
 #include "util/ReplaceFile.h"
 #include "util/SystemReason.h"
 
@@ -243,8 +244,8 @@ void paintPage(QPainter &painter, const Evaluation &evaluation, const QString &t
     painter.setFont(font);
     paintTitle(painter, QRectF(margin, margin, pageWidth, titleHeight), title);
     painter.drawText(QRectF(margin, margin + titleHeight, pageWidth, lineHeight), Qt::AlignLeft,
-                     QStringLiteral("%1 Einträge · Stand %2")
-                         .arg(germanNumber(evaluation.regions.total),
+                     QStringLiteral("%1 · Stand %2")
+                         .arg(counted(evaluation.regions.total, u"Eintrag", u"Einträge"),
                               QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     // The map and beside it the places and the distance bands; below them the regions beside
     // the bands' bars, then the day chart across the page.

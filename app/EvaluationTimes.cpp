@@ -26,6 +26,7 @@
 #include "geo/CountryPrefix.h"
 #include "session/TallySession.h"
 #include "util/Errors.h"
+#include "util/GermanNumbers.h"
 #include "util/Platform.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -25,6 +26,7 @@
 #include "geo/CountryPrefix.h"
 #include "geo/PlaceIndex.h"
 #include "session/TallySession.h"
+#include "util/GermanNumbers.h"
 #include "util/Platform.h"
 
 namespace {
@@ -118,6 +120,11 @@ void EvaluationWindow::refresh()
 {
     m_refreshQueued = false;
     m_stale = false;
+    // No entry lies after today: the range ends there at the latest, also after midnight.
+    for (QDateEdit *edit : {FromEdit, ToEdit}) {
+        const QSignalBlocker quiet(edit);
+        edit->setMaximumDate(QDate::currentDate());
+    }
     const auto standort = findStandort(*m_places, readStandortSetting(m_platform.executablePath()));
     const CountSource source = [this](const DayRange &days) {
         return m_timeSource ? m_timeSource(days.from, days.to) : m_session.timeCounts(days);

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "app/MainUnit.h"
+#include "tally/ChangeNote.h"
 #include "util/Platform.h"
 
 void TMainForm::restoreTally()
@@ -11,12 +12,11 @@ void TMainForm::restoreTally()
     if (!restored.unreadable.isEmpty()) {
         askAboutUnreadable(restored.unreadable);
     } else if (!restored.keptCopy.isEmpty()) {
-        m_platform.showError(restored.damage);
         m_platform.showMessage(
-            QStringLiteral("Die Datei mit dem Stand der letzten Sitzung ist beschädigt; gelesen "
-                           "wurden nur die Zeilen vor der beschädigten Stelle. Die Datei wurde "
-                           "unverändert aufbewahrt als:\n%1")
-                .arg(QDir::toNativeSeparators(restored.keptCopy)),
+            QStringLiteral("Die Datei mit dem Stand der letzten Sitzung ist beschädigt: %1. %2. "
+                           "Die Datei wurde unverändert aufbewahrt als:\n%3")
+                .arg(restored.damage, notes::readableRows(restored.rowsRead),
+                     QDir::toNativeSeparators(restored.keptCopy)),
             QStringLiteral("Brivola"), Platform::Icon::Stop);
     }
 }

@@ -295,12 +295,10 @@ void TMainForm::OpenFile(const QString &fname)
     if (opened.damage.isEmpty())
         return;
     const auto answer = m_platform.ask(
-        standardErrorText(opened.damage) + u'\n' +
-            QStringLiteral("Die Datei %1 konnte nicht bis zum Ende gelesen werden; lesbar "
-                           "sind die ersten %2 Zeilen. Die Zählung wurde nicht ersetzt.\n\n"
-                           "Nur die lesbaren Zeilen öffnen?")
-                .arg(QDir::toNativeSeparators(fname))
-                .arg(opened.rowsRead),
+        QStringLiteral("Die Datei %1 ist beschädigt: %2. %3; die Zählung wurde nicht ersetzt.\n\n"
+                       "Nur die lesbaren Zeilen öffnen?")
+            .arg(QDir::toNativeSeparators(fname), opened.damage,
+                 notes::readableRows(opened.rowsRead)),
         QStringLiteral("Daten öffnen"), Platform::Icon::Question, QString(), Platform::Answer::No);
     if (answer == Platform::Answer::Yes)
         m_session.openFile(fname, true);

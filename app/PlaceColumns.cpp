@@ -102,7 +102,7 @@ PlaceColumns::RowPlace PlaceColumns::rowPlace(int row) const
     if (!found)
         return {none, none};
     return {found->place.name,
-            QString::fromUtf16(countries[static_cast<std::size_t>(found->country)].caption)};
+            placeCountryName(found->country, QStringView(tallyRow.PLZ).split(u',').front())};
 }
 
 void PlaceColumns::forwardRowChanges(const QModelIndex &topLeft, const QModelIndex &bottomRight,

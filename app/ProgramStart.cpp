@@ -16,6 +16,7 @@
 #include "geo/Countries.h"
 #include "geo/KreisFile.h"
 #include "util/AppFolders.h"
+#include "util/GermanNumbers.h"
 #include "util/Platform.h"
 
 void installGermanTexts(QTranslator &translator)
@@ -48,13 +49,13 @@ int checkProgramFolder(const QString &executablePath, QTextStream &out)
         CoordinateTable table(folder);
         table.ReadInFiles(country);
         const QString name = countryFileName(country);
-        out << name << ": " << table.plzs.count << " Einträge\n";
+        out << name << ": " << counted(table.plzs.count, u"Eintrag", u"Einträge") << '\n';
         complete = complete && table.plzs.count > 0;
     }
     // Without it the evaluation only lacks its Kreis figures.
     const std::size_t kreise = KreisFile::read(folder + QStringLiteral("kreise.txt"))->size();
     out << "kreise.txt: "
-        << (kreise > 0 ? QString::number(kreise) + QStringLiteral(" Einträge")
+        << (kreise > 0 ? counted(static_cast<std::int64_t>(kreise), u"Eintrag", u"Einträge")
                        : QStringLiteral("fehlt (die Auswertung zeigt keine Kreise)"))
         << '\n';
     const bool script = QFileInfo(folder + QStringLiteral("markerwithlabel.js")).isReadable();

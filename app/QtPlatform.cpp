@@ -25,6 +25,7 @@
 
 #include "app/FormStorage.h"
 #include "util/Errors.h"
+#include "util/GermanNumbers.h"
 
 namespace {
 
@@ -149,9 +150,8 @@ public:
         // line itself.
         if (!m_dialog.isVisible() || m_sinceUpdate.elapsed() >= 40 || done >= m_total) {
             m_sinceUpdate.restart();
-            m_dialog.setLabelText(
-                QStringLiteral("%1\n%2 von %3 Zeilen")
-                    .arg(m_label, QLocale().toString(done), QLocale().toString(m_total)));
+            m_dialog.setLabelText(QStringLiteral("%1\n%2 von %3 Zeilen")
+                                      .arg(m_label, germanNumber(done), germanNumber(m_total)));
             const qint64 scaled = m_total > 0 ? done * progressRange / m_total : progressRange;
             m_dialog.setValue(static_cast<int>(scaled));
             if (!m_dialog.isVisible())

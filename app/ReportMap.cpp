@@ -11,6 +11,7 @@
 
 #include "app/EvaluationCharts.h"
 #include "tally/EvaluationFigures.h"
+#include "util/GermanNumbers.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "app/SessionBoxes.h"
 
 #include "tally/BulkEntry.h"
+#include "util/GermanNumbers.h"
 #include "util/Platform.h"
 
 std::optional<int> SessionBoxes::choosePlace(const QString &text, const QString &title,
@@ -22,14 +23,13 @@ void SessionBoxes::entryLimits(const QString &code, const EntryOutcome &outcome)
             QStringLiteral("„%1“ enthält ein Komma und wird darum nie in einer vorhandenen Zeile "
                            "gezählt: jeder Eintrag gäbe eine neue Zeile. Die %2 Einträge wurden "
                            "nicht übernommen; mehr als %3 auf einmal sind nicht möglich.")
-                .arg(code)
-                .arg(outcome.refusedEntries)
-                .arg(BulkEntry::commaCodeLimit),
+                .arg(code, germanNumber(outcome.refusedEntries),
+                     germanNumber(BulkEntry::commaCodeLimit)),
             QStringLiteral("Zu viele Einträge"), Platform::Icon::Stop);
     if (outcome.rowsAtCountLimit.isEmpty())
         return;
-    m_platform.showMessage(QStringLiteral("Die Anzahl von %1 steht bereits bei 2147483647 und "
-                                          "kann nicht weiter erhöht werden.")
+    m_platform.showMessage(QStringLiteral("Die Anzahl von %1 steht bereits bei 2.147.483.647 "
+                                          "und kann nicht weiter erhöht werden.")
                                .arg(outcome.rowsAtCountLimit.join(QStringLiteral("; "))),
                            QStringLiteral("Höchstzahl erreicht"), Platform::Icon::Stop);
 }

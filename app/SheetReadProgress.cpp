@@ -1,7 +1,8 @@
 #include "app/SheetReadProgress.h"
 
 #include <QCoreApplication>
-#include <QLocale>
+
+#include "util/GermanNumbers.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ constexpr int progressRange = 1000;
 
 QString megabytes(qint64 bytes)
 {
-    return QLocale().toString(static_cast<double>(bytes) / (1024 * 1024), 'f', 1);
+    return germanNumber(static_cast<double>(bytes) / (1024 * 1024), 1);
 }
 
 } // namespace

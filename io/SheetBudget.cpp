@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
-#include <QLocale>
-
 #include "io/ZipPart.h"
+#include "util/GermanNumbers.h"
 
 namespace {
-
-QString german(qint64 number)
-{
-    return QLocale(QLocale::German).toString(number);
-}
 
 void dropTrailingEmpty(SheetRow &row)
 {
@@ -43,10 +37,10 @@ bool SheetBudget::take(std::vector<SheetRow> &rows, SheetRow row, qsizetype repe
     m_rows += repeats;
     m_cells += repeats * static_cast<qsizetype>(row.size());
     if (m_rows > SheetReader::maxRows || m_cells > SheetReader::maxCells)
-        m_zip.refuse(
-            QStringLiteral("die Tabelle „%1“ ist zu groß, mehr als %2 Zeilen oder %3 "
-                           "Zellen sind die Grenze für eine Tabelle")
-                .arg(m_sheetName, german(SheetReader::maxRows), german(SheetReader::maxCells)));
+        m_zip.refuse(QStringLiteral("die Tabelle „%1“ ist zu groß, mehr als %2 Zeilen oder %3 "
+                                    "Zellen sind die Grenze für eine Tabelle")
+                         .arg(m_sheetName, germanNumber(SheetReader::maxRows),
+                              germanNumber(SheetReader::maxCells)));
     rows.insert(rows.end(), static_cast<std::size_t>(repeats), row);
     return !full(rows);
 }
@@ -55,7 +49,7 @@ void SheetBudget::tooMuchText() const
 {
     m_zip.refuse(QStringLiteral("die Tabelle „%1“ ist zu groß, mehr als %2 Zeichen Text sind die "
                                 "Grenze für eine Tabelle")
-                     .arg(m_sheetName, german(m_maxChars)));
+                     .arg(m_sheetName, germanNumber(m_maxChars)));
 }
 
 bool SheetBudget::full(const std::vector<SheetRow> &rows) const

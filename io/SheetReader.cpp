@@ -5,22 +5,17 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QXmlStreamReader>
 
 #include "io/SheetBudget.h"
 #include "io/SheetCells.h"
 #include "io/SheetDates.h"
 #include "io/ZipPart.h"
+#include "util/GermanNumbers.h"
 
 namespace {
 
 const QString odsMimeType = QStringLiteral("application/vnd.oasis.opendocument.spreadsheet");
-
-QString german(qint64 number)
-{
-    return QLocale(QLocale::German).toString(number);
-}
 
 // The XML reader's complaint, or empty. A premature end is the zip's doing (a part cut short or
 // stopped at a limit), said by the part itself, or a document that ends too early.
@@ -231,15 +226,15 @@ void SheetReader::readSharedStrings(const QString &part)
             continue;
         std::optional<QString> text = boundedText(xml, limit);
         if (!text)
-            m_zip->refuse(
-                QStringLiteral("der Text Nr. %1 in „%2“ hat mehr als %3 Zeichen, die "
-                               "Grenze für eine Zelle")
-                    .arg(german(qint64(m_sharedStrings.size()) + 1), part, german(limit)));
+            m_zip->refuse(QStringLiteral("der Text Nr. %1 in „%2“ hat mehr als %3 Zeichen, die "
+                                         "Grenze für eine Zelle")
+                              .arg(germanNumber(qint64(m_sharedStrings.size()) + 1), part,
+                                   germanNumber(limit)));
         m_sharedStrings.push_back(std::move(*text));
         if (static_cast<qsizetype>(m_sharedStrings.size()) > maxCells)
             m_zip->refuse(QStringLiteral("„%1“ hat mehr als %2 Texte, die Grenze für eine "
                                          "Arbeitsmappe")
-                              .arg(part, german(maxCells)));
+                              .arg(part, germanNumber(maxCells)));
     }
     m_zip->finish(*file, part, xmlErrorOf(xml));
 }
@@ -249,7 +244,7 @@ void SheetReader::cellTooLong(int sheet, qint64 row, int column) const
     m_zip->refuse(QStringLiteral("die Zelle %1%2 der Tabelle „%3“ hat mehr als %4 Zeichen, die "
                                  "Grenze für eine Zelle")
                       .arg(columnName(column), QString::number(row), m_sheetNames[sheet],
-                           german(m_zip->limits().cellChars)));
+                           germanNumber(m_zip->limits().cellChars)));
 }
 
 // The cell at the reader; nothing when its text is longer than a cell may be.

@@ -39,8 +39,9 @@ struct TallyFileContent
 {
     // The complete rows read, in file order: a row counts only when all five texts were read.
     std::vector<TallyRow> rows;
-    // Why reading stopped before the announced rows were read ("Read beyond end of file",
-    // "I/O error 5"); empty when the file was read to its last row.
+    // Why reading stopped before the announced rows were read, as a German phrase about the
+    // file to follow "beschädigt:" ("sie endet mitten in Zeile 4 von 10"); empty when the file
+    // was read to its last row.
     QString damage;
     // Bytes follow the last row (or a row count below zero) that no reading looks at: a save
     // would drop them.

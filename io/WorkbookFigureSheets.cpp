@@ -90,15 +90,16 @@ void writeDistanceSheet(lxw_worksheet *sheet, const WorkbookFigures &figures, lx
          figures.standort.isEmpty() ? QStringLiteral("kein Standort gesetzt") : figures.standort);
 }
 
-// The countries of the days' entries, in the order of their columns: DE, AT, CH as the
-// country list has them, any other after them, those without a country last.
+// The countries of the days' columns: DE, AT, CH as the country list has them, each whether or
+// not a day holds its entries (a sheet without times still has them), then any other country
+// of the days' entries, those without a country last.
 QStringList dayColumns(const std::vector<DayCount> &counts)
 {
-    QStringList countries;
+    const QStringList order{QStringLiteral("DE"), QStringLiteral("AT"), QStringLiteral("CH")};
+    QStringList countries = order;
     for (const DayCount &count : counts)
         if (!countries.contains(count.country))
             countries << count.country;
-    const QStringList order{QStringLiteral("DE"), QStringLiteral("AT"), QStringLiteral("CH")};
     const auto rank = [&order](const QString &country) {
         const qsizetype known = order.indexOf(country);
         return country.isEmpty() ? 5 : known >= 0 ? known : 4;

@@ -5,7 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLocale>
+
+#include "util/GermanNumbers.h"
 
 namespace {
 
@@ -13,11 +14,6 @@ namespace {
 // second, large enough that the call costs nothing beside inflating.
 constexpr qint64 chunkBytes = 64 * 1024;
 constexpr qint64 maxSmallPartBytes = 1 << 20;
-
-QString german(qint64 number)
-{
-    return QLocale(QLocale::German).toString(number);
-}
 
 } // namespace
 
@@ -138,11 +134,11 @@ void ZipArchive::finish(ZipPart &part, const QString &name, const QString &xmlEr
     case ZipPart::Stop::TooLarge:
         refuse(QStringLiteral("„%1“ ist entpackt größer als %2 MB, die Grenze für einen Teil "
                               "einer Arbeitsmappe")
-                   .arg(name, german(m_limits.partBytes / (1024 * 1024))));
+                   .arg(name, germanNumber(m_limits.partBytes / (1024 * 1024))));
     case ZipPart::Stop::TextTooLong:
         refuse(QStringLiteral("„%1“ enthält einen Text oder eine Angabe von mehr als %2 Zeichen, "
                               "die Grenze für eine Zelle")
-                   .arg(name, german(m_limits.cellChars)));
+                   .arg(name, germanNumber(m_limits.cellChars)));
     case ZipPart::Stop::Damaged:
         damaged(QStringLiteral("%1 unvollständig").arg(name));
     case ZipPart::Stop::None:

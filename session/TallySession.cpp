@@ -338,20 +338,18 @@ void TallySession::noteEntry(const QString &code, int row)
     }
     const QString count = row >= 0 ? m_table.row(row).Anzahl : QString();
     const int foundIn = m_entryPlace->foundIn;
-    if (!place || foundIn == m_country) {
+    // Liechtenstein's places are in the Swiss file, but never in the list's country.
+    const QString placeCountry = place ? placeCountryName(foundIn, code) : QString();
+    if (!place || (foundIn == m_country && placeCountry == placeCountryName(m_country, {}))) {
         m_note = notes::entry(code, place ? place->name : QString(), count, m_table.totalCount());
         return;
     }
     // Counted in another country than the list's: by a prefix, or because only that one (or
     // the one chosen of two) holds the code.
     const bool elsewhere = foundIn != m_entryPlace->country;
-    const auto caption = [](int country) {
-        return country >= 0 && country < static_cast<int>(countries.size())
-                   ? QString::fromUtf16(countries[static_cast<std::size_t>(country)].caption)
-                   : QString();
-    };
-    m_note = notes::entryInCountry(code, place->name, caption(foundIn), count, m_table.totalCount(),
-                                   elsewhere ? caption(m_country) : QString(), elsewhere);
+    m_note =
+        notes::entryInCountry(code, place->name, placeCountry, count, m_table.totalCount(),
+                              elsewhere ? placeCountryName(m_country, {}) : QString(), elsewhere);
 }
 
 QString TallySession::describeRow(int row) const

@@ -18,6 +18,7 @@
 #include "tally/BulkEntry.h"
 #include "tally/EvaluationFigures.h"
 #include "util/Errors.h"
+#include "util/GermanNumbers.h"
 
 using namespace sessiontexts;
 
@@ -273,7 +274,7 @@ void TallySession::merge(const QString &path)
     applyMerge(name, std::move(parts), sources);
     said.prepend(QStringLiteral("%1 zusammengeführt – %2 hinzugefügt – %3")
                      .arg(name)
-                     .arg(m_table.totalCount() - before)
+                     .arg(germanNumber(m_table.totalCount() - before))
                      .arg(notes::total(m_table.totalCount())));
     if (!m_journal || !m_journal->isWriting())
         said << notRecordedMerge;
@@ -420,7 +421,7 @@ ImportResult TallySession::mergeSheet(const QString &path, ImportSource &source)
     said.cancelled = false;
     m_note = {QStringLiteral("%1 zusammengeführt – %2 hinzugefügt – %3 – %4")
                   .arg(name)
-                  .arg(m_table.totalCount() - before)
+                  .arg(germanNumber(m_table.totalCount() - before))
                   .arg(summaryText(said), notes::total(m_table.totalCount())),
               result.summary.cancelled || !attentionText(result.summary).isEmpty()};
     if (!m_journal || !m_journal->isWriting())

@@ -1,5 +1,7 @@
 #include "tally/ChangeNote.h"
 
+#include "util/GermanNumbers.h"
+
 namespace notes {
 
 namespace {
@@ -9,12 +11,12 @@ const QString undoHint = QStringLiteral("Strg+Z nimmt zurück");
 
 QString entryCount(qint64 entries)
 {
-    return entries == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(entries);
+    return counted(entries, u"Eintrag", u"Einträge");
 }
 
 QString rowCount(int rows)
 {
-    return rows == 1 ? QStringLiteral("1 Zeile") : QStringLiteral("%1 Zeilen").arg(rows);
+    return counted(rows, u"Zeile", u"Zeilen");
 }
 
 } // namespace
@@ -28,7 +30,8 @@ ChangeNote entry(const QString &code, const QString &placeName, const QString &c
                  qint64 entries)
 {
     const QString place = placeName.isEmpty() ? code : code + u' ' + placeName;
-    return {place + dash + QStringLiteral("jetzt ") + count + dash + total(entries)};
+    return {place + dash + QStringLiteral("jetzt ") + germanCountText(count) + dash +
+            total(entries)};
 }
 
 ChangeNote entryInCountry(const QString &code, const QString &placeName, const QString &country,
@@ -37,7 +40,7 @@ ChangeNote entryInCountry(const QString &code, const QString &placeName, const Q
 {
     const QString place = placeName.isEmpty() ? code : code + u' ' + placeName;
     QString text = place + QStringLiteral(" (") + country + QStringLiteral(")") + dash +
-                   QStringLiteral("jetzt ") + count + dash + total(entries);
+                   QStringLiteral("jetzt ") + germanCountText(count) + dash + total(entries);
     if (!listCountry.isEmpty())
         text += dash + QStringLiteral("Land ist ") + listCountry;
     return {text, isWarning};
@@ -58,15 +61,15 @@ ChangeNote unknownCode(const QString &code, const QString &inCountry)
 
 ChangeNote countTaken(const QString &caption, qint64 left, qint64 entries)
 {
-    const QString what = left > 0 ? QStringLiteral("1 abgezogen, jetzt %1").arg(left)
+    const QString what = left > 0 ? QStringLiteral("1 abgezogen, jetzt ") + germanNumber(left)
                                   : QStringLiteral("1 abgezogen, Zeile entfernt");
     return {caption + dash + what + dash + total(entries)};
 }
 
 ChangeNote rowRemoved(const QString &caption, const QString &count, qint64 entries)
 {
-    return {caption + QStringLiteral(" komplett entfernt (Anzahl ") + count + u')' + dash +
-            total(entries)};
+    return {caption + QStringLiteral(" komplett entfernt (Anzahl ") + germanCountText(count) +
+            u')' + dash + total(entries)};
 }
 
 ChangeNote nothingRemoved()
@@ -128,7 +131,8 @@ ChangeNote nothingToRedo()
 
 QString markedRow(const QString &caption, const QString &count)
 {
-    return QStringLiteral("Markiert: ") + caption + QStringLiteral(", Anzahl ") + count;
+    return QStringLiteral("Markiert: ") + caption + QStringLiteral(", Anzahl ") +
+           germanCountText(count);
 }
 
 QString noRowMarked()
@@ -136,11 +140,18 @@ QString noRowMarked()
     return QStringLiteral("Keine Zeile markiert.");
 }
 
+QString readableRows(int rows)
+{
+    if (rows <= 0)
+        return QStringLiteral("Keine Zeile ist lesbar");
+    if (rows == 1)
+        return QStringLiteral("Lesbar ist nur die erste Zeile");
+    return QStringLiteral("Lesbar sind die ersten ") + counted(rows, u"Zeile", u"Zeilen");
+}
+
 QString unsavedTallyQuestion(qint64 entries)
 {
-    const QString withEntries =
-        entries == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträgen").arg(entries);
-    return QStringLiteral("Die Liste mit ") + withEntries +
+    return QStringLiteral("Die Liste mit ") + counted(entries, u"Eintrag", u"Einträgen") +
            QStringLiteral(" ist in keiner PLZ-Datei gespeichert. Vor dem Öffnen speichern?");
 }
 

@@ -52,6 +52,10 @@ ChangeNote nothingToRedo();
 QString markedRow(const QString &caption, const QString &count);
 QString noRowMarked();
 
+// What could be read of a damaged tally file: "Lesbar sind die ersten 3 Zeilen",
+// "Lesbar ist nur die erste Zeile", "Keine Zeile ist lesbar".
+QString readableRows(int rows);
+
 // The question before a file replaces a tally that no file holds.
 QString unsavedTallyQuestion(qint64 entries);
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QLocale>
 
 #include "tally/Entry.h"
 #include "util/WholeNumber.h"
@@ -117,14 +116,4 @@ DayTotals dayTotals(const TimeCounts &counts, QDate today)
             totals.thisMonth += day.entries;
     }
     return totals;
-}
-
-QString germanNumber(std::int64_t value)
-{
-    return QLocale(QLocale::German, QLocale::Germany).toString(static_cast<qlonglong>(value));
-}
-
-QString germanNumber(double value, int decimals)
-{
-    return QLocale(QLocale::German, QLocale::Germany).toString(value, 'f', decimals);
 }

@@ -102,8 +102,3 @@ TimeCounts countsWithoutTime(const std::vector<TallyRow> &rows, QDate from, QDat
 
 // Sums the counts of every day of the range over the countries; days outside it are left out.
 DayTotals dayTotals(const TimeCounts &counts, QDate today);
-
-// A whole number in German format: "12.345".
-QString germanNumber(std::int64_t value);
-// A number with `decimals` decimals in German format: "12,5".
-QString germanNumber(double value, int decimals);

@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const auto content = openTallyFile(path);
     check(content.has_value());
-    check(content->damage.isEmpty() ||
-          content->damage == QStringLiteral("Read beyond end of file"));
+    // A reason in words about where the file broke off, never the reader's exception.
+    check(content->damage.isEmpty() || content->damage.startsWith(QStringLiteral("sie ")) ||
+          content->damage.startsWith(QStringLiteral("in Zeile ")));
     // Whatever was read came from the file: no row holds more than the file did.
     qsizetype stored = 4;
     for (const TallyRow &row : content->rows) {

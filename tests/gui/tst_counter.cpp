@@ -15,6 +15,7 @@
 
 #include "app/FormStorage.h"
 #include "app/MainUnit.h"
+#include "app/PlaceColumns.h"
 #include "io/TallyFile.h"
 #include "support/FakePlatform.h"
 #include "support/FormCounts.h"
@@ -67,7 +68,9 @@ void CounterTest::init()
                  "60311,60313\n"
                  "2\tBW\tKarlsruhe\tKarlsruhe\t49.0069\t8.4037\tBaden-Wurttemberg\t76133\n");
     writeCountry("at.txt", "1\t08\tBregenz\tBregenz\t47.5031\t9.7471\tVorarlberg\t6900\n");
-    writeCountry("ch.txt", "1\tTI\tLugano\tLugano\t46.0037\t8.9511\tTicino\t6900\n");
+    // Liechtenstein's codes are in the Swiss file.
+    writeCountry("ch.txt", "1\tTI\tLugano\tLugano\t46.0037\t8.9511\tTicino\t6900\n"
+                           "2\tLI\tVaduz\tVaduz\t47.1410\t9.5215\tLiechtenstein\t9490\n");
 }
 
 void CounterTest::cleanup()
@@ -401,41 +404,61 @@ void CounterTest::fieldTakesTheCodeNotWhatSurroundsIt_data()
     QTest::addColumn<QStringList>("counts");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("fieldAfter");
+    QTest::addColumn<QString>("land"); // the list's "Land" of the counted row
 
     QTest::newRow("leading blanks are not taken")
         << "  60311"
         << "60311" << -1 << QStringList{"60311=1"}
         << "60311 Frankfurt am Main – jetzt 1 – gesamt 1 Eintrag"
-        << "";
+        << ""
+        << "Deutschland";
     QTest::newRow("five characters of code")
         << "6031123"
         << "60311" << -1 << QStringList{"60311=1"}
         << "60311 Frankfurt am Main – jetzt 1 – gesamt 1 Eintrag"
-        << "";
+        << ""
+        << "Deutschland";
     QTest::newRow("German prefix and five characters")
         << "D-6031123"
         << "D-60311" << -1 << QStringList{"60311=1"}
         << "60311 Frankfurt am Main – jetzt 1 – gesamt 1 Eintrag"
-        << "";
+        << ""
+        << "Deutschland";
     QTest::newRow("Austrian prefix chooses Bregenz")
         << "A-6900"
         << "A-6900" << -1 << QStringList{"6900=1"}
         << "6900 Bregenz (Österreich) – jetzt 1 – gesamt 1 Eintrag"
-        << "";
+        << ""
+        << "Österreich";
     QTest::newRow("Swiss prefix with a blank after a blank")
         << " CH 6900"
         << "CH 6900" << -1 << QStringList{"6900=1"}
         << "6900 Lugano (Schweiz) – jetzt 1 – gesamt 1 Eintrag"
-        << "";
+        << ""
+        << "Schweiz";
     QTest::newRow("code of two other countries, Lugano chosen")
         << "6900"
         << "6900" << 1 << QStringList{"6900=1"}
         << "6900 Lugano (Schweiz) – jetzt 1 – gesamt 1 Eintrag – Land ist Deutschland"
-        << "";
+        << ""
+        << "Schweiz";
     QTest::newRow("code of two other countries, Abbrechen keeps it")
         << "6900"
         << "6900" << -1 << QStringList{} << "6900 – nicht gezählt"
-        << "6900";
+        << "6900"
+        << "";
+    QTest::newRow("Liechtenstein prefix")
+        << "FL9490"
+        << "FL9490" << -1 << QStringList{"9490=1"}
+        << "9490 Vaduz (Liechtenstein) – jetzt 1 – gesamt 1 Eintrag"
+        << ""
+        << "Liechtenstein";
+    QTest::newRow("Liechtenstein code without prefix")
+        << "9490"
+        << "9490" << -1 << QStringList{"9490=1"}
+        << "9490 Vaduz (Liechtenstein) – jetzt 1 – gesamt 1 Eintrag – Land ist Deutschland"
+        << ""
+        << "Liechtenstein";
 }
 
 // Typed keys in the real field: blanks before the code and a country prefix do not use up its
@@ -448,6 +471,7 @@ void CounterTest::fieldTakesTheCodeNotWhatSurroundsIt()
     QFETCH(QStringList, counts);
     QFETCH(QString, line);
     QFETCH(QString, fieldAfter);
+    QFETCH(QString, land);
     if (placeChoice >= 0)
         m_platform.placeChoice = placeChoice;
     auto form = makeForm();
@@ -459,6 +483,11 @@ void CounterTest::fieldTakesTheCodeNotWhatSurroundsIt()
     QCOMPARE(this->line(*form), line);
     QCOMPARE(form->PlzEd->text(), fieldAfter);
     QCOMPARE(form->LandCombo->currentIndex(), 0);
+    const int counted = form->tally().markedRow();
+    QCOMPARE(counted >= 0
+                 ? form->ListView1->model()->index(counted, PlaceColumns::LandColumn).data()
+                 : QVariant(QString()),
+             QVariant(land));
     m_platform.placeChoice.reset();
 }
 

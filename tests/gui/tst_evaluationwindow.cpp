@@ -288,6 +288,13 @@ void EvaluationWindowTest::timesWithoutAndWithJournal()
     m_window->FromEdit->setDate(QDate(2026, 1, 2));
     QCOMPARE(askedFrom, QDate(2026, 1, 2));
     QCOMPARE(m_window->evaluation().days.from, QDate(2026, 1, 2));
+    // No entry lies after today: neither field takes a later date.
+    const QDate today = QDate::currentDate();
+    m_window->ToEdit->setDate(today.addDays(5));
+    QCOMPARE(m_window->ToEdit->date(), today);
+    m_window->FromEdit->setDate(today.addDays(1));
+    QCOMPARE(m_window->FromEdit->date(), today);
+    QCOMPARE(m_window->evaluation().days.to, today);
 }
 
 // A journal whose only timed entries are Berlin's 6 of today: a range that holds today counts
@@ -386,10 +393,13 @@ void EvaluationWindowTest::mainWindowShowsAndExportsTheJournalsDays()
         return !row.empty() && row[0].text == serial;
     });
     QVERIFY2(todays != rows.end(), qPrintable(serial));
-    QCOMPARE(rows[0], (SheetRow{{"Tag", false}, {"Anzahl", false}, {"DE", false}, {"CH", false}}));
+    QCOMPARE(
+        rows[0],
+        (SheetRow{{"Tag", false}, {"Anzahl", false}, {"DE", false}, {"AT", false}, {"CH", false}}));
     QCOMPARE(*todays, (SheetRow{{serial, true, QDateTime(QDate::currentDate(), QTime(12, 0))},
                                 {"3", true},
                                 {"2", true},
+                                {"0", true},
                                 {"1", true}}));
     QCOMPARE(rows.back()[0].text, "ohne Zeit");
     QCOMPARE(rows.back()[1], (SheetCell{"23", true}));

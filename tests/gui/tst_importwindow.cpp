@@ -307,12 +307,12 @@ void ImportWindowTest::entryLimitsInTheWindowsWords_data()
     QTest::newRow("rows at the limit, each named once")
         << 0 << QStringList{"1001,1009", "1001"}
         << QStringList{"Höchstzahl erreicht|Die Anzahl von 1001,1009; 1001 steht bereits bei "
-                       "2147483647 und kann nicht weiter erhöht werden."};
+                       "2.147.483.647 und kann nicht weiter erhöht werden."};
     QTest::newRow("comma entries refused")
         << 10001 << QStringList{}
         << QStringList{"Zu viele Einträge|„1,2“ enthält ein Komma und wird darum nie in einer "
-                       "vorhandenen Zeile gezählt: jeder Eintrag gäbe eine neue Zeile. Die 10001 "
-                       "Einträge wurden nicht übernommen; mehr als 10000 auf einmal sind nicht "
+                       "vorhandenen Zeile gezählt: jeder Eintrag gäbe eine neue Zeile. Die 10.001 "
+                       "Einträge wurden nicht übernommen; mehr als 10.000 auf einmal sind nicht "
                        "möglich."};
 }
 

@@ -709,15 +709,19 @@ void MainFormTest::damagedAutosaveIsReportedAtStart()
         TMainForm form(m_platform);
         form.addplznow("10115", 1);
     }
-    QCOMPARE(m_platform.messages.size(), std::size_t(2));
-    QCOMPARE(m_platform.messages[0].text, QStringLiteral("Read beyond end of file."));
+    // One message, in German, says why and what was read.
+    QCOMPARE(m_platform.messages.size(), std::size_t(1));
     QCOMPARE(m_platform.messages[0].title, QStringLiteral("Brivola"));
+    const QString text = m_platform.messages[0].text;
+    QVERIFY2(text.startsWith("Die Datei mit dem Stand der letzten Sitzung ist beschädigt: sie ist "
+                             "mit 2 Bytes zu kurz für eine PLZ-Datei. Keine Zeile ist lesbar. "),
+             qPrintable(text));
     // The damaged file was kept, unchanged, before the entry wrote the save file anew; the
     // message says where.
     const QStringList kept =
         QDir(m_dir.filePath("data/Quarnet/Brivola")).entryList({"plzsave2.dat.beschädigt-*"});
     QCOMPARE(kept.size(), 1);
-    QVERIFY(m_platform.messages[1].text.contains(kept[0]));
+    QVERIFY(text.contains(kept[0]));
     QFile copy(m_dir.filePath("data/Quarnet/Brivola/") + kept[0]);
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("\x05\x00", 2));
@@ -797,9 +801,9 @@ void MainFormTest::damagedOpenAsksFirst()
     QTest::mouseClick(form->BitBtn2, Qt::LeftButton);
     QCOMPARE(m_platform.questions.size(), std::size_t(2));
     QCOMPARE(m_platform.questions[1].text,
-             "Read beyond end of file.\nDie Datei " + chosen +
-                 " konnte nicht bis zum Ende gelesen werden; lesbar sind die ersten 1 Zeilen. "
-                 "Die Zählung wurde nicht ersetzt.\n\nNur die lesbaren Zeilen öffnen?");
+             "Die Datei " + chosen +
+                 " ist beschädigt: sie endet mitten in Zeile 2 von 2. Lesbar ist nur die erste "
+                 "Zeile; die Zählung wurde nicht ersetzt.\n\nNur die lesbaren Zeilen öffnen?");
     QCOMPARE(::counts(*form), counts);
     QVERIFY(m_platform.messages.empty());
     // The readable rows are saved as every change is; kept, the tally's file stays as it was.

@@ -66,11 +66,11 @@ if [ -f "$build/borders.txt" ]; then
 fi
 for country in de.txt at.txt ch.txt; do
     if [ -f "$build/$country" ]; then
-        grep -qE "^$country: [1-9][0-9]* Einträge$" "$work/check.txt" || fail "$country not read"
+        grep -qE "^$country: [1-9][0-9.]* Einträge$" "$work/check.txt" || fail "$country not read"
     fi
 done
 if [ -f "$build/kreise.txt" ]; then
-    grep -qE '^kreise.txt: [1-9][0-9]* Einträge$' "$work/check.txt" || fail "kreise.txt not read"
+    grep -qE '^kreise.txt: [1-9][0-9.]* Einträge$' "$work/check.txt" || fail "kreise.txt not read"
 fi
 if [ -f "$build/de.txt" ] && [ "$status" -ne 0 ]; then
     fail "--check reported something missing"

@@ -56,10 +56,10 @@ DISTANCES = [
 ]
 # Day, total, then the entries per country (DE, AT) the journal gave for it.
 DAYS = [
-    (datetime.datetime(2026, 12, 1), 4, 4, 0),
-    (datetime.datetime(2026, 12, 2), 0, 0, 0),
-    (datetime.datetime(2026, 12, 3), 3, 1, 2),
-    ("ohne Zeit", 21, None, None),
+    (datetime.datetime(2026, 12, 1), 4, 4, 0, 0),
+    (datetime.datetime(2026, 12, 2), 0, 0, 0, 0),
+    (datetime.datetime(2026, 12, 3), 3, 1, 2, 0),
+    ("ohne Zeit", 21, None, None, None),
 ]
 errors = []
 
@@ -133,13 +133,14 @@ else:
     distances = book["Entfernung"]
     check_table(distances, ("Entfernung", "Anzahl", "Anteil"), DISTANCES, tolerance=0.01)
     days = book["Tage"]
-    for col, title in enumerate(("Tag", "Anzahl", "DE", "AT"), 1):
+    # Every country of the list has its column, with entries on a day or not.
+    for col, title in enumerate(("Tag", "Anzahl", "DE", "AT", "CH"), 1):
         check(days, 1, col, title)
-    if days.max_column != 4:
-        errors.append(f"{days.max_column} day columns, expected 4")
+    if days.max_column != 5:
+        errors.append(f"{days.max_column} day columns, expected 5")
     if days.max_row != len(DAYS) + 1:
         errors.append(f"{days.max_row - 1} day rows, expected {len(DAYS)}")
-    for row, (day, count, germany, austria) in enumerate(DAYS, 2):
+    for row, (day, count, germany, austria, switzerland) in enumerate(DAYS, 2):
         cell = days.cell(row=row, column=1)
         if isinstance(day, str):
             check(days, row, 1, day)
@@ -148,6 +149,7 @@ else:
         check(days, row, 2, count)
         check(days, row, 3, germany)
         check(days, row, 4, austria)
+        check(days, row, 5, switzerland)
 
 for error in errors:
     print(error)

@@ -162,6 +162,16 @@ void EntryTest::countsOnceAtTheCodesPlace_data()
         << "9490=2@" + vaduz << 1 << -1 << "9490" << -1
         << "9490=2@" + vaduz + "; 9490=1@" + feldkirch
         << "9490 Feldkirch – jetzt 1 – gesamt 3 Einträge" << false << 0;
+    QTest::newRow("Liechtenstein's code with Schweiz chosen is Liechtenstein's")
+        << none << 2 << -1 << "9490" << -1 << "9490=1@" + vaduz
+        << "9490 Vaduz (Liechtenstein) – jetzt 1 – gesamt 1 Eintrag" << false << 0;
+    QTest::newRow("Liechtenstein's prefix")
+        << none << 0 << 2 << "9490" << -1 << "9490=1@" + vaduz
+        << "9490 Vaduz (Liechtenstein) – jetzt 1 – gesamt 1 Eintrag" << false << 0;
+    QTest::newRow("counts in the thousands")
+        << "10115=1498@52.5244,13.3800; 6900=1@" + lugano << 0 << -1 << "10115" << -1
+        << "10115=1499@52.5244,13.3800; 6900=1@" + lugano
+        << "10115 Berlin – jetzt 1.499 – gesamt 1.500 Einträge" << false << 0;
     QTest::newRow("prefix chooses the country for one entry")
         << none << 1 << 0 << "10115" << -1 << "10115=1@52.5244,13.3800"
         << "10115 Berlin (Deutschland) – jetzt 1 – gesamt 1 Eintrag" << false << 0;

@@ -12,6 +12,7 @@
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
 #include "util/Cp1252.h"
+#include "util/GermanNumbers.h"
 
 namespace {
 

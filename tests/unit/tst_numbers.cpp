@@ -1,8 +1,11 @@
-// The integer conversion every count goes through, and the percentage text.
+// The integer conversion every count goes through, the percentage text, and the numbers and
+// counted nouns that the program writes for a person to read.
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QTest>
 
 #include "tally/Percentage.h"
+#include "util/GermanNumbers.h"
 #include "util/WholeNumber.h"
 
 class NumbersTest : public QObject
@@ -15,6 +18,10 @@ private slots:
     void percentage_data();
     void percentage();
     void quickPercentageMatchesFullExpansion();
+    void germanNumbers_data();
+    void germanNumbers();
+    void countedNouns_data();
+    void countedNouns();
 };
 
 void NumbersTest::wholeNumber_data()
@@ -125,9 +132,6 @@ void NumbersTest::percentage()
     QCOMPARE(*text, QString(expected).replace(u',', separator));
 }
 
-QTEST_GUILESS_MAIN(NumbersTest)
-#include "tst_numbers.moc"
-
 void NumbersTest::quickPercentageMatchesFullExpansion()
 {
     QRandomGenerator random(20261217);
@@ -157,3 +161,70 @@ void NumbersTest::quickPercentageMatchesFullExpansion()
     }
     QCOMPARE(mismatches, 0);
 }
+
+void NumbersTest::germanNumbers_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("thousands") << 12345.0 << -1 << "12.345";
+    QTest::newRow("decimal comma") << 1234.5 << 1 << "1.234,5";
+    QTest::newRow("rounded") << 24.996 << 2 << "25,00";
+}
+
+void NumbersTest::germanNumbers()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, text);
+    // German whatever the user's locale says.
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    const QString written = decimals < 0 ? germanNumber(static_cast<std::int64_t>(value))
+                                         : germanNumber(value, decimals);
+    QLocale::setDefault(before);
+    QCOMPARE(written, text);
+}
+
+void NumbersTest::countedNouns_data()
+{
+    QTest::addColumn<qint64>("count");
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("withEntries"); // a dative plural
+    QTest::addColumn<QString>("countText");   // the count as the table holds it, for a person
+
+    QTest::newRow("0") << qint64(0) << "0 Einträge"
+                       << "0 Einträgen"
+                       << "0";
+    QTest::newRow("1") << qint64(1) << "1 Eintrag"
+                       << "1 Eintrag"
+                       << "1";
+    QTest::newRow("2") << qint64(2) << "2 Einträge"
+                       << "2 Einträgen"
+                       << "2";
+    QTest::newRow("1499") << qint64(1499) << "1.499 Einträge"
+                          << "1.499 Einträgen"
+                          << "1.499";
+    QTest::newRow("1000000") << qint64(1000000) << "1.000.000 Einträge"
+                             << "1.000.000 Einträgen"
+                             << "1.000.000";
+    QTest::newRow("-1") << qint64(-1) << "-1 Einträge"
+                        << "-1 Einträgen"
+                        << "-1";
+}
+
+void NumbersTest::countedNouns()
+{
+    QFETCH(qint64, count);
+    QFETCH(QString, entries);
+    QFETCH(QString, withEntries);
+    QFETCH(QString, countText);
+    QCOMPARE(counted(count, u"Eintrag", u"Einträge"), entries);
+    QCOMPARE(counted(count, u"Eintrag", u"Einträgen"), withEntries);
+    QCOMPARE(germanCountText(QString::number(count)), countText);
+    // A count text that is no whole number is shown as it stands.
+    QCOMPARE(germanCountText(QStringLiteral("1,5")), QStringLiteral("1,5"));
+}
+
+QTEST_GUILESS_MAIN(NumbersTest)
+#include "tst_numbers.moc"

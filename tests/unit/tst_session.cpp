@@ -175,7 +175,7 @@ void SessionTest::damagedSaveFileIsKept()
     for (int start = 0; start < 3; ++start) {
         session = std::make_unique<TallySession>(m_dir.filePath("program/"), m_platform);
         const RestoreResult restored = session->restore();
-        QCOMPARE(restored.damage, QStringLiteral("Read beyond end of file"));
+        QCOMPARE(restored.damage, QStringLiteral("sie endet mitten in Zeile 2 von 2"));
         QCOMPARE(restored.rowsRead, 1);
         QCOMPARE(restored.unreadable, QString());
         QVERIFY(QFileInfo(restored.keptCopy).fileName().startsWith("plzsave2.dat.beschädigt-"));
@@ -194,7 +194,7 @@ void SessionTest::damagedSaveFileIsKept()
     const QByteArray autosaved = contentOf(dataFolder() + "plzsave2.dat");
     const OpenResult opened = session->openFile(chosen);
     QVERIFY(!opened.replaced);
-    QCOMPARE(opened.damage, QStringLiteral("Read beyond end of file"));
+    QCOMPARE(opened.damage, QStringLiteral("sie endet mitten in Zeile 2 von 2"));
     QCOMPARE(contentOf(chosen), damaged);
     QCOMPARE(contentOf(dataFolder() + "plzsave2.dat"), autosaved);
     QCOMPARE(QDir(dataFolder()).entryList({"*beschädigt*"}).size(), 3);
@@ -303,14 +303,16 @@ void SessionTest::damagedOpenReplacesNothing_data()
 {
     QTest::addColumn<int>("cutAfter");
     QTest::addColumn<int>("rowsRead");
-    QTest::newRow("inside the second row") << -6 << 1;
-    QTest::newRow("before the announced third row") << 0 << 2;
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("inside the second row") << -6 << 1 << "sie endet mitten in Zeile 2 von 2";
+    QTest::newRow("before the announced third row") << 0 << 2 << "sie endet vor Zeile 3 von 3";
 }
 
 void SessionTest::damagedOpenReplacesNothing()
 {
     QFETCH(int, cutAfter);
     QFETCH(int, rowsRead);
+    QFETCH(QString, damage);
     QByteArray bytes = encodeTallyFile({{"10115", "2", "", "", ""}, {"20095", "1", "", "", ""}});
     if (cutAfter < 0)
         bytes.chop(-cutAfter);
@@ -329,7 +331,7 @@ void SessionTest::damagedOpenReplacesNothing()
     const OpenResult asked = session->openFile(chosen);
     QVERIFY(!asked.replaced);
     QCOMPARE(asked.rowsRead, rowsRead);
-    QCOMPARE(asked.damage, QStringLiteral("Read beyond end of file"));
+    QCOMPARE(asked.damage, damage);
     QCOMPARE(session->table().rows(), before);
     QCOMPARE(session->history().undoSteps(), steps);
     const OpenResult taken = session->openFile(chosen, true);

@@ -117,17 +117,28 @@ void TallyFileTest::damagedFiles_data()
     QTest::addColumn<bool>("unreadBytes");
 
     const QByteArray one = row({"1", "2", "3", "4", "5"});
-    const QString beyond = QStringLiteral("Read beyond end of file");
-    QTest::newRow("empty file") << QByteArray() << 0 << beyond << false;
-    QTest::newRow("three bytes") << QByteArray(3, '\1') << 0 << beyond << false;
+    // The reason, in German, says where the file broke off.
+    QTest::newRow("empty file") << QByteArray() << 0 << "sie ist leer" << false;
+    QTest::newRow("three bytes") << QByteArray(3, '\1') << 0
+                                 << "sie ist mit 3 Bytes zu kurz für eine PLZ-Datei" << false;
     QTest::newRow("zero rows") << le32(0) + one << 0 << QString() << true;
     QTest::newRow("negative count") << le32(-3) + one << 0 << QString() << true;
     QTest::newRow("negative count alone") << le32(-3) << 0 << QString() << false;
-    QTest::newRow("more rows announced") << le32(3) + one + one << 2 << beyond << false;
-    QTest::newRow("ends inside a row") << le32(2) + one + one.left(10) << 1 << beyond << false;
-    QTest::newRow("negative length") << le32(1) + le32(-1) << 0 << beyond << false;
+    QTest::newRow("more rows announced")
+        << le32(3) + one + one << 2 << "sie endet vor Zeile 3 von 3" << false;
+    QTest::newRow("thousands of rows announced") << le32(2000) + one.repeated(1499) << 1499
+                                                 << "sie endet vor Zeile 1.500 von 2.000" << false;
+    QTest::newRow("ends inside a row")
+        << le32(2) + one + one.left(10) << 1 << "sie endet mitten in Zeile 2 von 2" << false;
+    QTest::newRow("ends inside a row's length")
+        << le32(2) + one + one.left(2) << 1 << "sie endet mitten in Zeile 2 von 2" << false;
+    QTest::newRow("negative length")
+        << le32(1) + le32(-1) << 0 << "in Zeile 1 von 1 steht eine Textlänge unter null" << false;
+    QTest::newRow("negative length of a later text")
+        << le32(2) + one + row({"1"}) + le32(-7) + one << 1
+        << "in Zeile 2 von 2 steht eine Textlänge unter null" << false;
     QTest::newRow("length past the end")
-        << le32(1) + le32(0x7FFFFFFF) + "ab" << 0 << beyond << false;
+        << le32(1) + le32(0x7FFFFFFF) + "ab" << 0 << "sie endet mitten in Zeile 1 von 1" << false;
     QTest::newRow("bytes after the rows") << le32(1) + one + "junk" << 1 << QString() << true;
     QTest::newRow("whole") << le32(2) + one + one << 2 << QString() << false;
 }
@@ -214,7 +225,14 @@ void TallyFileTest::sharedTextsAreThePlainTexts()
         const auto content = openTallyFile(write(bytes));
         QVERIFY(content);
         QCOMPARE(content->rows, plain);
-        QCOMPARE(content->damage, damage);
+        // Damaged exactly when the plain reading broke off, and the reason names the row after
+        // the last whole one.
+        QCOMPARE(content->damage.isEmpty(), damage.isEmpty());
+        if (!damage.isEmpty() && bytes.size() >= 4)
+            QVERIFY2(content->damage.contains(QStringLiteral("Zeile %1 von %2")
+                                                  .arg(plain.size() + 1)
+                                                  .arg(qFromLittleEndian<qint32>(bytes.data()))),
+                     qPrintable(content->damage));
         for (std::size_t i = 1; i < content->rows.size(); ++i) {
             const QString &count = content->rows[i].Anzahl;
             shared += !count.isEmpty() && count.isSharedWith(content->rows[i - 1].Anzahl);
