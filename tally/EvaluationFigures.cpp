@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 #include "tally/Entry.h"
 #include "util/WholeNumber.h"
 
