@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include <QFile>
 
@@ -104,16 +106,19 @@ void appendCircles(std::string &page, const std::vector<TallyRow> &rows, const C
         if (c + 4 < circles.size())
             prefetchTexts(rows[circles[c + 4].row]);
         const TallyRow &row = rows[circle.row];
-        append(page, "<circle class=\"row\" cx=\"");
-        appendNumber(page, circle.place.x);
-        append(page, "\" cy=\"");
-        appendNumber(page, circle.place.y);
-        append(page, "\" r=\"");
+        // The circle's numbers go in at once, made in a buffer (the offline map's target).
+        std::array<char, 6 * maxFixedBytes> head;
+        char *out = put(head.data(), "<circle class=\"row\" cx=\"");
+        out = putFixed(out, circle.place.x, 1);
+        out = put(out, "\" cy=\"");
+        out = putFixed(out, circle.place.y, 1);
+        out = put(out, "\" r=\"");
         // Two decimals: the smallest circles of a page with large counts are fractions of a unit.
-        appendFixed(page, radiusFor(circle.count, unit), 2);
-        append(page, "\" data-count=\"");
-        appendInteger(page, circle.count);
-        append(page, "\" data-info=\"");
+        out = putFixed(out, radiusFor(circle.count, unit), 2);
+        out = put(out, "\" data-count=\"");
+        out = std::to_chars(out, out + maxFixedBytes, circle.count).ptr;
+        out = put(out, "\" data-info=\"");
+        page.append(head.data(), out);
         appendEscaped(page, row.PLZ);
         append(page, " - ");
         appendEscaped(page, row.Anzahl);

@@ -1,5 +1,6 @@
 #include "geo/OfflineMapWriting.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,30 +12,38 @@ void append(std::string &page, std::string_view text)
     page.append(text);
 }
 
+char *put(char *out, std::string_view text)
+{
+    return std::copy(text.begin(), text.end(), out);
+}
+
 // A number with a fixed count of decimals, rounded half away from zero. Written by hand: the
 // standard library's exact formatting of doubles took most of a page's time.
-void appendFixed(std::string &page, double value, int decimals)
+char *putFixed(char *out, double value, int decimals)
 {
     const double factor = decimals == 1 ? 10.0 : 100.0;
     // The page's numbers are within a few thousand units; anything else would not round.
     if (!(std::abs(value) < 1e12))
         value = 0;
     long long scaled = std::llround(value * factor);
-    // Made in a buffer and appended once: three numbers per circle.
-    std::array<char, 32> buffer;
-    char *out = buffer.data();
     if (scaled < 0) {
         *out++ = '-';
         scaled = -scaled;
     }
     const auto unit = static_cast<long long>(factor);
-    out = std::to_chars(out, buffer.data() + buffer.size(), scaled / unit).ptr;
+    out = std::to_chars(out, out + 24, scaled / unit).ptr;
     *out++ = '.';
     const long long fraction = scaled % unit;
     if (decimals == 2)
         *out++ = static_cast<char>('0' + fraction / 10);
     *out++ = static_cast<char>('0' + fraction % 10);
-    page.append(buffer.data(), out);
+    return out;
+}
+
+void appendFixed(std::string &page, double value, int decimals)
+{
+    std::array<char, maxFixedBytes> buffer;
+    page.append(buffer.data(), putFixed(buffer.data(), value, decimals));
 }
 
 void appendNumber(std::string &page, double value)

@@ -11,6 +11,11 @@
 void append(std::string &page, std::string_view text);
 // A number with a fixed count of decimals (1 or 2), rounded half away from zero.
 void appendFixed(std::string &page, double value, int decimals);
+// The same written at `out`, which has room for maxFixedBytes; returns the end.
+constexpr std::size_t maxFixedBytes = 32;
+char *putFixed(char *out, double value, int decimals);
+// `text` written at `out`; returns the end.
+char *put(char *out, std::string_view text);
 // A number with one decimal: the page's coordinates and sizes.
 void appendNumber(std::string &page, double value);
 void appendInteger(std::string &page, qint64 value);
