@@ -103,12 +103,14 @@ char *putField(char *out, QStringView value, const Dialect &dialect)
     return out;
 }
 
-void addLine(std::string &bytes, std::initializer_list<QStringView> fields, const Dialect &dialect)
+// Made in the export's own array: its room is not filled before it is written, and nothing is
+// copied at the end.
+void addLine(QByteArray &bytes, std::initializer_list<QStringView> fields, const Dialect &dialect)
 {
-    std::size_t most = 2;
+    qsizetype most = 2;
     for (const QStringView field : fields)
-        most += dialect.separatorBytes.size() + mostBytes(field.size());
-    const std::size_t start = bytes.size();
+        most += static_cast<qsizetype>(dialect.separatorBytes.size() + mostBytes(field.size()));
+    const qsizetype start = bytes.size();
     bytes.resize(start + most);
     char *const begin = bytes.data() + start;
     char *out = begin;
@@ -121,7 +123,7 @@ void addLine(std::string &bytes, std::initializer_list<QStringView> fields, cons
     }
     *out++ = '\r';
     *out++ = '\n';
-    bytes.resize(start + static_cast<std::size_t>(out - begin));
+    bytes.resize(start + (out - begin));
 }
 
 } // namespace
@@ -133,8 +135,8 @@ QByteArray csvExport(const std::vector<TallyRow> &rows, const CsvSettings &setti
     dialect.quote = settings.effectiveDelimiter().unicode();
     dialect.separatorBytes = cp1252::encode(QStringView(&dialect.separator, 1)).toStdString();
     dialect.quoteByte = cp1252::encode(QStringView(&dialect.quote, 1)).front();
-    std::string bytes;
-    bytes.reserve(64 + 64 * rows.size());
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(64 + 96 * rows.size()));
     if (settings.exportColumns)
         addLine(bytes, {u"PLZ", u"Anzahl", u"Prozent", u"Lat", u"Lon"}, dialect);
     constexpr std::size_t prefetchDistance = 8;
@@ -144,7 +146,7 @@ QByteArray csvExport(const std::vector<TallyRow> &rows, const CsvSettings &setti
         const TallyRow &row = rows[i];
         addLine(bytes, {row.PLZ, row.Anzahl, row.Prozent, row.Lat, row.Lon}, dialect);
     }
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return bytes;
 }
 
 bool ExportToFile(const QString &path, const QByteArray &bytes)
