@@ -344,7 +344,7 @@ void EvaluationReportTest::commandLineWithoutDisplay()
     for (const char *expected :
          {"(^|\\n)3 Einträge · Stand",
           "\\n\\s*3 Einträge im Zeitraum; Einträge ohne Zeit \\(23\\) zählen nur",
-          "01067\\s+Dresden\\s+2\\s", "80331\\s+München\\s+1\\s", "Sachsen\\s+2\\s",
+          "Dresden\\s+01067\\s+2\\s", "München\\s+80331\\s+1\\s", "Sachsen\\s+2\\s",
           "Bayern\\s+1\\s", "Deutschland\\s+Summe\\s+3\\s", "0–10 km\\s+2\\s",
           "über 250 km\\s+1\\s", "05.12."})
         QVERIFY2(timed.contains(QRegularExpression(QString::fromUtf8(expected))),
