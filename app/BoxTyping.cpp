@@ -1,9 +1,12 @@
 #include "app/BoxTyping.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -42,6 +45,69 @@ QLineEdit *counterField()
     return nullptr;
 }
 
+// Whether `object` belongs to the box `box`: one of its widgets or its window.
+bool inBox(const QObject *object, const QWidget &box)
+{
+    if (object->isWidgetType())
+        return static_cast<const QWidget *>(object)->window() == &box;
+    return object == box.windowHandle();
+}
+
+// Input that a standing box keeps from the other windows, as a modal box would.
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+    case QEvent::Shortcut:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Presses the button of `box` that Alt with the key's letter stands for; whether there was one.
+bool pressMnemonic(QWidget &box, const QKeyEvent &key)
+{
+    if (!(key.modifiers() & Qt::AltModifier))
+        return false;
+    const QKeySequence pressed(key.keyCombination());
+    for (QAbstractButton *button : box.findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && button->isEnabled() && button->shortcut() == pressed) {
+            button->animateClick();
+            return true;
+        }
+    }
+    return false;
+}
+
+// What was kept, as the field will get it: "⏎" for Enter, Backspace takes back a letter.
+QString keptText(const std::deque<QString> &texts)
+{
+    QString shown;
+    for (const QString &text : texts) {
+        if (text == u"\b")
+            shown.chop(1);
+        else
+            shown += text;
+    }
+    return shown;
+}
+
 } // namespace
 
 BoxTyping::BoxTyping()
@@ -62,7 +128,8 @@ BoxTyping::Watch::Watch(BoxTyping &typing, QWidget &box) : m_typing(typing)
     // On the application: a key reaches the box's focused button before the box itself.
     if (typing.m_boxes.empty())
         QCoreApplication::instance()->installEventFilter(&typing);
-    typing.m_boxes.push_back({&box, false});
+    const auto *message = qobject_cast<QMessageBox *>(&box);
+    typing.m_boxes.push_back({&box, false, message ? message->informativeText() : QString()});
 }
 
 BoxTyping::Watch::~Watch()
@@ -75,17 +142,92 @@ BoxTyping::Watch::~Watch()
 
 bool BoxTyping::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || m_boxes.empty() || !watched->isWidgetType())
+    if (m_boxes.empty() || !m_boxes.back().window)
         return false;
     Box &box = m_boxes.back();
-    if (!box.window || static_cast<QWidget *>(watched)->window() != box.window)
+    if (!inBox(watched, *box.window))
+        return outsideBox(box, watched, event);
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
-    const auto &key = *static_cast<QKeyEvent *>(event);
+    return keepKey(box, *static_cast<QKeyEvent *>(event));
+}
+
+bool BoxTyping::keepKey(Box &box, const QKeyEvent &key)
+{
     if (!keptForField(key, box.typedSince))
         return false;
     box.typedSince = true;
     m_kept.push_back({key.key(), key.modifiers(), key.text()});
+    showKept(box);
     return true;
+}
+
+bool BoxTyping::outsideBox(Box &box, QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        // The window system hands the keyboard to the box a moment after it shows, and the
+        // operator types on: what reaches another window is the box's.
+        if (!watched->isWidgetType())
+            return false; // its window gives it to the focused widget, taken here then
+        const auto &key = *static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::KeyPress && pressMnemonic(*box.window, key))
+            return true;
+        QWidget *target = box.window->focusWidget();
+        if (!target)
+            target = box.window;
+        QKeyEvent again(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(),
+                        key.count());
+        QCoreApplication::sendEvent(target, &again);
+        return true;
+    }
+    case QEvent::ShortcutOverride:
+        // Taken as a key, which then goes to the box: no shortcut of another window runs.
+        event->accept();
+        return true;
+    case QEvent::Close:
+        if (!watched->isWindowType())
+            return false; // the program's own closing, never while a box stands
+        event->ignore();
+        return true;
+    case QEvent::WindowActivate:
+        // A click elsewhere hands the window system's keyboard back to the box.
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
+            QMetaObject::invokeMethod(
+                box.window,
+                [window = box.window] {
+                    window->raise();
+                    window->activateWindow();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    default:
+        if (!isInput(event->type()))
+            return false;
+        event->ignore();
+        return true;
+    }
+}
+
+void BoxTyping::showKept(Box &box) const
+{
+    auto *message = qobject_cast<QMessageBox *>(box.window);
+    if (!message)
+        return;
+    std::deque<QString> texts;
+    for (const Key &key : m_kept) {
+        if (key.key == Qt::Key_Return || key.key == Qt::Key_Enter)
+            texts.push_back(QStringLiteral(" \u23CE "));
+        else if (key.key == Qt::Key_Backspace)
+            texts.push_back(QStringLiteral("\b"));
+        else
+            texts.push_back(key.text);
+    }
+    const QString shown = QStringLiteral("Schon getippt: %1").arg(keptText(texts).trimmed());
+    message->setInformativeText(box.informative.isEmpty() ? shown
+                                                          : box.informative + u"\n\n" + shown);
 }
 
 void BoxTyping::scheduleTyping()
@@ -113,7 +255,8 @@ void BoxTyping::typeKept()
 {
     if (m_typing)
         return; // the loop below takes what a box it raised kept
-    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    if (!m_boxes.empty() || QApplication::activeModalWidget() ||
+        QApplication::activePopupWidget()) {
         m_retry.start();
         return;
     }

@@ -15,8 +15,11 @@ class QWidget;
 // At a counter the next visitor's code comes while a box stands: what is typed then belongs to
 // the main window's field "PlzEd", not to the box. A box keeps its own keys only: Esc, a button's
 // letter with Alt, Strg keys, and Enter or the blank while nothing was typed since it appeared.
-// Every other key that types is kept and, once the work that raised the box is done and no box
-// stands, typed into the field in order, Enter included.
+// Every other key that types is kept, shown in the box, and, once the work that raised the box is
+// done and no box stands, typed into the field in order, Enter included.
+// A box stands without blocking the other windows (see QtPlatform), so that no key typed before
+// it has the keyboard is lost; while it stands nothing else takes input: keys typed elsewhere go
+// to the box, clicks, shortcuts and closing elsewhere are dropped.
 class BoxTyping : public QObject
 {
 public:
@@ -47,6 +50,8 @@ private:
     {
         QPointer<QWidget> window;
         bool typedSince = false;
+        // The box's own informative text, which the kept keys are shown under.
+        QString informative;
     };
     struct Key
     {
@@ -55,6 +60,9 @@ private:
         QString text;
     };
 
+    bool keepKey(Box &box, const QKeyEvent &key);
+    bool outsideBox(Box &box, QObject *watched, QEvent *event);
+    void showKept(Box &box) const;
     void scheduleTyping();
     void typeKept();
 

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -263,7 +264,20 @@ void QtPlatform::showError(const QString &text)
 int QtPlatform::runBox(QMessageBox &box)
 {
     const BoxTyping::Watch typing(m_typing, box);
-    return box.exec();
+    if (QApplication::activeModalWidget()) {
+        // Over a dialog that blocks the windows already: the box is that dialog's, and modal.
+        box.exec();
+    } else {
+        // Not modal for Qt, which would drop the keys typed on before the box has the
+        // keyboard: BoxTyping holds every other window off while the box stands.
+        box.setWindowModality(Qt::NonModal);
+        QEventLoop loop;
+        QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+        box.show();
+        box.activateWindow();
+        loop.exec(QEventLoop::DialogExec);
+    }
+    return box.standardButton(box.clickedButton());
 }
 
 std::optional<QString> QtPlatform::chooseOpenFile(const QString &filter,

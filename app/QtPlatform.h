@@ -39,7 +39,8 @@ public:
     std::optional<QString> userDataFolder() const override;
 
 private:
-    // Shows a box modally, its typing kept for the field; the button that closed it.
+    // Shows a box until it is answered, its typing kept for the field; the standard button that
+    // answered it.
     int runBox(QMessageBox &box);
 
     BoxTyping m_typing;

@@ -180,7 +180,7 @@ void CounterBoxesTest::codeTypedWhileABoxStandsIsCountedOnce()
     QStringList faults;
     QTimer driver;
     connect(&driver, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *box = standingBox();
         if (!box || box->property("answered").toBool())
             return;
         deadline.waitFor("the keyboard in the box " + box->text());

@@ -161,7 +161,7 @@ void ImportWindowTest::boxesComeFirst()
                     QTest::mouseClick(buttons.constFirst(), Qt::LeftButton);
             }
         }
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *box = standingBox();
         if (typeAhead && !box) {
             if (QProgressDialog *progress = visibleProgress()) {
                 QWidget *focus = QApplication::focusWidget();

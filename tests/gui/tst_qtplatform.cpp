@@ -1,4 +1,5 @@
 // The desktop's own answers that the program relies on, under the locale the test runs in.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/FormStorage.h"
 #include "app/QtPlatform.h"
@@ -31,10 +33,20 @@ public:
         field = new QLineEdit(this);
         field->setObjectName("PlzEd");
         field->installEventFilter(this);
+        button = new QPushButton("Zählen", this);
+        button->setGeometry(0, 40, 100, 30);
+        QObject::connect(button, &QPushButton::clicked, [this] { ++ran; });
+        auto *save = new QAction(this);
+        save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+        addAction(save);
+        QObject::connect(save, &QAction::triggered, [this] { ++ran; });
     }
 
     QLineEdit *field;
+    QPushButton *button;
     QStringList entered;
+    // How often its button or its shortcut ran.
+    int ran = 0;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -81,6 +93,22 @@ void typeKeys(const QString &keys)
             QTest::keyClick(focused, keys[++i].toLower().toLatin1(), Qt::AltModifier);
         else
             QTest::keyClick(focused, key.toLatin1());
+    }
+}
+
+// Types `keys` (as typeKeys) on `window` through the window system, whatever has the keyboard.
+void typeOnWindow(QWindow *window, const QString &keys)
+{
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QChar key = keys[i];
+        if (key == u'\n')
+            QTest::keyClick(window, Qt::Key_Return);
+        else if (key == u'\x1b')
+            QTest::keyClick(window, Qt::Key_Escape);
+        else if (key == u'^' && i + 1 < keys.size())
+            QTest::keyClick(window, keys[++i].toLower().toLatin1(), Qt::AltModifier);
+        else
+            QTest::keyClick(window, key.toLatin1());
     }
 }
 
@@ -147,7 +175,7 @@ private slots:
             field->setText(existing);
             // A question about replacing would run inside the key press: note and answer it.
             QTimer::singleShot(200, &context, [&] {
-                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                if (auto *box = standingBox()) {
                     boxes << box->text();
                     box->done(QMessageBox::Yes);
                 }
@@ -247,7 +275,7 @@ private slots:
         bool stoodAfterTyping = false;
         QTimer::singleShot(0, &context, [&] {
             deadline.waitFor("the question box to have the keyboard");
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto *box = standingBox();
             if (!box || !waitForKeyboard(*box))
                 return;
             typeKeys(typed);
@@ -267,6 +295,72 @@ private slots:
                                   entered.join(u',') + u'|' + field, 5000);
     }
 
+    // The keyboard comes to a box a moment after it shows, and the operator types on: what
+    // reaches the window under it then is the box's all the same, the code shown in the box.
+    // Nothing of that window runs meanwhile: neither a click nor a shortcut.
+    void keysOnTheWindowUnderTheBoxAreKept_data()
+    {
+        QTest::addColumn<QString>("typed");   // on the window under the box, see typeKeys
+        QTest::addColumn<QString>("shown");   // the box's informative text then
+        QTest::addColumn<QString>("closing"); // the key on that window that answers the box
+        QTest::addColumn<Platform::Answer>("answer");
+        QTest::addColumn<QStringList>("entered");
+        QTest::addColumn<QString>("field");
+        using A = Platform::Answer;
+        QTest::newRow("a code and its Enter, then Alt with a letter")
+            << "76133\n"
+            << "Schon getippt: 76133 \u23CE"
+            << "^n" << A::No << QStringList{"76133"} << "";
+        QTest::newRow("Esc at once") << ""
+                                     << ""
+                                     << "\x1b" << A::Cancel << QStringList{} << "";
+        QTest::newRow("Enter at once") << ""
+                                       << ""
+                                       << "\n"
+                                       << A::No << QStringList{} << "";
+        QTest::newRow("two codes, the last without Enter, then Esc")
+            << "10115\n101"
+            << "Schon getippt: 10115 \u23CE 101"
+            << "\x1b" << A::Cancel << QStringList{"10115"} << "101";
+    }
+    void keysOnTheWindowUnderTheBoxAreKept()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, closing);
+        QFETCH(QStringList, entered);
+        QFETCH(QString, field);
+        CounterStandIn counter;
+        counter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&counter));
+        ModalDeadline deadline;
+        QObject context;
+        bool stood = false;
+        QString shown;
+        QTimer::singleShot(0, &context, [&] {
+            QMessageBox *box = standingBox();
+            if (!box)
+                return;
+            QWindow *under = counter.windowHandle();
+            typeOnWindow(under, typed);
+            shown = box->informativeText();
+            QTest::mouseClick(under, Qt::LeftButton, {}, counter.button->geometry().center());
+            QTest::keyClick(under, Qt::Key_S, Qt::ControlModifier);
+            stood = box->isVisible();
+            deadline.waitFor("the box to close");
+            typeOnWindow(under, closing);
+        });
+        QtPlatform platform;
+        const auto answer = platform.ask("Wollen Sie?", "Frage", Platform::Icon::Question,
+                                         QString(), Platform::Answer::No);
+        QVERIFY2(!deadline.expired(), deadline.failure().constData());
+        QVERIFY(stood);
+        QTEST(shown, "shown");
+        QTEST(answer, "answer");
+        QTRY_COMPARE_WITH_TIMEOUT(counter.entered.join(u',') + u'|' + counter.field->text(),
+                                  entered.join(u',') + u'|' + field, 5000);
+        QCOMPARE(counter.ran, 0);
+    }
+
     // The places to choose between get letters of their own for Alt; typed alone, a letter is
     // the code's.
     void choiceAnswersByItsLetter()
@@ -278,7 +372,7 @@ private slots:
         QStringList captions;
         QTimer::singleShot(0, &context, [&] {
             deadline.waitFor("the choice box to have the keyboard");
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto *box = standingBox();
             if (!box || !waitForKeyboard(*box))
                 return;
             for (QAbstractButton *button : box->buttons()) {
@@ -305,7 +399,7 @@ private slots:
         QStringList shown;
         QTimer::singleShot(0, &context, [&] {
             deadline.waitFor("the question box");
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto *box = standingBox();
             if (!box)
                 return;
             shown << box->text() << box->informativeText();

@@ -2,10 +2,25 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
+// The message box that stands last shown: modal, or one of the program's boxes that hold the other
+// windows off without blocking them.
+inline QMessageBox *standingBox()
+{
+    if (auto *modal = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        return modal;
+    QMessageBox *standing = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            standing = box;
+    }
+    return standing;
+}
 
 // A test's one deadline for the modal windows it drives. When it passes, every popup and modal
 // window still open is rejected, the topmost first, one per event-loop turn, so that each exec()
@@ -41,6 +56,8 @@ private:
         QWidget *window = QApplication::activePopupWidget();
         if (!window)
             window = QApplication::activeModalWidget();
+        if (!window)
+            window = standingBox();
         if (!window || ++m_turns > maxTurns)
             return;
         if (auto *dialog = qobject_cast<QDialog *>(window))
