@@ -197,6 +197,8 @@ bool BoxTyping::outsideBox(Box &box, QObject *watched, QEvent *event)
             QMetaObject::invokeMethod(
                 box.window,
                 [window = box.window] {
+                    if (!window->isVisible())
+                        return; // answered meanwhile: the keyboard stays where it went
                     window->raise();
                     window->activateWindow();
                 },
