@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
@@ -73,13 +74,23 @@ EvaluationWindow::EvaluationWindow(TallySession &session, Platform &platform, QW
     Parts->addTab(buildDistances(), QStringLiteral("Entfernung"));
     Parts->addTab(buildTimes(), QStringLiteral("Zeit"));
     PrintBtn = new QPushButton(QStringLiteral("Drucken / PDF…"), this);
-    auto *layout = new QVBoxLayout(this);
+    // The parts scroll rather than set a minimum size: on a small screen the window must still
+    // fit beside the counter's input field instead of reaching off the screen.
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
     layout->addLayout(rangeRow);
     layout->addWidget(Parts);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(PrintBtn);
     layout->addLayout(buttons);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
     connect(PrintBtn, &QPushButton::clicked, this, [this] { printReport(); });
     connect(Parts, &QTabWidget::currentChanged, this, [this](int index) { partShown(index); });
     // Every change of the tally ends in a re-sort or a reset; one refresh follows a burst. A

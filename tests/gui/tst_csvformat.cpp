@@ -160,18 +160,28 @@ private slots:
         QCOMPARE(m_platform.messages[0].icon, Platform::Icon::Error);
     }
 
-    // Every line of two or more fields asks first (text the code, title the count, no icon),
-    // then enters its code that many times; a count that is no whole number enters it once.
+    // Every line of two or more fields asks first (its code and count, titled with its line
+    // number, no icon), then enters its code that many times; a count that is no whole number
+    // enters it once.
     void importButton_data()
     {
         QTest::addColumn<bool>("skipFirst");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<QStringList>("counts");
-        const QStringList boxes = {"10115|3", "20095|x", "|5", "30000|", "40000|-2"};
+        const QStringList boxes = {
+            "PLZ: 10115\nAnzahl: 3|CSV-Import – Zeile 2",
+            "PLZ: 20095\nAnzahl: x – keine ganze Zahl, darum einmal gezählt|CSV-Import – Zeile 5",
+            "PLZ: \nAnzahl: 5|CSV-Import – Zeile 6",
+            "PLZ: 30000\nAnzahl:  – keine ganze Zahl, darum einmal gezählt|CSV-Import – Zeile 7",
+            "PLZ: 40000\nAnzahl: -2 – nichts gezählt|CSV-Import – Zeile 8"};
         QTest::newRow("header skipped")
             << true << boxes << QStringList{"10115=4", "20095=1", "30000=1"};
-        QTest::newRow("header taken") << false << (QStringList{"PLZ|Anzahl"} + boxes)
-                                      << QStringList{"10115=4", "PLZ=1", "20095=1", "30000=1"};
+        QTest::newRow("header taken")
+            << false
+            << (QStringList{"PLZ: PLZ\nAnzahl: Anzahl – keine ganze Zahl, darum einmal "
+                            "gezählt|CSV-Import – Zeile 1"} +
+                boxes)
+            << QStringList{"10115=4", "PLZ=1", "20095=1", "30000=1"};
     }
 
     void importButton()
@@ -282,9 +292,11 @@ private slots:
         QCOMPARE(::counts(form), (QStringList{"10115=2147483647", "1,2=1", "1,2=1"}));
         QStringList titles;
         for (const auto &box : m_platform.messages)
-            titles << box.title;
-        QCOMPARE(titles, (QStringList{"2147483647", "2147483647", "Zu viele Einträge", "1",
-                                      "Höchstzahl erreicht", "2"}));
+            titles << box.title + u'|' + box.text.section(u'\n', 1, 1);
+        QCOMPARE(titles, (QStringList{"CSV-Import – Zeile 2|Anzahl: 2147483647",
+                                      "CSV-Import – Zeile 3|Anzahl: 2147483647",
+                                      "Zu viele Einträge|", "CSV-Import – Zeile 4|Anzahl: 1",
+                                      "Höchstzahl erreicht|", "CSV-Import – Zeile 5|Anzahl: 2"}));
         QVERIFY(m_platform.messages[2].text.startsWith("„1,2“ enthält ein Komma"));
     }
 
