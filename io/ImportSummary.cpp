@@ -2,20 +2,15 @@
 
 #include <algorithm>
 
-#include <QLocale>
 #include <QStringList>
+
+#include "util/GermanNumbers.h"
 
 namespace {
 
 QString number(qint64 value)
 {
-    return QLocale(QLocale::German, QLocale::Germany).toString(value);
-}
-
-// "1 Zeile", "2 Zeilen".
-QString counted(qint64 value, const char16_t *one, const char16_t *many)
-{
-    return number(value) + u' ' + QString::fromUtf16(value == 1 ? one : many);
+    return germanNumber(std::int64_t{value});
 }
 
 // A line as the user's text quotes it: long ones cut, so that a box stays readable.
