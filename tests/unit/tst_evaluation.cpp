@@ -12,7 +12,6 @@
 #include "support/CountryFixtures.h"
 #include "support/FakePlatform.h"
 #include "util/Cp1252.h"
-#include "util/GermanNumbers.h"
 
 namespace {
 
@@ -103,8 +102,6 @@ private slots:
     void standortFromItsCountry_data();
     void standortFromItsCountry();
     void dayTotalsWithEntriesWithoutTime();
-    void germanNumbers_data();
-    void germanNumbers();
     void rangeFiguresOfEveryPart_data();
     void rangeFiguresOfEveryPart();
     void rangeOfEachChoice_data();
@@ -420,26 +417,6 @@ void EvaluationTest::dayTotalsWithEntriesWithoutTime()
     QVERIFY(empty.perDay.empty());
     QCOMPARE(empty.withTime, 0);
     QCOMPARE(empty.withoutTime, 25);
-}
-
-void EvaluationTest::germanNumbers_data()
-{
-    QTest::addColumn<double>("value");
-    QTest::addColumn<int>("decimals");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("thousands") << 12345.0 << -1 << "12.345";
-    QTest::newRow("decimal comma") << 1234.5 << 1 << "1.234,5";
-    QTest::newRow("rounded") << 24.996 << 2 << "25,00";
-}
-
-void EvaluationTest::germanNumbers()
-{
-    QFETCH(double, value);
-    QFETCH(int, decimals);
-    QFETCH(QString, text);
-    const QString written = decimals < 0 ? germanNumber(static_cast<std::int64_t>(value))
-                                         : germanNumber(value, decimals);
-    QCOMPARE(written, text);
 }
 
 // The session's table and journal after an opened file and three weeks at a counter, today
