@@ -573,11 +573,11 @@ void EvaluationTest::rangeFiguresOfEveryPart()
     QCOMPARE(std::accumulate(shown.perDay.begin(), shown.perDay.end(), std::int64_t{0}),
              shown.withTime);
     // The workbook of the range counts the same.
-    const std::vector<TallyRow> &rows =
-        rangeRows(m_session->table().rows(), readRangeCounts(source, {from, to}, today));
+    // The rows may be the counts' own: they must outlive them.
+    const RangeCounts rangeCounts = readRangeCounts(source, {from, to}, today);
+    const std::vector<TallyRow> &rows = rangeRows(m_session->table().rows(), rangeCounts);
     const WorkbookFigures figures =
-        workbookFigures(rows, workbookPlaces(rows, *m_places), standort,
-                        readRangeCounts(source, {from, to}, today), today);
+        workbookFigures(rows, workbookPlaces(rows, *m_places), standort, rangeCounts, today);
     QCOMPARE(figures.distances.bands, evaluation.distances.bands);
     QCOMPARE(figures.kreise.total, total);
     QCOMPARE(figures.days.perDay, shown.perDay);
